@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+
+#include <cmath>
+#include <compare>
+#include <optional>
+
+namespace quillet {
+
+// A moment: seconds since 2001-01-01 00:00:00 UTC, compared exactly.
+struct Date {
+    double seconds = 0;
+
+    static constexpr double secondsFrom1970To2001 = 978307200.0;
+    static const Date distantPast;
+    static const Date distantFuture;
+
+    constexpr Date() = default;
+    constexpr explicit Date(double secondsSince2001) : seconds(secondsSince2001) {}
+
+    static constexpr Date fromSecondsSince1970(double s) { return Date(s - secondsFrom1970To2001); }
+    constexpr double secondsSince1970() const { return seconds + secondsFrom1970To2001; }
+
+    constexpr Date adding(double interval) const { return Date(seconds + interval); }
+    constexpr double since(Date other) const { return seconds - other.seconds; }
+
+    // Dates read from files must be finite and between distantPast and distantFuture.
+    bool isInStoredRange() const;
+
+    friend constexpr bool operator==(Date, Date) = default;
+    friend constexpr auto operator<=>(Date a, Date b) { return a.seconds <=> b.seconds; }
+};
+
+inline constexpr Date Date::distantPast{-63114076800.0};
+inline constexpr Date Date::distantFuture{63113904000.0};
+
+// ISO 8601 internet date-times: written as YYYY-MM-DDTHH:MM:SSZ with the seconds floored;
+// read only as YYYY-MM-DDTHH:MM:SS followed by Z or +HH:MM / -HH:MM.
+QString toIso8601(Date date);
+std::optional<Date> fromIso8601(const QString& text);
+
+// A stored number of seconds since 2001 as a date, refused when not finite or out of range.
+std::optional<Date> dateFromStoredSeconds(double secondsSince2001);
+
+} // namespace quillet

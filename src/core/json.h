@@ -1,0 +1,79 @@
+#pragma once
+
+#include "date.h"
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+#include <optional>
+
+namespace quillet::json {
+
+// How a file codes its dates.
+enum class DateCoding {
+    iso8601,           // "2024-05-01T07:30:00Z"
+    secondsSince2001,  // 736233000.0
+};
+
+// Strict typed reads: a value of another JSON type gives nothing.
+std::optional<bool> toBool(const QJsonValue& value);
+// A whole number that fits a 64-bit signed integer.
+std::optional<qint64> toInteger(const QJsonValue& value);
+// Any finite number.
+std::optional<double> toNumber(const QJsonValue& value);
+std::optional<QString> toString(const QJsonValue& value);
+// An array whose every element is a string.
+std::optional<QStringList> toStringList(const QJsonValue& value);
+// A date in the file's coding, finite and within the stored range.
+std::optional<Date> toDate(const QJsonValue& value, DateCoding coding);
+QJsonValue fromDate(Date date, DateCoding coding);
+
+// Reads the fields of one record. A missing or null key reads as absent; a key present with a
+// value of the wrong type fails the whole record, and every read after the first failure gives
+// nothing, so a decoder can read on and check failed() once.
+class ObjectReader {
+public:
+    explicit ObjectReader(const QJsonObject& object);
+
+    bool has(QStringView key) const;
+    std::optional<QString> string(QStringView key);
+    std::optional<bool> boolean(QStringView key);
+    std::optional<qint64> integer(QStringView key);
+    std::optional<double> number(QStringView key);
+    std::optional<QStringList> strings(QStringView key);
+    std::optional<Date> date(QStringView key, DateCoding coding);
+    std::optional<QUuid> uuid(QStringView key);
+    std::optional<QJsonObject> object(QStringView key);
+    std::optional<QJsonArray> array(QStringView key);
+
+    // Marks the record as failed for a reason found outside the typed reads.
+    void fail(const QString& reason);
+    bool failed() const { return !error_.isEmpty(); }
+    QString error() const { return error_; }
+
+private:
+    template <typename T, typename Convert>
+    std::optional<T> read(QStringView key, const char* expected, Convert convert);
+
+    QJsonObject object_;
+    QString error_;
+};
+
+enum class Layout { compact, pretty };
+enum class Slashes { escaped, plain };
+
+// Writes JSON with the keys of every object sorted. Pretty output indents by two spaces and
+// separates keys from values with " : ". Whole numbers are written without a fraction.
+QByteArray write(const QJsonValue& value, Layout layout, Slashes slashes = Slashes::escaped);
+QByteArray write(const QJsonObject& object, Layout layout, Slashes slashes = Slashes::escaped);
+QByteArray write(const QJsonArray& array, Layout layout, Slashes slashes = Slashes::escaped);
+
+// Parses a whole document; nothing when the bytes are not valid JSON.
+std::optional<QJsonValue> parse(const QByteArray& bytes, QString* error = nullptr);
+
+} // namespace quillet::json

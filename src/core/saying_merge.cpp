@@ -1,0 +1,80 @@
+#include "saying_merge.h"
+
+#include "saying_import.h"
+#include "uuid_text.h"
+
+#include <QHash>
+
+#include <algorithm>
+
+namespace quillet::SayingMerge {
+
+namespace {
+
+std::optional<Date> later(const std::optional<Date>& a, const std::optional<Date>& b)
+{
+    if (a && b)
+        return std::max(*a, *b);
+    return a ? a : b;
+}
+
+} // namespace
+
+Saying merged(const Saying& local, const Saying& remote)
+{
+    Saying result = remote.changedAt() > local.changedAt() ? remote : local;
+    result.id = local.id;
+    result.addedAt = remote.addedAt < local.addedAt ? remote.addedAt : local.addedAt;
+    result.lastShownAt = later(local.lastShownAt, remote.lastShownAt);
+    result.timesShown = std::max(local.timesShown, remote.timesShown);
+    return result;
+}
+
+QList<Fold> duplicates(const QList<Saying>& sayings)
+{
+    QHash<QString, qsizetype> groupOfKey;
+    QList<QList<const Saying*>> groups;
+    for (const Saying& saying : sayings) {
+        if (saying.collectionID)
+            continue;
+        const QString key = SayingImport::key(saying.text);
+        if (key.isEmpty())
+            continue;
+        const auto found = groupOfKey.constFind(key);
+        if (found == groupOfKey.constEnd()) {
+            groupOfKey.insert(key, groups.size());
+            groups.append({&saying});
+        } else {
+            groups[*found].append(&saying);
+        }
+    }
+
+    QList<Fold> folds;
+    for (QList<const Saying*>& group : groups) {
+        if (group.size() < 2)
+            continue;
+        std::stable_sort(group.begin(), group.end(), [](const Saying* a, const Saying* b) {
+            if (a->addedAt != b->addedAt)
+                return a->addedAt < b->addedAt;
+            return uuidText(a->id) < uuidText(b->id);
+        });
+        Fold fold{*group.front(), {}};
+        Saying& kept = fold.kept;
+        for (qsizetype i = 1; i < group.size(); ++i) {
+            const Saying& other = *group[i];
+            kept.rating = std::max(kept.rating, other.rating);
+            kept.timesShown = std::max(kept.timesShown, other.timesShown);
+            kept.lastShownAt = later(kept.lastShownAt, other.lastShownAt);
+            if (kept.credit.isEmpty())
+                kept.credit = other.credit;
+            if (kept.note.isEmpty())
+                kept.note = other.note;
+            kept.modifiedAt = std::max(kept.changedAt(), other.changedAt());
+            fold.dropped.append(other.id);
+        }
+        folds.append(fold);
+    }
+    return folds;
+}
+
+} // namespace quillet::SayingMerge

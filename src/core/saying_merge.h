@@ -1,0 +1,25 @@
+#pragma once
+
+#include "saying.h"
+
+#include <QList>
+#include <QUuid>
+
+namespace quillet::SayingMerge {
+
+// One group of duplicates folded into its earliest-added saying.
+struct Fold {
+    Saying kept;
+    QList<QUuid> dropped;
+
+    friend bool operator==(const Fold&, const Fold&) = default;
+};
+
+// Two copies of one saying: the newer content wins, keeping the local id, the earlier addedAt,
+// the later lastShownAt and the larger timesShown.
+Saying merged(const Saying& local, const Saying& remote);
+
+// Own sayings with the same text key, one fold per group in the order the keys first appear.
+QList<Fold> duplicates(const QList<Saying>& sayings);
+
+} // namespace quillet::SayingMerge

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace quillet::text {
+
+// Character classes that every reader and the text key share. Membership is tested on Unicode
+// scalars, not on UTF-16 units.
+bool isWhiteSpace(char32_t scalar);              // Zs and the tab
+bool isWhiteSpaceOrLineBreak(char32_t scalar);   // Zs, Zl, Zp, tab, U+000A to U+000D, U+0085
+bool isLineBreak(char32_t scalar);               // U+000A to U+000D, U+0085, U+2028, U+2029
+bool isPunctuation(char32_t scalar);             // Pc, Pd, Ps, Pe, Pi, Pf, Po
+
+using ScalarTest = bool (*)(char32_t);
+
+// Removes every scalar that passes the test from both ends; nothing inside changes.
+QString trimmed(const QString& text, ScalarTest test);
+// The common case: white space and line breaks at both ends.
+QString trimmed(const QString& text);
+
+// The text's Unicode scalars, decoded from UTF-16 (a lone surrogate stays as it is).
+QList<char32_t> scalars(const QString& text);
+
+// Full Unicode lower-case mapping, independent of the user's locale.
+QString lowercased(const QString& text);
+
+// User-perceived characters (extended grapheme clusters).
+qsizetype characterCount(const QString& text);
+QStringList characters(const QString& text);
+
+} // namespace quillet::text

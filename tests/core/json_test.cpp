@@ -1,0 +1,92 @@
+#include "core/json.h"
+#include "core/uuid_text.h"
+
+#include "support/printers.h"
+
+#include <gtest/gtest.h>
+
+using namespace quillet;
+
+TEST(JsonTest, StrictTypedReads)
+{
+    EXPECT_EQ(json::toBool(QJsonValue(true)), true);
+    EXPECT_FALSE(json::toBool(QJsonValue(1)));
+    EXPECT_FALSE(json::toBool(QJsonValue(QStringLiteral("true"))));
+
+    EXPECT_EQ(json::toInteger(QJsonValue(42)), 42);
+    EXPECT_EQ(json::toInteger(QJsonValue(-4.0)), -4);
+    EXPECT_FALSE(json::toInteger(QJsonValue(3.5)));
+    EXPECT_FALSE(json::toInteger(QJsonValue(1e19)));
+    EXPECT_FALSE(json::toInteger(QJsonValue(QStringLiteral("3"))));
+
+    EXPECT_EQ(json::toStringList(QJsonArray{"a", "b"}), QStringList({"a", "b"}));
+    EXPECT_FALSE(json::toStringList(QJsonArray{"a", 1}));
+}
+
+TEST(JsonTest, ReaderTreatsNullAsMissingAndWrongTypeAsFailure)
+{
+    json::ObjectReader reader(QJsonObject{{"a", QJsonValue::Null}, {"b", "text"}, {"c", 1}});
+    EXPECT_FALSE(reader.string(u"a"));
+    EXPECT_FALSE(reader.string(u"missing"));
+    EXPECT_FALSE(reader.failed());
+    EXPECT_EQ(reader.string(u"b"), "text");
+    EXPECT_FALSE(reader.boolean(u"c"));
+    EXPECT_TRUE(reader.failed());
+    EXPECT_TRUE(reader.error().contains("\"c\""));
+    // Once failed, every later read gives nothing.
+    EXPECT_FALSE(reader.string(u"b"));
+}
+
+TEST(JsonTest, PrettyWriterSortsKeysAndIndents)
+{
+    const QJsonObject object{{"zeta", 1}, {"alpha", QJsonArray{"x", 2.5}}, {"mid", QJsonObject{}}};
+    EXPECT_EQ(json::write(object, json::Layout::pretty),
+              QByteArray("{\n"
+                         "  \"alpha\" : [\n"
+                         "    \"x\",\n"
+                         "    2.5\n"
+                         "  ],\n"
+                         "  \"mid\" : {},\n"
+                         "  \"zeta\" : 1\n"
+                         "}"));
+    EXPECT_EQ(json::write(object, json::Layout::compact), QByteArray(R"({"alpha":["x",2.5],"mid":{},"zeta":1})"));
+}
+
+TEST(JsonTest, SlashesAreEscapedOnlyWhenAsked)
+{
+    const QJsonObject object{{"link", "https://a.org/b"}};
+    EXPECT_EQ(json::write(object, json::Layout::compact, json::Slashes::escaped),
+              QByteArray(R"({"link":"https:\/\/a.org\/b"})"));
+    EXPECT_EQ(json::write(object, json::Layout::compact, json::Slashes::plain),
+              QByteArray(R"({"link":"https://a.org/b"})"));
+}
+
+TEST(JsonTest, StringsSurviveARoundTrip)
+{
+    const QString tricky = QString::fromUtf8("quote \" backslash \\ tab\t nl\n ctrl\x01 emoji 🕯️ é");
+    const QByteArray bytes = json::write(QJsonObject{{"s", tricky}}, json::Layout::pretty);
+    const auto parsed = json::parse(bytes);
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(parsed->toObject().value("s").toString(), tricky);
+}
+
+TEST(JsonTest, NumbersKeepTheirValue)
+{
+    for (double d : {0.1, 736233000.25, -1e-7, 1e300, 123456789.0}) {
+        const auto parsed = json::parse(json::write(QJsonArray{d}, json::Layout::compact));
+        ASSERT_TRUE(parsed);
+        EXPECT_EQ(parsed->toArray().at(0).toDouble(), d);
+    }
+}
+
+TEST(UuidTextTest, WritesUpperCaseAndReadsStrictly)
+{
+    const QUuid id = QUuid::fromString(QStringLiteral("{0f8fad5b-d9cb-469f-a165-70867728950e}"));
+    EXPECT_EQ(uuidText(id), "0F8FAD5B-D9CB-469F-A165-70867728950E");
+    EXPECT_EQ(uuidFromText(u"0f8fad5b-d9cb-469f-a165-70867728950e"), id);
+    EXPECT_EQ(uuidFromText(u"0F8FAD5B-D9CB-469F-A165-70867728950E"), id);
+    EXPECT_FALSE(uuidFromText(u"{0F8FAD5B-D9CB-469F-A165-70867728950E}"));
+    EXPECT_FALSE(uuidFromText(u"0F8FAD5BD9CB469FA16570867728950E"));
+    EXPECT_FALSE(uuidFromText(u"0F8FAD5B-D9CB-469F-A165-70867728950G"));
+    EXPECT_FALSE(uuidFromText(u""));
+}

@@ -1,0 +1,132 @@
+#include "core/saying_merge.h"
+
+#include "support/printers.h"
+
+#include <gtest/gtest.h>
+
+using namespace quillet;
+
+namespace {
+
+Saying own(const QString& text, double addedAt, const char* id = nullptr)
+{
+    Saying saying;
+    saying.id = id ? QUuid::fromString(QLatin1String(id)) : QUuid::createUuid();
+    saying.text = text;
+    saying.addedAt = Date(addedAt);
+    return saying;
+}
+
+} // namespace
+
+TEST(SayingMergeTest, EqualCopiesMergeToThemselves)
+{
+    const Saying a = own("x", 10);
+    EXPECT_EQ(SayingMerge::merged(a, a), a);
+}
+
+TEST(SayingMergeTest, EqualChangeTimesKeepTheLocalContent)
+{
+    const Saying local = own("local", 10);
+    Saying remote = local;
+    remote.text = "remote";
+    EXPECT_EQ(SayingMerge::merged(local, remote).text, "local");
+}
+
+TEST(SayingMergeTest, NewerRemoteKeepsLocalIdAndEarlierAddedAt)
+{
+    const Saying local = own("local", 10);
+    Saying remote = own("remote", 5);
+    remote.modifiedAt = Date(20);
+    remote.rating = 4;
+    const Saying result = SayingMerge::merged(local, remote);
+    EXPECT_EQ(result.id, local.id);
+    EXPECT_EQ(result.text, "remote");
+    EXPECT_EQ(result.rating, 4);
+    EXPECT_EQ(result.addedAt, Date(5));
+    EXPECT_EQ(result.modifiedAt, Date(20));
+}
+
+TEST(SayingMergeTest, ShowingStatsTakeTheLargerAndLater)
+{
+    Saying local = own("x", 10);
+    local.timesShown = 3;
+    Saying remote = local;
+    remote.timesShown = 5;
+    remote.lastShownAt = Date(99);
+    const Saying result = SayingMerge::merged(local, remote);
+    EXPECT_EQ(result.timesShown, 5);
+    EXPECT_EQ(result.lastShownAt, Date(99));
+
+    local.lastShownAt = Date(150);
+    EXPECT_EQ(SayingMerge::merged(local, remote).lastShownAt, Date(150));
+}
+
+TEST(SayingMergeTest, FoldsTextsWithTheSameKeyIntoTheEarliest)
+{
+    const Saying later = own("Carpe  DIEM", 20);
+    const Saying earlier = own("“carpe diem.”", 10);
+    const auto folds = SayingMerge::duplicates({later, own("other", 1), earlier});
+    ASSERT_EQ(folds.size(), 1);
+    EXPECT_EQ(folds[0].kept.id, earlier.id);
+    EXPECT_EQ(folds[0].kept.text, earlier.text);
+    EXPECT_EQ(folds[0].dropped, QList<QUuid>{later.id});
+    EXPECT_EQ(folds[0].kept.modifiedAt, Date(20));
+}
+
+TEST(SayingMergeTest, EqualAddedAtKeepsTheSmallerIdText)
+{
+    const Saying b = own("same", 10, "{bbbbbbbb-0000-4000-8000-000000000000}");
+    const Saying a = own("same", 10, "{aaaaaaaa-0000-4000-8000-000000000000}");
+    const auto folds = SayingMerge::duplicates({b, a});
+    ASSERT_EQ(folds.size(), 1);
+    EXPECT_EQ(folds[0].kept.id, a.id);
+}
+
+TEST(SayingMergeTest, CollectionSayingsAndEmptyKeysNeverFold)
+{
+    Saying fromCollection = own("same", 1);
+    fromCollection.collectionID = "c";
+    Saying otherCollection = own("same", 2);
+    otherCollection.collectionID = "c";
+    EXPECT_TRUE(SayingMerge::duplicates({own("same", 3), fromCollection}).isEmpty());
+    EXPECT_TRUE(SayingMerge::duplicates({fromCollection, otherCollection}).isEmpty());
+    EXPECT_TRUE(SayingMerge::duplicates({own("...", 1), own("!!", 2)}).isEmpty());
+    EXPECT_TRUE(SayingMerge::duplicates({own("a", 1), own("b", 2)}).isEmpty());
+}
+
+TEST(SayingMergeTest, FoldingTakesBestValuesInSortedOrder)
+{
+    Saying first = own("Same words", 1);
+    Saying second = own("same words", 2);
+    Saying third = own("SAME WORDS!", 3);
+    second.rating = 2;
+    third.rating = 4;
+    third.credit = "Name";
+    second.note = " ";
+    third.note = "later note";
+    second.lastShownAt = Date(50);
+    first.timesShown = 9;
+    third.modifiedAt = Date(40);
+
+    const auto folds = SayingMerge::duplicates({third, first, second});
+    ASSERT_EQ(folds.size(), 1);
+    const Saying& kept = folds[0].kept;
+    EXPECT_EQ(kept.id, first.id);
+    EXPECT_EQ(kept.credit, "Name");
+    EXPECT_EQ(kept.note, " ");  // white space counts as filled
+    EXPECT_EQ(kept.rating, 4);
+    EXPECT_EQ(kept.timesShown, 9);
+    EXPECT_EQ(kept.lastShownAt, Date(50));
+    EXPECT_EQ(kept.modifiedAt, Date(40));
+    EXPECT_EQ(kept.addedAt, Date(1));
+    EXPECT_EQ(folds[0].dropped, QList<QUuid>({second.id, third.id}));
+}
+
+TEST(SayingMergeTest, GroupsComeInOrderOfFirstKey)
+{
+    const auto folds = SayingMerge::duplicates({own("b", 1), own("a", 2), own("a", 3), own("b", 4)});
+    ASSERT_EQ(folds.size(), 2);
+    EXPECT_EQ(folds[0].kept.text, "b");
+    EXPECT_EQ(folds[1].kept.text, "a");
+}

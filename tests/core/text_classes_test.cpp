@@ -1,0 +1,59 @@
+#include "core/text_classes.h"
+
+#include "support/printers.h"
+
+#include <gtest/gtest.h>
+
+using namespace quillet;
+
+TEST(TextClassesTest, Membership)
+{
+    struct Case {
+        char32_t scalar;
+        bool whiteSpace, whiteOrBreak, lineBreak, punctuation;
+    };
+    const Case cases[] = {
+        {U' ', true, true, false, false},
+        {U'\t', true, true, false, false},
+        {0x00A0, true, true, false, false},   // no-break space
+        {0x3000, true, true, false, false},   // ideographic space
+        {U'\n', false, true, true, false},
+        {U'\r', false, true, true, false},
+        {0x0085, false, true, true, false},
+        {0x2028, false, true, true, false},
+        {U'a', false, false, false, false},
+        {U'.', false, false, false, true},
+        {0x2026, false, false, false, true},  // ellipsis
+        {U'~', false, false, false, false},   // a symbol, not punctuation
+        {U'$', false, false, false, false},
+        {0x201C, false, false, false, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(text::isWhiteSpace(c.scalar), c.whiteSpace) << unsigned(c.scalar);
+        EXPECT_EQ(text::isWhiteSpaceOrLineBreak(c.scalar), c.whiteOrBreak) << unsigned(c.scalar);
+        EXPECT_EQ(text::isLineBreak(c.scalar), c.lineBreak) << unsigned(c.scalar);
+        EXPECT_EQ(text::isPunctuation(c.scalar), c.punctuation) << unsigned(c.scalar);
+    }
+}
+
+TEST(TextClassesTest, TrimsOnlyTheEnds)
+{
+    EXPECT_EQ(text::trimmed(QString::fromUtf8("\t \n a  b \u2029")), "a  b");
+    EXPECT_EQ(text::trimmed(QStringLiteral("\t\t")), "");
+    EXPECT_EQ(text::trimmed(QString::fromUtf8("…¡hola!…"), text::isPunctuation), "hola");
+    // A scalar outside the basic plane is tested whole, not by its surrogates.
+    EXPECT_EQ(text::trimmed(QString::fromUtf8("𝄞 x 𝄞"), text::isWhiteSpaceOrLineBreak), QString::fromUtf8("𝄞 x 𝄞"));
+}
+
+TEST(TextClassesTest, LowercasesWithFullMapping)
+{
+    EXPECT_EQ(text::lowercased(QString::fromUtf8("ÉCOLE İ ΣΑΣ")), QString::fromUtf8("école i̇ σας"));
+}
+
+TEST(TextClassesTest, CountsUserPerceivedCharacters)
+{
+    EXPECT_EQ(text::characterCount(QString::fromUtf8("e\u0301")), 1);
+    EXPECT_EQ(text::characterCount(QString::fromUtf8("👩‍👩‍👧 ok")), 4);
+    EXPECT_EQ(text::characters(QString::fromUtf8("ae\u0301")), QStringList({"a", QString::fromUtf8("e\u0301")}));
+    EXPECT_EQ(text::characterCount(QString()), 0);
+}
