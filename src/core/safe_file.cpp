@@ -1,0 +1,103 @@
+#include "safe_file.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <cmath>
+
+namespace quillet::SafeFile {
+
+bool write(const QString& path, const QByteArray& bytes, QString* error)
+{
+    const QFileInfo info(path);
+    if (!QDir().mkpath(info.absolutePath())) {
+        if (error)
+            *error = QStringLiteral("The folder %1 could not be created.").arg(info.absolutePath());
+        return false;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    if (file.write(bytes) != bytes.size()) {
+        if (error)
+            *error = file.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+ReadResult read(const QString& path, qint64 maxBytes)
+{
+    ReadResult result;
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink()) {
+        result.status = ReadResult::Status::missing;
+        result.error = QStringLiteral("The file does not exist.");
+        return result;
+    }
+    if (!info.isFile()) {
+        result.status = ReadResult::Status::notRegularFile;
+        result.error = QStringLiteral("This is not a regular file.");
+        return result;
+    }
+    if (info.size() > maxBytes) {
+        result.status = ReadResult::Status::tooLarge;
+        result.error = QStringLiteral("The file is too large.");
+        return result;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        result.error = file.errorString();
+        return result;
+    }
+    // Read one byte past the limit, in case the file grew after the size check.
+    result.bytes = file.read(maxBytes + 1);
+    if (file.error() != QFileDevice::NoError) {
+        result.error = file.errorString();
+        result.bytes.clear();
+        return result;
+    }
+    if (result.bytes.size() > maxBytes) {
+        result.status = ReadResult::Status::tooLarge;
+        result.error = QStringLiteral("The file is too large.");
+        result.bytes.clear();
+        return result;
+    }
+    result.status = ReadResult::Status::ok;
+    return result;
+}
+
+std::optional<QString> setAside(const QString& path, Date now, QString* error)
+{
+    const QFileInfo info(path);
+    const QString base = info.completeBaseName();
+    const QString extension = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    const qint64 stamp = qint64(std::floor(now.secondsSince1970()));
+    const QString stem = QStringLiteral("%1/%2.unreadable.%3").arg(info.absolutePath(), base).arg(stamp);
+
+    QString target = stem + extension;
+    for (int counter = 2; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++counter)
+        target = QStringLiteral("%1.%2%3").arg(stem).arg(counter).arg(extension);
+
+    if (QFile::rename(path, target))
+        return target;
+    QFile original(path);
+    if (original.copy(target))
+        return target;
+    if (error)
+        *error = original.errorString();
+    return std::nullopt;
+}
+
+} // namespace quillet::SafeFile
