@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 namespace quillet::json {
 
@@ -28,6 +29,14 @@ std::optional<qint64> toInteger(const QJsonValue& value)
     if (!std::isfinite(number) || number != std::floor(number) || number < -limit || number >= limit)
         return std::nullopt;
     return static_cast<qint64>(number);
+}
+
+std::optional<int> toInt(const QJsonValue& value)
+{
+    const std::optional<qint64> number = toInteger(value);
+    if (!number || *number < std::numeric_limits<int>::min() || *number > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return static_cast<int>(*number);
 }
 
 std::optional<double> toNumber(const QJsonValue& value)
@@ -116,6 +125,11 @@ std::optional<bool> ObjectReader::boolean(QStringView key)
 std::optional<qint64> ObjectReader::integer(QStringView key)
 {
     return read<qint64>(key, "a whole number", toInteger);
+}
+
+std::optional<int> ObjectReader::int32(QStringView key)
+{
+    return read<int>(key, "a whole number in range", toInt);
 }
 
 std::optional<double> ObjectReader::number(QStringView key)

@@ -24,6 +24,8 @@ enum class DateCoding {
 std::optional<bool> toBool(const QJsonValue& value);
 // A whole number that fits a 64-bit signed integer.
 std::optional<qint64> toInteger(const QJsonValue& value);
+// A whole number that fits an int.
+std::optional<int> toInt(const QJsonValue& value);
 // Any finite number.
 std::optional<double> toNumber(const QJsonValue& value);
 std::optional<QString> toString(const QJsonValue& value);
@@ -44,6 +46,8 @@ public:
     std::optional<QString> string(QStringView key);
     std::optional<bool> boolean(QStringView key);
     std::optional<qint64> integer(QStringView key);
+    // A whole number that fits an int.
+    std::optional<int> int32(QStringView key);
     std::optional<double> number(QStringView key);
     std::optional<QStringList> strings(QStringView key);
     std::optional<Date> date(QStringView key, DateCoding coding);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace quillet;
 
 TEST(JsonTest, StrictTypedReads)
@@ -18,6 +20,8 @@ TEST(JsonTest, StrictTypedReads)
     EXPECT_FALSE(json::toInteger(QJsonValue(3.5)));
     EXPECT_FALSE(json::toInteger(QJsonValue(1e19)));
     EXPECT_FALSE(json::toInteger(QJsonValue(QStringLiteral("3"))));
+    EXPECT_EQ(json::toInt(QJsonValue(-2147483648.0)), std::numeric_limits<int>::min());
+    EXPECT_FALSE(json::toInt(QJsonValue(2147483648.0)));
 
     EXPECT_EQ(json::toStringList(QJsonArray{"a", "b"}), QStringList({"a", "b"}));
     EXPECT_FALSE(json::toStringList(QJsonArray{"a", 1}));

@@ -3,6 +3,7 @@
 // Readable values in test failure messages.
 
 #include "core/date.h"
+#include "core/schedule.h"
 
 #include <QByteArray>
 #include <QString>
@@ -20,5 +21,19 @@ inline void PrintTo(const QUuid& u, std::ostream* os) { *os << u.toString().toSt
 QT_END_NAMESPACE
 
 namespace quillet {
-inline void PrintTo(const Date& d, std::ostream* os) { *os << "Date(" << std::fixed << d.seconds << ')'; }
+inline void PrintTo(const Date& d, std::ostream* os)
+{
+    *os << "Date(" << std::fixed << d.seconds << " = " << toIso8601(d).toStdString() << ')';
+}
+
+inline void PrintTo(const Schedule::Upcoming& upcoming, std::ostream* os)
+{
+    static const char* const names[] = {"at", "firstVisit", "whenBack", "paused"};
+    *os << names[int(upcoming.kind())];
+    if (const auto moment = upcoming.moment()) {
+        *os << '(';
+        PrintTo(*moment, os);
+        *os << ')';
+    }
+}
 } // namespace quillet
