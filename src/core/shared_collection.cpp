@@ -9,9 +9,6 @@ namespace quillet {
 
 namespace {
 
-// The product page named at the end of the readme text.
-constexpr QLatin1StringView productPage("https://velmora.studio/quillet");
-
 // A file name holds at most this many bytes of UTF-8 before its extension.
 constexpr qsizetype fileNameBytes = 200;
 
@@ -56,13 +53,6 @@ QString cutToUtf8Bytes(const QString& text, qsizetype budget)
 }
 
 } // namespace
-
-const QString SharedCollection::fileExtension = QStringLiteral("quillet");
-
-const QString SharedCollection::readMe =
-    QStringLiteral("This is a collection of sayings for Quillet, the app that hands you one of your sayings "
-                   "each day. To open it, get Quillet at ")
-    + productPage;
 
 QJsonObject SharedCollection::Line::toJson() const
 {
@@ -114,7 +104,7 @@ QJsonObject SharedCollection::toJson() const
     for (const Line& line : sayings)
         lines.append(line.toJson());
     return QJsonObject{
-        {QStringLiteral("_readme"), readMe},
+        {QStringLiteral("_readme"), QString(readMe)},
         {QStringLiteral("quillet"), double(quillet)},
         {QStringLiteral("name"), name},
         {QStringLiteral("from"), from},
