@@ -21,20 +21,25 @@ bool isWrapping(char32_t scalar)
 QString key(const QString& text)
 {
     const QString lower = text::lowercased(text);
-    QString joined;
-    joined.reserve(lower.size());
+    QString joined(lower.size(), Qt::Uninitialized);
+    QChar* out = joined.data();
+    qsizetype length = 0;
     bool pendingSpace = false;
-    for (const char32_t scalar : text::scalars(lower)) {
-        if (text::isWhiteSpaceOrLineBreak(scalar)) {
-            pendingSpace = !joined.isEmpty();
+    // Every white-space and line-break scalar lies in the Basic Multilingual Plane, so the text
+    // is walked in UTF-16 units and a surrogate is copied as it is. (Import plans compute this
+    // key for every draft and every existing saying, so it writes straight into one buffer.)
+    for (const QChar unit : lower) {
+        if (!unit.isSurrogate() && text::isWhiteSpaceOrLineBreak(unit.unicode())) {
+            pendingSpace = length > 0;
             continue;
         }
         if (pendingSpace) {
-            joined += QLatin1Char(' ');
+            out[length++] = QLatin1Char(' ');
             pendingSpace = false;
         }
-        joined += QString::fromUcs4(&scalar, 1);
+        out[length++] = unit;
     }
+    joined.truncate(length);
     return text::trimmed(joined, [](char32_t s) { return isWrapping(s) || text::isPunctuation(s); });
 }
 

@@ -38,11 +38,16 @@ char32_t scalarBefore(const QString& text, qsizetype end, qsizetype& length)
 
 bool isWhiteSpace(char32_t scalar)
 {
+    if (scalar < 0x80)
+        return scalar == U' ' || scalar == U'\t';
     return scalar == U'\t' || QChar::category(scalar) == QChar::Separator_Space;
 }
 
 bool isWhiteSpaceOrLineBreak(char32_t scalar)
 {
+    // The readers ask this of every character; most text is ASCII.
+    if (scalar < 0x80)
+        return scalar == U' ' || (scalar >= 0x09 && scalar <= 0x0D);
     if (scalar == U'\t' || (scalar >= 0x0A && scalar <= 0x0D) || scalar == 0x85)
         return true;
     const QChar::Category category = QChar::category(scalar);
@@ -111,6 +116,22 @@ QList<char32_t> scalars(const QString& text)
 
 QString lowercased(const QString& text)
 {
+    // ASCII text, the common case, lower-cases letter by letter without a trip through ICU.
+    bool ascii = true;
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80) {
+            ascii = false;
+            break;
+        }
+    }
+    if (ascii) {
+        QString result = text;
+        for (QChar& c : result) {
+            if (c >= u'A' && c <= u'Z')
+                c = QChar(c.unicode() + (u'a' - u'A'));
+        }
+        return result;
+    }
     icu::UnicodeString unicode(reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()));
     unicode.toLower(icu::Locale::getRoot());
     return QString(reinterpret_cast<const QChar*>(unicode.getBuffer()), unicode.length());

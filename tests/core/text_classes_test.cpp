@@ -19,6 +19,10 @@ TEST(TextClassesTest, Membership)
         {0x3000, true, true, false, false},   // ideographic space
         {U'\n', false, true, true, false},
         {U'\r', false, true, true, false},
+        {0x000B, false, true, true, false},   // line tabulation
+        {0x000C, false, true, true, false},   // form feed
+        {0x001F, false, false, false, false},
+        {0x0008, false, false, false, false},
         {0x0085, false, true, true, false},
         {0x2028, false, true, true, false},
         {U'a', false, false, false, false},
@@ -48,6 +52,8 @@ TEST(TextClassesTest, TrimsOnlyTheEnds)
 TEST(TextClassesTest, LowercasesWithFullMapping)
 {
     EXPECT_EQ(text::lowercased(QString::fromUtf8("ÉCOLE İ ΣΑΣ")), QString::fromUtf8("école i̇ σας"));
+    // Plain ASCII, with the neighbours of A and Z left alone.
+    EXPECT_EQ(text::lowercased(QStringLiteral("@AZ[ az`{ Carpe DIEM 42")), "@az[ az`{ carpe diem 42");
 }
 
 TEST(TextClassesTest, CountsUserPerceivedCharacters)

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "saying.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QLatin1StringView>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace quillet {
+
+// A named list of sayings that one user hands to another as a file. The same record, in the
+// same JSON form, is what the collection store keeps for every added collection.
+struct SharedCollection {
+    // The public part of one saying: no id, rating, themes, note, dates or per-user state.
+    struct Line {
+        QString text;
+        QString credit;
+        QString work;
+        QString link;
+        std::optional<Saying::Kind> kind;
+
+        friend bool operator==(const Line&, const Line&) = default;
+
+        QJsonObject toJson() const;
+        static std::optional<Line> fromJson(const QJsonObject& object, QString* error = nullptr);
+    };
+
+    static constexpr QLatin1StringView fileExtension{"quillet"};
+    static constexpr qsizetype limit = 2000;  // the most lines a file may hold
+    // Written into every file so that someone who opens it in an editor knows what it is; it
+    // ends with the product page.
+    static constexpr QLatin1StringView readMe{
+        "This is a collection of sayings for Quillet, the app that hands you one of your sayings each day. "
+        "To open it, get Quillet at https://velmora.studio/quillet"};
+
+    qint64 quillet = 1;  // format version; any integer reads the same way
+    QString name;
+    QString from;
+    QString about;
+    QList<Line> sayings;
+
+    SharedCollection() = default;
+    // Makes a collection from own sayings: version 1, name, from and about trimmed, one line per
+    // saying in order. Keeps every saying; staying within the limit is the caller's part.
+    SharedCollection(const QString& name, const QString& from, const QString& about, const QList<Saying>& sayings);
+
+    friend bool operator==(const SharedCollection&, const SharedCollection&) = default;
+
+    // The file: pretty-printed JSON with sorted keys and plain slashes; empty bytes when
+    // encoding fails.
+    QByteArray data() const;
+
+    // Reads a shared-collection file: lines with blank text are dropped, and the file is refused
+    // (nothing, no reason) when it does not decode, its name is blank, or it has not 1 to 2000
+    // lines left.
+    static std::optional<SharedCollection> fromData(const QByteArray& data);
+
+    // The suggested file name: the name without the characters file systems and shells trip
+    // over and without control characters, at most 200 bytes of UTF-8, never empty, with the
+    // extension.
+    QString fileName() const;
+
+    // The record's own JSON form, as data() writes it. Reading trims the name and fills in the
+    // optional texts but makes none of the checks that fromData() adds.
+    QJsonObject toJson() const;
+    static std::optional<SharedCollection> fromJson(const QJsonObject& object, QString* error = nullptr);
+};
+
+} // namespace quillet
