@@ -2,6 +2,7 @@
 
 #include "core/saying_store.h"
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -54,6 +55,7 @@ void loadTheFile(benchmark::State& state)
         SayingStore store(folder.path);
         benchmark::DoNotOptimize(store.sayings().size());
     }
+    state.counters["file_MB"] = double(QFileInfo(folder.path).size()) / 1e6;
 }
 
 void addOne(benchmark::State& state)

@@ -64,6 +64,7 @@ void SayingStore::load()
 
     qCCritical(lcCore, "Could not read the sayings file %s: %s", qUtf8Printable(fileURL_), qUtf8Printable(error));
     couldNotBeRead_ = true;
+    emit couldNotBeReadChanged();
     QString asideError;
     // The copy is named after sayings.json whatever this store's own file is called.
     const std::optional<QString> aside =
