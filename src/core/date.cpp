@@ -2,7 +2,6 @@
 
 #include <date/date.h>
 
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <chrono>
@@ -41,37 +40,67 @@ QString toIso8601(Date date)
     const sys_seconds moment = referenceDate + seconds{whole};
     const auto day = date::floor<date::days>(moment);
     const date::year_month_day ymd{day};
-    const date::hh_mm_ss<seconds> time{moment - day};
-    return QString::asprintf("%04d-%02u-%02uT%02lld:%02lld:%02lldZ",
-                             int(ymd.year()), unsigned(ymd.month()), unsigned(ymd.day()),
-                             static_cast<long long>(time.hours().count()),
-                             static_cast<long long>(time.minutes().count()),
-                             static_cast<long long>(time.seconds().count()));
+    const long long time = (moment - day).count();
+    // Written by hand: the sayings file holds tens of thousands of dates.
+    char text[20];
+    const auto put = [&text](int at, long long value, int digits) {
+        for (int i = digits - 1; i >= 0; --i, value /= 10)
+            text[at + i] = char('0' + value % 10);
+    };
+    put(0, int(ymd.year()), 4);
+    text[4] = '-';
+    put(5, unsigned(ymd.month()), 2);
+    text[7] = '-';
+    put(8, unsigned(ymd.day()), 2);
+    text[10] = 'T';
+    put(11, time / 3600, 2);
+    text[13] = ':';
+    put(14, time / 60 % 60, 2);
+    text[16] = ':';
+    put(17, time % 60, 2);
+    text[19] = 'Z';
+    return QString::fromLatin1(text, sizeof text);
 }
 
 std::optional<Date> fromIso8601(const QString& text)
 {
-    static const QRegularExpression pattern(QStringLiteral(
-        "^(\\d{4})-(\\d{2})-(\\d{2})T(\\d{2}):(\\d{2}):(\\d{2})(?:(Z)|([+-])(\\d{2}):(\\d{2}))$"));
-    const auto match = pattern.match(text);
-    if (!match.hasMatch())
+    // YYYY-MM-DDTHH:MM:SS followed by Z or +HH:MM / -HH:MM, with ASCII digits only.
+    const qsizetype length = text.size();
+    if (length != 20 && length != 25)
         return std::nullopt;
-    const int year = match.captured(1).toInt();
-    const unsigned month = match.captured(2).toUInt();
-    const unsigned day = match.captured(3).toUInt();
-    const int hour = match.captured(4).toInt();
-    const int minute = match.captured(5).toInt();
-    const int second = match.captured(6).toInt();
-    const date::year_month_day ymd{date::year{year}, date::month{month}, date::day{day}};
+    bool ok = true;
+    const auto number = [&](qsizetype at, int digits) {
+        int value = 0;
+        for (qsizetype i = at; i < at + digits; ++i) {
+            const char16_t c = text[i].unicode();
+            if (c < u'0' || c > u'9')
+                ok = false;
+            value = value * 10 + int(c - u'0');
+        }
+        return value;
+    };
+    const auto is = [&text](qsizetype at, char16_t c) { return text[at].unicode() == c; };
+    const int year = number(0, 4);
+    const int month = number(5, 2);
+    const int day = number(8, 2);
+    const int hour = number(11, 2);
+    const int minute = number(14, 2);
+    const int second = number(17, 2);
+    if (!ok || !is(4, u'-') || !is(7, u'-') || !is(10, u'T') || !is(13, u':') || !is(16, u':'))
+        return std::nullopt;
+    const date::year_month_day ymd{date::year{year}, date::month{unsigned(month)}, date::day{unsigned(day)}};
     if (!ymd.ok() || hour > 23 || minute > 59 || second > 59)
         return std::nullopt;
     long long offset = 0;
-    if (match.captured(7).isEmpty()) {
-        const int offsetHours = match.captured(9).toInt();
-        const int offsetMinutes = match.captured(10).toInt();
-        if (offsetHours > 23 || offsetMinutes > 59)
+    if (length == 20) {
+        if (!is(19, u'Z'))
             return std::nullopt;
-        offset = (offsetHours * 3600LL + offsetMinutes * 60LL) * (match.captured(8) == QLatin1String("-") ? -1 : 1);
+    } else {
+        const int offsetHours = number(20, 2);
+        const int offsetMinutes = number(23, 2);
+        if (!ok || !(is(19, u'+') || is(19, u'-')) || !is(22, u':') || offsetHours > 23 || offsetMinutes > 59)
+            return std::nullopt;
+        offset = (offsetHours * 3600LL + offsetMinutes * 60LL) * (is(19, u'-') ? -1 : 1);
     }
     const sys_seconds local = date::sys_days{ymd} + seconds{hour * 3600LL + minute * 60LL + second};
     const sys_seconds utc = local - seconds{offset};

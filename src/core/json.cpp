@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <cstdio>
 
 namespace quillet::json {
 
@@ -180,149 +181,181 @@ void ObjectReader::fail(const QString& reason)
         error_ = reason.isEmpty() ? QStringLiteral("The record is not valid.") : reason;
 }
 
-namespace {
+StreamWriter::StreamWriter(Layout layout, Slashes slashes)
+    : pretty_(layout == Layout::pretty), escapeSlashes_(slashes == Slashes::escaped)
+{
+}
 
-class Writer {
-public:
-    Writer(Layout layout, Slashes slashes) : pretty_(layout == Layout::pretty), escapeSlashes_(slashes == Slashes::escaped) {}
+void StreamWriter::newline(qsizetype depth)
+{
+    if (!pretty_)
+        return;
+    out_ += '\n';
+    out_.append(depth * 2, ' ');
+}
 
-    void value(const QJsonValue& v, int depth)
-    {
-        switch (v.type()) {
-        case QJsonValue::Null:
-        case QJsonValue::Undefined:
-            out_ += "null";
-            break;
-        case QJsonValue::Bool:
-            out_ += v.toBool() ? "true" : "false";
-            break;
-        case QJsonValue::Double:
-            number(v.toDouble());
-            break;
-        case QJsonValue::String:
-            string(v.toString());
-            break;
-        case QJsonValue::Array:
-            array(v.toArray(), depth);
-            break;
-        case QJsonValue::Object:
-            object(v.toObject(), depth);
-            break;
+void StreamWriter::beforeValue()
+{
+    if (afterKey_) {
+        afterKey_ = false;
+        return;
+    }
+    if (hasElements_.isEmpty())
+        return;
+    if (hasElements_.last())
+        out_ += ',';
+    hasElements_.last() = true;
+    newline(hasElements_.size());
+}
+
+void StreamWriter::begin(char opener)
+{
+    beforeValue();
+    out_ += opener;
+    hasElements_.append(false);
+}
+
+void StreamWriter::end(char closer)
+{
+    const bool any = hasElements_.takeLast();
+    if (any)
+        newline(hasElements_.size());
+    out_ += closer;
+}
+
+void StreamWriter::beginArray() { begin('['); }
+void StreamWriter::endArray() { end(']'); }
+void StreamWriter::beginObject() { begin('{'); }
+void StreamWriter::endObject() { end('}'); }
+
+void StreamWriter::key(QStringView key)
+{
+    beforeValue();
+    escaped(key);
+    out_ += pretty_ ? " : " : ":";
+    afterKey_ = true;
+}
+
+void StreamWriter::string(QStringView text)
+{
+    beforeValue();
+    escaped(text);
+}
+
+void StreamWriter::escaped(QStringView text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    out_ += '"';
+    const char* run = utf8.constData();
+    const char* const end = run + utf8.size();
+    for (const char* p = run; p < end; ++p) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c >= 0x20 && c != '"' && c != '\\' && (c != '/' || !escapeSlashes_))
+            continue;
+        out_.append(run, p - run);
+        run = p + 1;
+        switch (c) {
+        case '"': out_ += "\\\""; break;
+        case '\\': out_ += "\\\\"; break;
+        case '/': out_ += "\\/"; break;
+        case '\n': out_ += "\\n"; break;
+        case '\r': out_ += "\\r"; break;
+        case '\t': out_ += "\\t"; break;
+        case '\b': out_ += "\\b"; break;
+        case '\f': out_ += "\\f"; break;
+        default: {
+            char unit[7];
+            std::snprintf(unit, sizeof unit, "\\u%04x", unsigned(c));
+            out_.append(unit, 6);
+        }
         }
     }
+    out_.append(run, end - run);
+    out_ += '"';
+}
 
-    QByteArray result() const { return out_; }
-
-private:
-    void newline(int depth)
-    {
-        if (!pretty_)
-            return;
-        out_ += '\n';
-        out_.append(QByteArray(depth * 2, ' '));
+void StreamWriter::number(double d)
+{
+    beforeValue();
+    if (!std::isfinite(d)) {
+        out_ += "null";
+        return;
     }
-
-    void number(double d)
-    {
-        if (!std::isfinite(d)) {
-            out_ += "null";
-            return;
-        }
-        constexpr double exactLimit = 9007199254740992.0; // 2^53
-        if (d == std::floor(d) && std::fabs(d) <= exactLimit) {
-            out_ += QByteArray::number(static_cast<qint64>(d));
-            return;
-        }
-        char buffer[64];
-        const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, d);
-        if (ec == std::errc())
-            out_.append(buffer, end - buffer);
-        else
-            out_ += QByteArray::number(d, 'g', 17);
+    constexpr double exactLimit = 9007199254740992.0; // 2^53
+    if (d == std::floor(d) && std::fabs(d) <= exactLimit) {
+        out_ += QByteArray::number(static_cast<qint64>(d));
+        return;
     }
+    char buffer[64];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, d);
+    if (ec == std::errc())
+        out_.append(buffer, end - buffer);
+    else
+        out_ += QByteArray::number(d, 'g', 17);
+}
 
-    void string(const QString& s)
-    {
-        QString escaped;
-        escaped.reserve(s.size() + 2);
-        escaped += u'"';
-        for (const QChar c : s) {
-            const char16_t u = c.unicode();
-            switch (u) {
-            case u'"': escaped += QLatin1String("\\\""); break;
-            case u'\\': escaped += QLatin1String("\\\\"); break;
-            case u'\n': escaped += QLatin1String("\\n"); break;
-            case u'\r': escaped += QLatin1String("\\r"); break;
-            case u'\t': escaped += QLatin1String("\\t"); break;
-            case u'\b': escaped += QLatin1String("\\b"); break;
-            case u'\f': escaped += QLatin1String("\\f"); break;
-            case u'/': escaped += escapeSlashes_ ? QLatin1String("\\/") : QLatin1String("/"); break;
-            default:
-                if (u < 0x20)
-                    escaped += QStringLiteral("\\u%1").arg(unsigned(u), 4, 16, QLatin1Char('0'));
-                else
-                    escaped += c;
-                break;
-            }
-        }
-        escaped += u'"';
-        out_ += escaped.toUtf8();
+void StreamWriter::integer(qint64 number)
+{
+    beforeValue();
+    out_ += QByteArray::number(number);
+}
+
+void StreamWriter::boolean(bool value)
+{
+    beforeValue();
+    out_ += value ? "true" : "false";
+}
+
+void StreamWriter::null()
+{
+    beforeValue();
+    out_ += "null";
+}
+
+void StreamWriter::value(const QJsonValue& v)
+{
+    switch (v.type()) {
+    case QJsonValue::Null:
+    case QJsonValue::Undefined:
+        null();
+        break;
+    case QJsonValue::Bool:
+        boolean(v.toBool());
+        break;
+    case QJsonValue::Double:
+        number(v.toDouble());
+        break;
+    case QJsonValue::String:
+        string(v.toString());
+        break;
+    case QJsonValue::Array: {
+        beginArray();
+        const QJsonArray array = v.toArray();
+        for (const QJsonValue& element : array)
+            value(element);
+        endArray();
+        break;
     }
-
-    void array(const QJsonArray& a, int depth)
-    {
-        if (a.isEmpty()) {
-            out_ += "[]";
-            return;
-        }
-        out_ += '[';
-        bool first = true;
-        for (const QJsonValue& element : a) {
-            if (!first)
-                out_ += ',';
-            first = false;
-            newline(depth + 1);
-            value(element, depth + 1);
-        }
-        newline(depth);
-        out_ += ']';
-    }
-
-    void object(const QJsonObject& o, int depth)
-    {
-        if (o.isEmpty()) {
-            out_ += "{}";
-            return;
-        }
-        QStringList keys = o.keys();
+    case QJsonValue::Object: {
+        beginObject();
+        const QJsonObject object = v.toObject();
+        QStringList keys = object.keys();
         std::sort(keys.begin(), keys.end());
-        out_ += '{';
-        bool first = true;
-        for (const QString& key : keys) {
-            if (!first)
-                out_ += ',';
-            first = false;
-            newline(depth + 1);
-            string(key);
-            out_ += pretty_ ? " : " : ":";
-            value(o.value(key), depth + 1);
+        for (const QString& k : std::as_const(keys)) {
+            key(k);
+            value(object.value(k));
         }
-        newline(depth);
-        out_ += '}';
+        endObject();
+        break;
     }
-
-    QByteArray out_;
-    bool pretty_;
-    bool escapeSlashes_;
-};
-
-} // namespace
+    }
+}
 
 QByteArray write(const QJsonValue& value, Layout layout, Slashes slashes)
 {
-    Writer writer(layout, slashes);
-    writer.value(value, 0);
-    return writer.result();
+    StreamWriter writer(layout, slashes);
+    writer.value(value);
+    return writer.take();
 }
 
 QByteArray write(const QJsonObject& object, Layout layout, Slashes slashes)

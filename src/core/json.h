@@ -11,6 +11,7 @@
 #include <QUuid>
 
 #include <optional>
+#include <utility>
 
 namespace quillet::json {
 
@@ -70,6 +71,43 @@ private:
 
 enum class Layout { compact, pretty };
 enum class Slashes { escaped, plain };
+
+// Writes JSON piece by piece in the layout of write() below, for records too many to build as
+// QJson values first. The caller gives each object's keys in sorted order.
+class StreamWriter {
+public:
+    explicit StreamWriter(Layout layout, Slashes slashes = Slashes::escaped);
+
+    void beginArray();
+    void endArray();
+    void beginObject();
+    void endObject();
+    // The key of the value written next.
+    void key(QStringView key);
+
+    void string(QStringView text);
+    void number(double number);  // not finite: null
+    void integer(qint64 number);
+    void boolean(bool value);
+    void null();
+    // A whole value, objects with their keys sorted.
+    void value(const QJsonValue& value);
+
+    QByteArray take() { return std::exchange(out_, QByteArray()); }
+
+private:
+    void beforeValue();
+    void newline(qsizetype depth);
+    void escaped(QStringView text);
+    void begin(char opener);
+    void end(char closer);
+
+    QByteArray out_;
+    bool pretty_;
+    bool escapeSlashes_;
+    QList<bool> hasElements_;  // one per open container
+    bool afterKey_ = false;
+};
 
 // Writes JSON with the keys of every object sorted. Pretty output indents by two spaces and
 // separates keys from values with " : ". Whole numbers are written without a fraction.

@@ -78,11 +78,12 @@ ReadResult read(const QString& path, qint64 maxBytes)
     return result;
 }
 
-std::optional<QString> setAside(const QString& path, Date now, QString* error)
+std::optional<QString> setAside(const QString& path, Date now, QString* error, const QString& nameLike)
 {
     const QFileInfo info(path);
-    const QString base = info.completeBaseName();
-    const QString extension = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    const QFileInfo name(nameLike.isEmpty() ? info.fileName() : nameLike);
+    const QString base = name.completeBaseName();
+    const QString extension = name.suffix().isEmpty() ? QString() : QLatin1Char('.') + name.suffix();
     const qint64 stamp = qint64(std::floor(now.secondsSince1970()));
     const QString stem = QStringLiteral("%1/%2.unreadable.%3").arg(info.absolutePath(), base).arg(stamp);
 

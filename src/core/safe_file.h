@@ -32,7 +32,9 @@ ReadResult read(const QString& path, qint64 maxBytes = defaultReadLimit);
 // "name.ext" becomes "name.unreadable.<seconds since 1970>.ext", with ".2", ".3"... added
 // before the extension when that name is taken. Moves the file, or copies it when it cannot be
 // moved. Gives the new path, or nothing (with the reason) when the file could be neither moved
-// nor copied.
-std::optional<QString> setAside(const QString& path, Date now, QString* error = nullptr);
+// nor copied. With nameLike given, the new name is made from it instead of the file's own name
+// (in the file's folder all the same).
+std::optional<QString> setAside(const QString& path, Date now, QString* error = nullptr,
+                                const QString& nameLike = QString());
 
 } // namespace quillet::SafeFile

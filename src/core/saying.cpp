@@ -139,6 +139,60 @@ QJsonObject Saying::toJson(json::DateCoding dates) const
     return object;
 }
 
+void Saying::writeJson(json::StreamWriter& writer, json::DateCoding dates) const
+{
+    const auto date = [&](Date value) {
+        if (dates == json::DateCoding::iso8601)
+            writer.string(toIso8601(value));
+        else
+            writer.number(value.seconds);
+    };
+    // The keys in sorted order, as every file of ours writes them.
+    writer.beginObject();
+    writer.key(u"addedAt");
+    date(addedAt);
+    if (collectionID) {
+        writer.key(u"collectionID");
+        writer.string(*collectionID);
+    }
+    writer.key(u"credit");
+    writer.string(credit);
+    writer.key(u"id");
+    writer.string(uuidText(id));
+    writer.key(u"isResting");
+    writer.boolean(isResting);
+    if (kind) {
+        writer.key(u"kind");
+        writer.string(kindRawValue(*kind));
+    }
+    if (lastShownAt) {
+        writer.key(u"lastShownAt");
+        date(*lastShownAt);
+    }
+    writer.key(u"link");
+    writer.string(link);
+    if (modifiedAt) {
+        writer.key(u"modifiedAt");
+        date(*modifiedAt);
+    }
+    writer.key(u"note");
+    writer.string(note);
+    writer.key(u"rating");
+    writer.integer(rating);
+    writer.key(u"text");
+    writer.string(text);
+    writer.key(u"themes");
+    writer.beginArray();
+    for (const QString& theme : themes)
+        writer.string(theme);
+    writer.endArray();
+    writer.key(u"timesShown");
+    writer.number(double(timesShown));
+    writer.key(u"work");
+    writer.string(work);
+    writer.endObject();
+}
+
 SayingDraft::SayingDraft(const Saying& saying)
     : text(saying.text), credit(saying.credit), rating(saying.rating), kind(saying.kind), work(saying.work),
       link(saying.link), themes(saying.themes), note(saying.note)

@@ -54,6 +54,8 @@ struct Saying {
     // with the wrong type fails the record (the error says which key).
     static std::optional<Saying> fromJson(const QJsonObject& object, json::DateCoding dates, QString* error = nullptr);
     QJsonObject toJson(json::DateCoding dates) const;
+    // The same object as toJson(), written straight into a stream (for long lists).
+    void writeJson(json::StreamWriter& writer, json::DateCoding dates) const;
 };
 
 QString kindRawValue(Saying::Kind kind);

@@ -44,10 +44,19 @@ TEST(DateTest, RefusesEveryOtherForm)
         "2001-01-01T00:00:00+0100",
         "9999-01-01T00:00:00Z",    // beyond the stored range
         " 2001-01-01T00:00:00Z",
+        "2001-01-01T00:00:00Z ",
+        "2001-01-01T00:00:00+01:00Z",
+        "2001-01-01T00:00:00*01:00",
+        "2001-01-01T00:00:00+01-00",
+        "2001-01-01T00:00:00+24:00",
+        "+001-01-01T00:00:00Z",
         "",
     };
     for (const char* text : refused)
         EXPECT_FALSE(fromIso8601(QString::fromLatin1(text))) << text;
+    // Digits of other scripts are digits to Unicode, but not in a date.
+    EXPECT_FALSE(fromIso8601(QString::fromUtf8("\u0662\u0660\u0662\u0664-01-01T00:00:00Z")));
+    EXPECT_FALSE(fromIso8601(QString::fromUtf8("2024-01-01T00:00:0\uFF11Z")));
 }
 
 TEST(DateTest, RoundTripsWholeSeconds)

@@ -76,3 +76,13 @@ TEST(SafeFileTest, SettingAsideAMissingFileFails)
     EXPECT_FALSE(SafeFile::setAside(dir.filePath("gone.json"), Date(0), &error));
     EXPECT_FALSE(error.isEmpty());
 }
+
+TEST(SafeFileTest, SetsAsideUnderAGivenNameInTheSameFolder)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("store.data");
+    ASSERT_TRUE(SafeFile::write(path, "bytes"));
+    EXPECT_EQ(SafeFile::setAside(path, Date::fromSecondsSince1970(5), nullptr, "sayings.json"),
+              dir.filePath("sayings.unreadable.5.json"));
+    EXPECT_EQ(contents(dir.filePath("sayings.unreadable.5.json")), "bytes");
+}

@@ -134,6 +134,35 @@ TEST(SayingTest, RoundTripsInBothCodings)
               fractional);
 }
 
+TEST(SayingTest, StreamedJsonIsTheSameAsTheObjectForm)
+{
+    Saying bare = fullSaying();
+    bare.kind.reset();
+    bare.modifiedAt.reset();
+    bare.lastShownAt.reset();
+    bare.collectionID.reset();
+    bare.themes.clear();
+    Saying tricky = fullSaying();
+    tricky.text = QString::fromUtf8("Tabs\tquotes \" back\\slash / \x01 caf\xC3\xA9 \xF0\x9F\x94\xA5");
+    tricky.addedAt = Date(-0.5);
+    tricky.collectionID = QString();
+    for (const Saying& saying : {fullSaying(), bare, tricky}) {
+        for (const DateCoding dates : {DateCoding::iso8601, DateCoding::secondsSince2001}) {
+            for (const json::Layout layout : {json::Layout::pretty, json::Layout::compact}) {
+                for (const json::Slashes slashes : {json::Slashes::escaped, json::Slashes::plain}) {
+                    json::StreamWriter writer(layout, slashes);
+                    writer.beginArray();
+                    saying.writeJson(writer, dates);
+                    saying.writeJson(writer, dates);
+                    writer.endArray();
+                    EXPECT_EQ(writer.take(),
+                              json::write(QJsonArray{saying.toJson(dates), saying.toJson(dates)}, layout, slashes));
+                }
+            }
+        }
+    }
+}
+
 TEST(SayingTest, EqualityComparesEveryField)
 {
     Saying a = fullSaying();

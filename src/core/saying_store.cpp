@@ -1,0 +1,347 @@
+#include "saying_store.h"
+
+#include "clock.h"
+#include "json.h"
+#include "logging.h"
+#include "safe_file.h"
+#include "saying_merge.h"
+#include "text_classes.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QSet>
+#include <QStandardPaths>
+
+#include <algorithm>
+
+namespace quillet {
+
+QString SayingStore::defaultFileURL()
+{
+    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (base.isEmpty())
+        base = QDir::tempPath();
+    return QDir(base).filePath(QStringLiteral("Quillet/sayings.json"));
+}
+
+SayingStore::SayingStore(const QString& fileURL, QObject* parent) : QObject(parent), fileURL_(fileURL)
+{
+    load();
+}
+
+void SayingStore::load()
+{
+    const SafeFile::ReadResult read = SafeFile::read(fileURL_, fileReadLimit);
+    if (read.status == SafeFile::ReadResult::Status::missing)
+        return;
+
+    QString error = read.error;
+    if (read.ok()) {
+        QList<Saying> loaded;
+        const std::optional<QJsonValue> document = json::parse(read.bytes, &error);
+        if (document && !document->isArray())
+            error = QStringLiteral("The file does not hold a list.");
+        if (document && document->isArray()) {
+            const QJsonArray array = document->toArray();
+            loaded.reserve(array.size());
+            for (const QJsonValue& element : array) {
+                if (!element.isObject()) {
+                    error = QStringLiteral("An entry of the list is not a saying.");
+                    break;
+                }
+                std::optional<Saying> saying = Saying::fromJson(element.toObject(), json::DateCoding::iso8601, &error);
+                if (!saying)
+                    break;
+                loaded.append(std::move(*saying));
+            }
+            if (loaded.size() == array.size()) {
+                sayings_ = std::move(loaded);
+                return;
+            }
+        }
+    }
+
+    qCCritical(lcCore, "Could not read the sayings file %s: %s", qUtf8Printable(fileURL_), qUtf8Printable(error));
+    couldNotBeRead_ = true;
+    emit couldNotBeReadChanged();
+    QString asideError;
+    // The copy is named after sayings.json whatever this store's own file is called.
+    const std::optional<QString> aside =
+        SafeFile::setAside(fileURL_, clock::now(), &asideError, QStringLiteral("sayings.json"));
+    if (aside) {
+        setProblem(tr("Your list of sayings could not be read, so Quillet started a new one. The old file is safe, "
+                      "next to the new one, as %1.")
+                       .arg(QFileInfo(*aside).fileName()));
+        return;
+    }
+    // The damaged file is all the user has: leave it exactly where it is and write nothing.
+    qCCritical(lcCore, "Could not set the sayings file %s aside: %s", qUtf8Printable(fileURL_),
+               qUtf8Printable(asideError));
+    savingBlocked_ = true;
+    setProblem(tr("Your list of sayings could not be read, and Quillet could not keep a copy of it (%1). The file "
+                  "is left as it is, and changes are not being saved.")
+                   .arg(asideError));
+}
+
+void SayingStore::save()
+{
+    if (savingBlocked_)
+        return;
+    json::StreamWriter writer(json::Layout::pretty, json::Slashes::escaped);
+    writer.beginArray();
+    for (const Saying& saying : std::as_const(sayings_))
+        saying.writeJson(writer, json::DateCoding::iso8601);
+    writer.endArray();
+    const QByteArray bytes = writer.take();
+    QString error;
+    if (SafeFile::write(fileURL_, bytes, &error))
+        return;
+    qCCritical(lcCore, "Could not save the sayings file %s: %s", qUtf8Printable(fileURL_), qUtf8Printable(error));
+    setProblem(tr("Your latest change could not be saved: %1").arg(error));
+}
+
+void SayingStore::report(const Change& change)
+{
+    if (onChange)
+        onChange(change);
+}
+
+void SayingStore::setProblem(const QString& text)
+{
+    if (problem_ == text)
+        return;
+    problem_ = text;
+    emit problemChanged();
+}
+
+qsizetype SayingStore::indexOf(const QUuid& id) const
+{
+    for (qsizetype i = 0; i < sayings_.size(); ++i) {
+        if (sayings_[i].id == id)
+            return i;
+    }
+    return -1;
+}
+
+std::optional<Saying> SayingStore::saying(const QUuid& id) const
+{
+    const qsizetype index = indexOf(id);
+    if (index < 0)
+        return std::nullopt;
+    return sayings_[index];
+}
+
+QStringList SayingStore::themes() const
+{
+    QStringList result;
+    QSet<QString> seen;
+    for (const Saying& saying : sayings_) {
+        for (const QString& theme : saying.themes) {
+            const QString folded = text::lowercased(theme);
+            if (seen.contains(folded))
+                continue;
+            seen.insert(folded);
+            result.append(theme);
+        }
+    }
+    return result;
+}
+
+Saying SayingStore::make(const SayingDraft& tidied, Date addedAt, Date now) const
+{
+    return Saying(QUuid::createUuid(), tidied.text, tidied.credit, tidied.kind, tidied.work, tidied.link,
+                  tidied.themes, tidied.note, tidied.rating, false, addedAt, now, std::nullopt, 0, std::nullopt);
+}
+
+std::optional<Saying> SayingStore::add(const SayingDraft& draft, Date now)
+{
+    const SayingDraft tidied = draft.tidied();
+    if (!tidied.hasText())
+        return std::nullopt;
+    const Saying saying = make(tidied, now, now);
+    sayings_.append(saying);
+    emit sayingsChanged();
+    save();
+    report(Change::saved(saying.id));
+    return saying;
+}
+
+std::optional<Saying> SayingStore::add(const QString& text, const QString& credit, int rating, Date now)
+{
+    SayingDraft draft;
+    draft.text = text;
+    draft.credit = credit;
+    draft.rating = rating;
+    return add(draft, now);
+}
+
+int SayingStore::add(const QList<SayingDraft>& contentsOf, Date now)
+{
+    QList<QUuid> added;
+    for (qsizetype position = 0; position < contentsOf.size(); ++position) {
+        const SayingDraft tidied = contentsOf[position].tidied();
+        if (!tidied.hasText())
+            continue;
+        // The first draft is the newest: later positions were added a second earlier each.
+        const Saying saying = make(tidied, now.adding(-double(position)), now);
+        sayings_.append(saying);
+        emit sayingsChanged();
+        added.append(saying.id);
+    }
+    if (added.isEmpty())
+        return 0;
+    save();
+    for (const QUuid& id : std::as_const(added))
+        report(Change::saved(id));
+    return int(added.size());
+}
+
+void SayingStore::changeOne(const QUuid& id, const std::function<void(Saying&)>& change, std::optional<Date> stamp)
+{
+    const qsizetype index = indexOf(id);
+    if (index < 0)
+        return;
+    change(sayings_[index]);
+    emit sayingsChanged();
+    if (stamp) {
+        sayings_[index].modifiedAt = *stamp;
+        emit sayingsChanged();
+    }
+    save();
+    report(Change::saved(id));
+}
+
+void SayingStore::edit(const QUuid& id, const SayingDraft& draft, Date now)
+{
+    const SayingDraft tidied = draft.tidied();
+    if (!tidied.hasText())
+        return;
+    changeOne(
+        id,
+        [&tidied](Saying& saying) {
+            saying.text = tidied.text;
+            saying.credit = tidied.credit;
+            saying.kind = tidied.kind;
+            saying.work = tidied.work;
+            saying.link = tidied.link;
+            saying.themes = tidied.themes;
+            saying.note = tidied.note;
+            saying.rating = tidied.rating;
+        },
+        now);
+}
+
+void SayingStore::setResting(bool resting, const QUuid& id, Date now)
+{
+    changeOne(id, [resting](Saying& saying) { saying.isResting = resting; }, now);
+}
+
+void SayingStore::setRating(int rating, const QUuid& id, Date now)
+{
+    changeOne(id, [rating](Saying& saying) { saying.rating = std::clamp(rating, 0, 5); }, now);
+}
+
+void SayingStore::nudgeRating(const QUuid& id, int by, Date now)
+{
+    changeOne(
+        id,
+        [by](Saying& saying) {
+            const qint64 start = saying.rating != 0 ? saying.rating : Saying::unratedWeight;
+            saying.rating = int(std::clamp<qint64>(start + by, 1, 5));
+        },
+        now);
+}
+
+void SayingStore::markShown(const QUuid& id, Date at)
+{
+    changeOne(
+        id,
+        [at](Saying& saying) {
+            saying.lastShownAt = at;
+            saying.timesShown += 1;
+        },
+        std::nullopt);
+}
+
+void SayingStore::remove(const QUuid& id)
+{
+    if (indexOf(id) < 0)
+        return;
+    for (qsizetype i = sayings_.size() - 1; i >= 0; --i) {
+        if (sayings_[i].id == id) {
+            sayings_.removeAt(i);
+            emit sayingsChanged();
+        }
+    }
+    save();
+    report(Change::deleted(id));
+}
+
+QList<QUuid> SayingStore::apply(const QList<Saying>& remote, const QList<QUuid>& deleted)
+{
+    QList<QUuid> differing;
+    for (const Saying& fetched : remote) {
+        const qsizetype index = indexOf(fetched.id);
+        if (index < 0) {
+            sayings_.append(fetched);
+        } else {
+            sayings_[index] = SayingMerge::merged(sayings_[index], fetched);
+            if (sayings_[index] != fetched)
+                differing.append(fetched.id);
+        }
+        emit sayingsChanged();
+    }
+    if (!deleted.isEmpty()) {
+        const QSet<QUuid> gone(deleted.cbegin(), deleted.cend());
+        for (qsizetype i = sayings_.size() - 1; i >= 0; --i) {
+            if (gone.contains(sayings_[i].id)) {
+                sayings_.removeAt(i);
+                emit sayingsChanged();
+            }
+        }
+    }
+    if (!remote.isEmpty() || !deleted.isEmpty())
+        save();
+    return differing;
+}
+
+QList<QUuid> SayingStore::foldDuplicates()
+{
+    const QList<SayingMerge::Fold> folds = SayingMerge::duplicates(sayings_);
+    if (folds.isEmpty())
+        return {};
+    QList<QUuid> dropped;
+    QSet<qsizetype> keptIndices;
+    QSet<QUuid> keptIds;
+    for (const SayingMerge::Fold& fold : folds) {
+        const qsizetype index = indexOf(fold.kept.id);
+        if (index >= 0) {
+            sayings_[index] = fold.kept;
+            keptIndices.insert(index);
+            emit sayingsChanged();
+        }
+        keptIds.insert(fold.kept.id);
+        // A hand-edited file can hold two copies under one id: the kept copy must stay.
+        for (const QUuid& id : fold.dropped) {
+            if (!keptIds.contains(id) && !dropped.contains(id))
+                dropped.append(id);
+        }
+    }
+    const QSet<QUuid> gone(dropped.cbegin(), dropped.cend());
+    for (qsizetype i = sayings_.size() - 1; i >= 0; --i) {
+        const bool extraCopyOfKept = keptIds.contains(sayings_[i].id) && !keptIndices.contains(i);
+        if (gone.contains(sayings_[i].id) || extraCopyOfKept) {
+            sayings_.removeAt(i);
+            emit sayingsChanged();
+        }
+    }
+    save();
+    for (const SayingMerge::Fold& fold : folds)
+        report(Change::saved(fold.kept.id));
+    for (const QUuid& id : std::as_const(dropped))
+        report(Change::deleted(id));
+    return dropped;
+}
+
+} // namespace quillet
