@@ -1,5 +1,7 @@
 #include "saying_store.h"
 
+#include "data_folder.h"
+
 #include "clock.h"
 #include "json.h"
 #include "logging.h"
@@ -11,7 +13,6 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QSet>
-#include <QStandardPaths>
 
 #include <algorithm>
 
@@ -19,10 +20,7 @@ namespace quillet {
 
 QString SayingStore::defaultFileURL()
 {
-    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (base.isEmpty())
-        base = QDir::tempPath();
-    return QDir(base).filePath(QStringLiteral("Quillet/sayings.json"));
+    return QDir(defaultDataFolder()).filePath(QStringLiteral("sayings.json"));
 }
 
 SayingStore::SayingStore(const QString& fileURL, QObject* parent) : QObject(parent), fileURL_(fileURL)

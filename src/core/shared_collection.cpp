@@ -1,9 +1,15 @@
 #include "shared_collection.h"
 
+#include "clock.h"
 #include "json.h"
+#include "saying_collection.h"
+#include "saying_import.h"
 #include "text_classes.h"
+#include "uuid_text.h"
 
+#include <QCryptographicHash>
 #include <QJsonArray>
+#include <QSet>
 
 namespace quillet {
 
@@ -187,6 +193,50 @@ QString SharedCollection::fileName() const
     if (text::trimmed(base).isEmpty())
         base = QStringLiteral("Quillet collection");
     return base + QLatin1Char('.') + fileExtension;
+}
+
+QString SharedCollection::digest(const QString& text)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+std::optional<QUuid> SharedCollection::uuid(const QString& fromHex)
+{
+    const QString hex = fromHex.left(32);
+    if (hex.size() != 32)
+        return std::nullopt;
+    const QString grouped = QStringLiteral("%1-%2-%3-%4-%5")
+                                .arg(hex.mid(0, 8), hex.mid(8, 4), hex.mid(12, 4), hex.mid(16, 4), hex.mid(20, 12));
+    return uuidFromText(grouped);
+}
+
+QString SharedCollection::id() const
+{
+    const QString identity = text::lowercased(name) + QLatin1Char('|') + text::lowercased(from);
+    return QStringLiteral("added-") + digest(identity).left(16);
+}
+
+SayingCollection SharedCollection::collection() const
+{
+    const QString collectionID = id();
+    const Date now = clock::now();
+    QSet<QUuid> seen;
+    QList<Saying> converted;
+    converted.reserve(sayings.size());
+    for (const Line& line : sayings) {
+        const std::optional<QUuid> sayingID =
+            uuid(digest(collectionID + QLatin1Char('|') + SayingImport::key(line.text)));
+        if (!sayingID || seen.contains(*sayingID))
+            continue;
+        seen.insert(*sayingID);
+        converted.append(Saying(*sayingID, text::trimmed(line.text), line.credit, line.kind, line.work, line.link,
+                                QStringList{name}, QString(), 0, false, now, std::nullopt, std::nullopt, 0,
+                                collectionID));
+    }
+    SayingCollection result(collectionID, name, about, std::move(converted));
+    result.isAdded = true;
+    result.from = from;
+    return result;
 }
 
 } // namespace quillet

@@ -7,10 +7,13 @@
 #include <QLatin1StringView>
 #include <QList>
 #include <QString>
+#include <QUuid>
 
 #include <optional>
 
 namespace quillet {
+
+struct SayingCollection;
 
 // A named list of sayings that one user hands to another as a file. The same record, in the
 // same JSON form, is what the collection store keeps for every added collection.
@@ -68,6 +71,24 @@ struct SharedCollection {
     // optional texts but makes none of the checks that fromData() adds.
     QJsonObject toJson() const;
     static std::optional<SharedCollection> fromJson(const QJsonObject& object, QString* error = nullptr);
+
+    // The id of the added collection this becomes: "added-" and the start of a digest of the
+    // lower-cased name and sender, so every device derives the same id and a collection whose
+    // name and sender differ only in letter case is the same one.
+    QString id() const;
+
+    // The library collection this becomes. Each line's id is derived from the collection id
+    // and the line's text key, so it is the same on every device and after every start, and a
+    // line that repeats an earlier one (by text key) is left out. The sayings' addedAt is the
+    // current moment.
+    SayingCollection collection() const;
+
+private:
+    // SHA-256 of the text's UTF-8 bytes as 64 lower-case hexadecimal digits.
+    static QString digest(const QString& text);
+    // The first 32 hexadecimal digits as a UUID (no version or variant bits set), or nothing
+    // when there are not 32.
+    static std::optional<QUuid> uuid(const QString& fromHex);
 };
 
 } // namespace quillet

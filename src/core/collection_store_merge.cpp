@@ -1,0 +1,62 @@
+// Payloads for the user's other devices, and merges of what arrives from them. Merges change
+// the store and its files but never call onChange or onAddedChange.
+
+#include "collection_store.h"
+
+namespace quillet {
+
+std::optional<QByteArray> CollectionStore::choicesData() const
+{
+    return choices().encoded();
+}
+
+bool CollectionStore::apply(const QByteArray& remoteChoices)
+{
+    const std::optional<Choices> remote = Choices::decoded(remoteChoices);
+    if (!remote)
+        return false;
+    Choices merged = choices();
+    const Date remoteTime = remote->changedAt.value_or(Date::distantPast);
+    if (remoteTime > merged.changedAt.value_or(Date::distantPast)) {
+        merged.enabled = remote->enabled;
+        merged.mix = remote->mix;
+        merged.changedAt = remote->changedAt;
+    }
+    for (auto it = remote->states.cbegin(); it != remote->states.cend(); ++it) {
+        const auto local = merged.states.find(it.key());
+        if (local != merged.states.end())
+            *local = local->merged(*it);
+        else
+            merged.states.insert(it.key(), *it);
+    }
+    take(merged);
+    write();
+    return merged != *remote;
+}
+
+std::optional<QByteArray> CollectionStore::addedData(const QString& id) const
+{
+    for (const SharedCollection& collection : added_) {
+        if (collection.id() == id)
+            return collection.data();
+    }
+    return std::nullopt;
+}
+
+void CollectionStore::applyRemote(const QByteArray& added)
+{
+    // The same checks as a file the user opens: a name, 1 to 2000 lines with text.
+    const std::optional<SharedCollection> collection = SharedCollection::fromData(added);
+    if (!collection)
+        return;
+    take(*collection);
+    saveAdded();
+}
+
+void CollectionStore::applyRemote(const QString& removedAdded)
+{
+    if (drop(removedAdded))
+        saveAdded();
+}
+
+} // namespace quillet
