@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QRect>
+#include <QWidget>
+
+#include <functional>
+
+namespace quillet {
+
+// The tray icon's popover: a frameless popup under the icon (or at the top right of the screen
+// when the tray gives no position), closed by Escape or a click elsewhere.
+class Popover : public QWidget {
+    Q_OBJECT
+public:
+    explicit Popover(QWidget* parent = nullptr);
+
+    // The page shown inside; the popover takes ownership.
+    void setContent(QWidget* content);
+    QWidget* content() const { return content_; }
+
+    bool isShown() const { return isVisible(); }
+    // Shows the popover below the anchor (global coordinates); an empty anchor places it at the
+    // top right of the available screen.
+    void showBelow(const QRect& anchor);
+    void performClose();
+
+    // A popup closes on the very click on the tray icon that would toggle it: a toggle that comes
+    // right after a close is that click and is ignored.
+    bool justClosed() const;
+
+    std::function<void()> onClose;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void place(const QRect& anchor);
+
+    QPointer<QWidget> content_;
+    QElapsedTimer sinceClose_;
+};
+
+} // namespace quillet

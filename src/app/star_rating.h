@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QColor>
+#include <QList>
+#include <QWidget>
+
+#include <functional>
+
+class QAbstractButton;
+
+namespace quillet {
+
+// A row of five stars with which the user rates a saying. The row keeps no rating of its own
+// making: a click reports the chosen number through onChange, and the caller shows the stored
+// rating again with setRating. There is no way back to unrated through the stars.
+//
+// For assistive technology the row is one adjustable element "Rating" whose increase and decrease
+// actions report the next rating up or down (never below 1 or above 5).
+class StarRating : public QWidget {
+    Q_OBJECT
+
+public:
+    // The colour of filled stars.
+    static const QColor& starColor();
+
+    // rating: 0 = unrated, 1 to 5 = stars; size: the size of each star in points.
+    StarRating(int rating, double size, std::function<void(int)> onChange, QWidget* parent = nullptr);
+
+    int rating() const { return rating_; }
+    // Shows another rating; reports nothing.
+    void setRating(int rating);
+    double starSize() const { return size_; }
+    void setOnChange(std::function<void(int)> onChange) { onChange_ = std::move(onChange); }
+
+    // The stars, 1 to 5 in order.
+    QList<QAbstractButton*> stars() const { return stars_; }
+
+    // "3 out of 5 stars", or "Not rated" for 0.
+    QString accessibilityValue() const;
+    // The adjustable element's actions: one star more (at most 5) or one fewer (at least 1).
+    void increment();
+    void decrement();
+
+private:
+    void choose(int rating);
+
+    int rating_;
+    double size_;
+    std::function<void(int)> onChange_;
+    QList<QAbstractButton*> stars_;
+};
+
+} // namespace quillet

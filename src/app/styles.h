@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QPalette>
+
+namespace quillet::Styles {
+
+// The text styles the views are described in. Sizes are points, drawn as logical pixels.
+enum class TextStyle {
+    callout,   // 12
+    caption,   // 10
+    caption2,  // 10
+};
+
+double pointSize(TextStyle style);
+
+// The interface font at the style's size.
+QFont font(TextStyle style, QFont::Weight weight = QFont::Normal);
+// The interface font at any size.
+QFont systemFont(double size, QFont::Weight weight = QFont::Normal);
+// The closest serif face at the given size, for sayings.
+QFont serifFont(double size, QFont::Weight weight = QFont::Normal);
+
+// Hierarchical colours taken from the palette, so they follow light and dark appearance.
+QColor primary(const QPalette& palette);
+QColor secondary(const QPalette& palette);
+QColor separator(const QPalette& palette);
+QColor windowBackground(const QPalette& palette);
+
+} // namespace quillet::Styles
