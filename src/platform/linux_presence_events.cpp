@@ -96,8 +96,8 @@ LinuxPresenceEvents::LinuxPresenceEvents(const Sources& sources, QObject* parent
 
     // /etc/localtime is replaced rather than written, so its folder is watched as well.
     zoneName_ = zoneNameFrom(zoneOverride(), sources_.localtimePath);
-    const QString folder = QFileInfo(sources_.localtimePath).absolutePath();
-    localtimeWatcher_->addPath(folder);
+    if (const QString folder = QFileInfo(sources_.localtimePath).absolutePath(); QFileInfo(folder).isDir())
+        localtimeWatcher_->addPath(folder);
     if (QFileInfo::exists(sources_.localtimePath) || QFileInfo(sources_.localtimePath).isSymLink())
         localtimeWatcher_->addPath(sources_.localtimePath);
     connect(localtimeWatcher_, &QFileSystemWatcher::fileChanged, this, &LinuxPresenceEvents::checkZone);
