@@ -3,6 +3,7 @@
 #include "core/saying.h"
 #include "platform/notification_center.h"
 
+#include <QLatin1StringView>
 #include <QObject>
 #include <QUuid>
 
@@ -19,10 +20,10 @@ class Notifier : public QObject {
 public:
     enum class Permission { allowed, notAsked, denied };
 
-    static inline const QString categoryIdentifier = QStringLiteral("saying");
-    static inline const QString moreActionIdentifier = QStringLiteral("saying.more");
-    static inline const QString lessActionIdentifier = QStringLiteral("saying.less");
-    static inline const QString sayingIDKey = QStringLiteral("sayingID");
+    static constexpr QLatin1StringView categoryIdentifier{"saying"};
+    static constexpr QLatin1StringView moreActionIdentifier{"saying.more"};
+    static constexpr QLatin1StringView lessActionIdentifier{"saying.less"};
+    static constexpr QLatin1StringView sayingIDKey{"sayingID"};
 
     // The desktop's notification server on the session bus.
     explicit Notifier(QObject* parent = nullptr);

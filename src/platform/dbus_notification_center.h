@@ -18,12 +18,12 @@ class BusNameOwner;
 class DBusNotificationCenter : public NotificationCenter {
     Q_OBJECT
 public:
-    static inline const QString serviceName = QStringLiteral("org.freedesktop.Notifications");
-    static inline const QString objectPath = QStringLiteral("/org/freedesktop/Notifications");
-    static inline const QString interfaceName = QStringLiteral("org.freedesktop.Notifications");
+    static constexpr QLatin1StringView serviceName{"org.freedesktop.Notifications"};
+    static constexpr QLatin1StringView objectPath{"/org/freedesktop/Notifications"};
+    static constexpr QLatin1StringView interfaceName{"org.freedesktop.Notifications"};
     // The sender name the server shows, and the desktop entry it may take an icon from.
-    static inline const QString applicationName = QStringLiteral("Quillet");
-    static inline const QString desktopEntry = QStringLiteral("studio.velmora.quillet");
+    static constexpr QLatin1StringView applicationName{"Quillet"};
+    static constexpr QLatin1StringView desktopEntry{"studio.velmora.quillet"};
 
     explicit DBusNotificationCenter(const QDBusConnection& connection = QDBusConnection::sessionBus(),
                                     QObject* parent = nullptr);

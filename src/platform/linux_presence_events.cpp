@@ -20,16 +20,16 @@ namespace quillet {
 
 namespace {
 
-const QString loginService = QStringLiteral("org.freedesktop.login1");
-const QString loginPath = QStringLiteral("/org/freedesktop/login1");
-const QString loginManager = QStringLiteral("org.freedesktop.login1.Manager");
-const QString loginSession = QStringLiteral("org.freedesktop.login1.Session");
-const QString timedateService = QStringLiteral("org.freedesktop.timedate1");
-const QString timedatePath = QStringLiteral("/org/freedesktop/timedate1");
-const QString freedesktopScreenSaver = QStringLiteral("org.freedesktop.ScreenSaver");
-const QString gnomeScreenSaver = QStringLiteral("org.gnome.ScreenSaver");
-const QString propertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
-const QString propertiesChanged = QStringLiteral("PropertiesChanged");
+constexpr QLatin1StringView loginService{"org.freedesktop.login1"};
+constexpr QLatin1StringView loginPath{"/org/freedesktop/login1"};
+constexpr QLatin1StringView loginManager{"org.freedesktop.login1.Manager"};
+constexpr QLatin1StringView loginSession{"org.freedesktop.login1.Session"};
+constexpr QLatin1StringView timedateService{"org.freedesktop.timedate1"};
+constexpr QLatin1StringView timedatePath{"/org/freedesktop/timedate1"};
+constexpr QLatin1StringView freedesktopScreenSaver{"org.freedesktop.ScreenSaver"};
+constexpr QLatin1StringView gnomeScreenSaver{"org.gnome.ScreenSaver"};
+constexpr QLatin1StringView propertiesInterface{"org.freedesktop.DBus.Properties"};
+constexpr QLatin1StringView propertiesChanged{"PropertiesChanged"};
 
 std::optional<QString> zoneOverride()
 {
@@ -179,7 +179,7 @@ void LinuxPresenceEvents::timedatePropertiesChanged(const QDBusMessage& message)
     if (!timedate_->isOwner(message.service()))
         return;
     const auto changed = changedProperties(message, timedateService);
-    const QString timezone = QStringLiteral("Timezone");
+    constexpr QLatin1StringView timezone{"Timezone"};
     if (changed && (changed->values.contains(timezone) || changed->invalidated.contains(timezone)))
         checkZone();
 }

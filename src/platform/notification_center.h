@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QLatin1StringView>
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
@@ -47,7 +48,7 @@ struct NotificationRequest {
 // The user acted on a notification this process delivered.
 struct NotificationResponse {
     // The user clicked the notification itself rather than one of its buttons.
-    static inline const QString defaultActionIdentifier = QStringLiteral("default");
+    static constexpr QLatin1StringView defaultActionIdentifier{"default"};
 
     QString actionIdentifier;
     NotificationRequest request;
