@@ -3,7 +3,7 @@
 #include "app/saying_picture_card.h"
 #include "app/share_folder.h"
 
-#include "log_capture.h"
+#include "support/log_capture.h"
 #include "support/printers.h"
 
 #include <QAction>
@@ -85,9 +85,9 @@ QList<QMenu*> openMenus()
 QStringList appLogLines(const LogCapture& log)
 {
     QStringList lines;
-    for (const auto& line : log.lines()) {
+    for (const auto& line : log.lines) {
         if (line.category == QLatin1String("studio.velmora.quillet.app"))
-            lines.append(line.message);
+            lines.append(line.text);
     }
     return lines;
 }
@@ -176,7 +176,7 @@ TEST_F(SayingPictureTest, AFailedSaveIsLoggedAndAnsweredWithABeep)
     ASSERT_EQ(lines.size(), 1);
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Saving the picture failed: "))) << lines[0].toStdString();
     EXPECT_GT(lines[0].size(), QStringLiteral("Saving the picture failed: ").size());
-    EXPECT_EQ(log.lines().first().type, QtCriticalMsg);
+    EXPECT_EQ(log.lines.first().type, QtCriticalMsg);
     EXPECT_EQ(beeps, 1);
 }
 

@@ -345,7 +345,7 @@ TEST_F(CollectionStoreTest, ChoicesFileIsReadStrictly)
         writeFile("collections.json", c.file);
         LogCapture log;
         auto store = open();
-        EXPECT_EQ(log.criticalLines(), c.readable ? 0 : 1);
+        EXPECT_EQ(criticalLines(log), c.readable ? 0 : 1);
         EXPECT_EQ(store->enabled().contains("north"), c.readable);
         EXPECT_EQ(store->mix(), c.readable ? CollectionMix::halfAndHalf : CollectionMix::mostlyMine);
     }
@@ -387,7 +387,7 @@ TEST_F(CollectionStoreTest, UnreadableFilesAreSetAsideNotWrittenOver)
     auto store = open();
     EXPECT_TRUE(store->enabled().isEmpty());
     EXPECT_TRUE(store->added().isEmpty());
-    EXPECT_EQ(log.criticalLines(), 2) << log.text().toStdString();
+    EXPECT_EQ(criticalLines(log), 2) << log.text().toStdString();
 
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("data/collections.json")));
     EXPECT_EQ(fileBytes("collections.unreadable.1700000000.json"),
@@ -412,7 +412,7 @@ TEST_F(CollectionStoreTest, FailedWritesAreLoggedAsErrors)
     LogCapture log;
     store.setEnabled(true, "north", at(1));
     store.add(stoics(), at(2));
-    EXPECT_EQ(log.criticalLines(), 3) << log.text().toStdString();
+    EXPECT_EQ(criticalLines(log), 3) << log.text().toStdString();
     EXPECT_TRUE(log.text().contains("Saving the collection choices failed"));
     EXPECT_TRUE(log.text().contains("Saving the added collections failed"));
     EXPECT_EQ(changes, 2);  // the change itself stands in memory

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/log_capture.h"
+
 // A small shipped library, shared collections and a temporary data folder for the collection
 // store's tests.
 
@@ -86,41 +88,10 @@ protected:
     }
 };
 
-// Collects the log lines written while it lives.
-class LogCapture {
-public:
-    LogCapture() { previous_ = qInstallMessageHandler(&LogCapture::handle); current() = this; }
-    ~LogCapture()
-    {
-        qInstallMessageHandler(previous_);
-        current() = nullptr;
-    }
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-
-    // Error-level lines of the core's category.
-    int criticalLines() const { return critical_; }
-    QString text() const { return lines_.join(QLatin1Char('\n')); }
-
-private:
-    static LogCapture*& current()
-    {
-        static LogCapture* capture = nullptr;
-        return capture;
-    }
-    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
-    {
-        LogCapture* capture = current();
-        if (!capture)
-            return;
-        capture->lines_.append(message);
-        if (type == QtCriticalMsg && QLatin1String(context.category) == QLatin1String("studio.velmora.quillet.core"))
-            ++capture->critical_;
-    }
-
-    QtMessageHandler previous_ = nullptr;
-    QStringList lines_;
-    int critical_ = 0;
-};
+// Error-level lines of the core's category.
+inline int criticalLines(const LogCapture& log)
+{
+    return log.count(QtCriticalMsg, QLatin1StringView("studio.velmora.quillet.core"));
+}
 
 } // namespace quillet::testing

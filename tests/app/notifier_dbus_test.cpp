@@ -1,0 +1,78 @@
+// The notifier against a notification server process that holds the name on a private bus.
+
+#include "app/notifier.h"
+
+#include "platform/dbus_notification_center.h"
+
+#include "support/fake_notification_server.h"
+#include "support/fake_services.h"
+#include "support/printers.h"
+#include "support/private_bus.h"
+
+#include <QJsonObject>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace quillet;
+using namespace quillet::testing;
+
+namespace {
+
+TEST(NotifierOverDBus, TheServersAnswersNudgeOrOpenAndNoOtherSenderIsHeard)
+{
+    PrivateBus bus;
+    ASSERT_TRUE(bus.isRunning());
+    FakeNotificationServer server(bus, true);
+    ASSERT_TRUE(server.isReady());
+    Notifier notifier(std::make_unique<DBusNotificationCenter>(bus.connect()));
+    QList<std::pair<QUuid, int>> nudges;
+    int opened = 0;
+    notifier.onNudge = [&](const QUuid& id, int step) { nudges.append({id, step}); };
+    notifier.onOpen = [&] { ++opened; };
+    notifier.start();
+
+    // Posts a saying and returns the server's id for it.
+    const auto post = [&](const Saying& saying) -> uint {
+        const qsizetype before = server.received().size();
+        notifier.post(saying, true);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return server.received().size() > before; }, 5000));
+        return uint(server.received().last().toObject()[QStringLiteral("id")].toInteger());
+    };
+    Saying saying;
+    saying.id = QUuid::createUuid();
+    saying.text = QStringLiteral("Measure twice, cut once.");
+    saying.credit = QStringLiteral("Proverb");
+
+    const uint first = post(saying);
+    const QJsonObject shown = server.received().last().toObject();
+    EXPECT_EQ(shown[QStringLiteral("summary")].toString(), QStringLiteral("Today's saying"));
+    EXPECT_EQ(shown[QStringLiteral("body")].toString(), QStringLiteral("Measure twice, cut once.\nProverb"));
+    server.invoke(first, QStringLiteral("saying.more"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return nudges.size() == 1; }, 5000));
+
+    const uint second = post(saying);
+    server.invoke(second, QStringLiteral("saying.less"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return nudges.size() == 2; }, 5000));
+
+    const uint third = post(saying);
+    server.invoke(third, QStringLiteral("default"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opened == 1; }, 5000));
+
+    // Someone else claims the user clicked; then the server itself answers.
+    const uint fourth = post(saying);
+    FakeService impostor(bus, QString());
+    impostor.signal(DBusNotificationCenter::objectPath, DBusNotificationCenter::interfaceName,
+                    QStringLiteral("ActionInvoked"), {fourth, QStringLiteral("saying.less")});
+    impostor.signal(DBusNotificationCenter::objectPath, DBusNotificationCenter::interfaceName,
+                    QStringLiteral("ActionInvoked"), {fourth, QStringLiteral("default")});
+    server.invoke(fourth, QStringLiteral("saying.more"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return nudges.size() == 3; }, 5000));
+    QTest::qWait(50);
+
+    const QList<std::pair<QUuid, int>> expected{{saying.id, +1}, {saying.id, -1}, {saying.id, +1}};
+    EXPECT_EQ(nudges, expected);
+    EXPECT_EQ(opened, 1);
+}
+
+} // namespace
