@@ -84,8 +84,10 @@ void SayingStore::load()
 
 void SayingStore::save()
 {
-    if (savingBlocked_)
+    if (savingBlocked_) {
+        isSaved_ = false;
         return;
+    }
     json::StreamWriter writer(json::Layout::pretty, json::Slashes::escaped);
     writer.beginArray();
     for (const Saying& saying : std::as_const(sayings_))
@@ -93,7 +95,8 @@ void SayingStore::save()
     writer.endArray();
     const QByteArray bytes = writer.take();
     QString error;
-    if (SafeFile::write(fileURL_, bytes, &error))
+    isSaved_ = SafeFile::write(fileURL_, bytes, &error);
+    if (isSaved_)
         return;
     qCCritical(lcCore, "Could not save the sayings file %s: %s", qUtf8Printable(fileURL_), qUtf8Printable(error));
     setProblem(tr("Your latest change could not be saved: %1").arg(error));

@@ -45,6 +45,9 @@ public:
     // The last failure to read or write the file, in the user's words; never cleared.
     std::optional<QString> problem() const { return problem_; }
     bool couldNotBeRead() const { return couldNotBeRead_; }
+    // Whether the file holds the list as it is now: false after a failed or blocked save, until
+    // a later save succeeds. Lets a caller keep its own copy of what it handed over until then.
+    bool isSaved() const { return isSaved_; }
     QString fileURL() const { return fileURL_; }
 
     // Called after the file was written (or failed to be) by local changes; merges call nothing.
@@ -96,6 +99,7 @@ private:
     bool couldNotBeRead_ = false;
     // Set when a damaged file could not be kept safe: then nothing may be written over it.
     bool savingBlocked_ = false;
+    bool isSaved_ = true;
 };
 
 } // namespace quillet

@@ -4,6 +4,7 @@
 
 #include <QJsonArray>
 
+#include <algorithm>
 
 namespace quillet {
 
@@ -180,8 +181,11 @@ std::optional<Date> Schedule::nextCheck(Date after, const Calendar& calendar) co
 
 QJsonObject Schedule::toJson() const
 {
+    // Ascending, so that equal schedules are always written as the same bytes.
+    QList<int> sorted = weekdays.values();
+    std::sort(sorted.begin(), sorted.end());
     QJsonArray days;
-    for (const int day : weekdays)
+    for (const int day : std::as_const(sorted))
         days.append(day);
     return QJsonObject{
         {QStringLiteral("arrival"), rawValue(arrival)},
