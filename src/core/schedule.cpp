@@ -8,6 +8,9 @@
 
 namespace quillet {
 
+// Built out of line: GCC 12 misreads an inlined initializer list here as a dangling pointer.
+Schedule::Schedule() : weekdays({2, 3, 4, 5, 6}) {}
+
 Schedule::Schedule(Arrival arrival, Frequency frequency, int hour, int minute, QSet<int> weekdays,
                    bool waitUntilAtMac, Delivery delivery)
     : arrival(arrival), frequency(frequency), hour(hour), minute(minute), weekdays(std::move(weekdays)),

@@ -62,12 +62,12 @@ struct Schedule {
     Frequency frequency = Frequency::onceADay;  // set times only
     int hour = 8;
     int minute = 30;
-    QSet<int> weekdays{2, 3, 4, 5, 6};  // 1 = Sunday ... 7 = Saturday; empty pauses every rhythm
+    QSet<int> weekdays;  // 1 = Sunday ... 7 = Saturday; empty pauses every rhythm
     bool waitUntilAtMac = true;  // set times only: hold a due slot until the user is back
     Delivery delivery = Delivery::notification;
 
     // The default schedule: first of day, once a day at 08:30, Monday to Friday, waiting, notified.
-    Schedule() = default;
+    Schedule();
     Schedule(Arrival arrival, Frequency frequency, int hour, int minute, QSet<int> weekdays, bool waitUntilAtMac,
              Delivery delivery);
 

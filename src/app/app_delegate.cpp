@@ -1,0 +1,237 @@
+#include "app_delegate.h"
+
+#include "app/log.h"
+#include "app/notifier.h"
+#include "app/popover.h"
+#include "app/presence.h"
+#include "app/widget_note.h"
+#include "app/window_manager.h"
+#include "core/calendar.h"
+#include "core/clock.h"
+#include "core/saying_import.h"
+#include "core/saying_model.h"
+#include "core/shared_collection.h"
+#include "core/safe_file.h"
+#include "core/text_classes.h"
+#include "core/user_defaults.h"
+#include "library/collection_offer.h"
+#include "library/window_router.h"
+#include "platform/realtime_timer.h"
+#include "sync/cloud_sync.h"
+
+#include <QApplication>
+#include <QPalette>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QTimer>
+
+#include <cmath>
+
+namespace quillet {
+
+namespace {
+
+// How long launch actions wait, so that the tray and the desktop have settled.
+constexpr int launchActionDelayMs = 700;
+// The add form is shown before the handed-over text is put into it.
+constexpr int servicesHandOverDelayMs = 200;
+
+QPalette darkPalette()
+{
+    QPalette palette;
+    palette.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2e));
+    palette.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+    palette.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x20));
+    palette.setColor(QPalette::AlternateBase, QColor(0x2b, 0x2b, 0x2e));
+    palette.setColor(QPalette::Text, QColor(0xee, 0xee, 0xee));
+    palette.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3d));
+    palette.setColor(QPalette::ButtonText, QColor(0xee, 0xee, 0xee));
+    palette.setColor(QPalette::ToolTipBase, QColor(0x3a, 0x3a, 0x3d));
+    palette.setColor(QPalette::ToolTipText, QColor(0xee, 0xee, 0xee));
+    palette.setColor(QPalette::Highlight, QColor(0xd9, 0x73, 0x33));
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    palette.setColor(QPalette::PlaceholderText, QColor(0x99, 0x99, 0x99));
+    return palette;
+}
+
+} // namespace
+
+AppDelegate::Services::Services() = default;
+AppDelegate::Services::Services(Services&&) noexcept = default;
+AppDelegate::Services::~Services() = default;
+
+AppDelegate::AppDelegate(UserDefaults& standard, Services services, QObject* parent)
+    : QObject(parent), standard_(standard)
+{
+    windowRouter_ = std::make_unique<WindowRouter>(standard_);
+    notifier_ = services.notifier ? std::move(services.notifier) : std::make_unique<Notifier>();
+    presence_ = services.presence ? std::move(services.presence) : std::make_unique<Presence>();
+    windows_ = std::make_unique<WindowManager>(standard_);
+    popover_ = std::make_unique<Popover>();
+    timer_ = std::make_unique<RealtimeTimer>();
+    home_ = AppModel::make(standard_);
+    model_ = home_.model.get();
+    sync_ = std::make_unique<CloudSync>(*model_, home_.folder, *home_.defaults);
+    connect(timer_.get(), &RealtimeTimer::timeout, this, [this] { tick(false); });
+}
+
+AppDelegate::~AppDelegate() = default;
+
+void AppDelegate::applicationDidFinishLaunching()
+{
+    if (launched_)
+        return;
+    launched_ = true;
+
+    const std::optional<QString> appearance = standard_.string(QStringLiteral("appearance"));
+    if (appearance == QLatin1String("light") || appearance == QLatin1String("dark")) {
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        QApplication::setPalette(*appearance == QLatin1String("dark") ? darkPalette() : QApplication::style()->standardPalette());
+    }
+
+    createStatusItem();
+    setUpPopover();
+    setUpNotifications();
+    sync_->setStatus(CloudSync::Status::notAvailable());
+
+    QPointer<AppDelegate> self(this);
+    presence_->onChange = [self](bool arrived) {
+        if (self)
+            self->tick(arrived);
+    };
+    model_->onScheduleChange = [self] {
+        if (self)
+            self->tick(false);
+    };
+    model_->ensureCurrent(clock::now());
+    WidgetNote::keepFresh(*model_, standard_);
+    trackIcon();
+    tick(true);
+    openForArguments();
+    welcomeIfNew();
+}
+
+double AppDelegate::delay(double secondsUntilArrival)
+{
+    if (std::isnan(secondsUntilArrival))
+        return 1.0;
+    return std::max(secondsUntilArrival + 0.5, 1.0);
+}
+
+void AppDelegate::tick(bool arrived)
+{
+    if (arrived && sync_->engine())
+        sync_->fetchNow();
+
+    const bool isAway = presence_->isLocked() || presence_->isScreenAsleep();
+    const Calendar calendar = Calendar::current();
+    if (const std::optional<Saying> delivered = model_->deliverIfDue(clock::now(), isAway, arrived, calendar)) {
+        if (popover_->isShown() && router_.route() == PopoverRouter::Route::today) {
+            model_->markRead();
+            notifier_->removeAllDelivered();
+        } else if (model_->schedule().delivery == Schedule::Delivery::notification) {
+            notifier_->post(*delivered, model_->schedule().isDaily());
+        }
+    }
+
+    timer_->cancel();
+    const Date now = clock::now();
+    const std::optional<Date> next = model_->nextArrival(now, Calendar::current());
+    if (!next)
+        return;
+    timer_->start(now.adding(delay(next->since(now))));
+}
+
+void AppDelegate::setUpNotifications()
+{
+    QPointer<AppDelegate> self(this);
+    notifier_->onOpen = [self] {
+        if (self)
+            self->showPopover(PopoverRouter::Route::today);
+    };
+    notifier_->onNudge = [self](const QUuid& id, int step) {
+        if (!self)
+            return;
+        self->model_->nudgeRating(id, step);
+        self->model_->markRead();
+        self->notifier_->removeAllDelivered();
+    };
+    notifier_->start();
+    if (model_->schedule().delivery == Schedule::Delivery::notification) {
+        QTimer::singleShot(0, this, [this] { notifier_->requestPermission([](bool) {}); });
+    }
+}
+
+void AppDelegate::openForArguments()
+{
+    const std::optional<QString> open = standard_.string(QStringLiteral("open"));
+    if (!open)
+        return;
+    QTimer::singleShot(launchActionDelayMs, this, [this, value = *open] { actOn(value); });
+}
+
+void AppDelegate::welcomeIfNew()
+{
+    if (!model_->isFirstLaunch())
+        return;
+    for (const char* key : {"open", "snapshot", "demo"}) {
+        if (standard_.string(QString::fromLatin1(key)))
+            return;
+    }
+    QTimer::singleShot(launchActionDelayMs, this, [this] { showPopover(PopoverRouter::Route::today); });
+}
+
+void AppDelegate::actOn(const QString& open)
+{
+    if (open == QLatin1String("library")) {
+        showLibrary();
+    } else if (open == QLatin1String("settings")) {
+        showSettings();
+    } else if (open == QLatin1String("collections")) {
+        showCollections();
+    } else if (open == QLatin1String("about")) {
+        showAbout();
+    } else if (open == QLatin1String("add")) {
+        showPopover(PopoverRouter::Route::add);
+    } else if (open == QLatin1String("today")) {
+        showPopover(PopoverRouter::Route::today);
+    } else if (open == QLatin1String("notification")) {
+        if (const std::optional<Saying> current = model_->current())
+            notifier_->post(*current, model_->schedule().isDaily());
+    }
+}
+
+void AppDelegate::open(const QStringList& paths, const QString& open)
+{
+    // The first file that reads as a shared collection is offered in the library window.
+    for (const QString& path : paths) {
+        const SafeFile::ReadResult file = SafeFile::read(path);
+        if (!file.ok())
+            continue;
+        if (std::optional<SharedCollection> collection = SharedCollection::fromData(file.bytes)) {
+            CollectionOffer::shared().setWaiting(*collection);
+            windowRouter_->setSection(WindowRouter::Section::collections);
+            showWindow();
+            break;
+        }
+    }
+    actOn(open);
+}
+
+void AppDelegate::addToQuillet(const QString& text)
+{
+    const QString trimmed = text::trimmed(text);
+    if (trimmed.isEmpty())
+        return;
+    const QList<SayingDraft> drafts = SayingImport::drafts(trimmed);
+    SayingDraft draft;
+    if (drafts.size() == 1) {
+        draft = drafts.front();
+    } else {
+        draft.text = trimmed;
+    }
+    showPopover(PopoverRouter::Route::add);
+    QTimer::singleShot(servicesHandOverDelayMs, this, [this, draft] { router_.setDraft(draft); });
+}
+
+} // namespace quillet

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "app/app_model.h"
+#include "app/popover_router.h"
+#include "colophon/colophon_view.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+class QMenu;
+class QSystemTrayIcon;
+
+namespace quillet {
+
+class AppBus;
+class CloudSync;
+class Notifier;
+class Popover;
+class Presence;
+class RealtimeTimer;
+class SayingModel;
+class UserDefaults;
+class WindowManager;
+class WindowRouter;
+
+// Owns everything of the running application for the life of the process: the model, the
+// routers, the notifier, presence, the windows, the popover, the tray icon and the delivery
+// tick's timer.
+class AppDelegate : public QObject {
+    Q_OBJECT
+public:
+    // `standard` is the standard defaults with the launch arguments in front; it must outlive
+    // the delegate. The services are made here unless given (tests give fakes).
+    struct Services {
+        Services();
+        Services(Services&&) noexcept;
+        ~Services();
+        std::unique_ptr<Notifier> notifier;
+        std::unique_ptr<Presence> presence;
+    };
+    AppDelegate(UserDefaults& standard, Services services = {}, QObject* parent = nullptr);
+    ~AppDelegate() override;
+
+    // Runs the launch sequence once the event loop is about to run.
+    void applicationDidFinishLaunching();
+
+    // What a second launch or another program asked for.
+    void open(const QStringList& paths, const QString& open);
+    void addToQuillet(const QString& text);
+
+    // Actions of the menus.
+    void addSaying();
+    void showLibrary();
+    void showCollections();
+    void showSettings();
+    void showWindow();
+    void showAbout();
+    void showPopover(PopoverRouter::Route route);
+
+    SayingModel& model() const { return *model_; }
+    CloudSync& sync() const { return *sync_; }
+    PopoverRouter& router() { return router_; }
+    WindowRouter& windowRouter() const { return *windowRouter_; }
+    Notifier& notifier() const { return *notifier_; }
+    Presence& presence() const { return *presence_; }
+    WindowManager& windows() const { return *windows_; }
+    Popover& popover() const { return *popover_; }
+    QSystemTrayIcon* statusItem() const { return statusItem_; }
+    RealtimeTimer& timer() const { return *timer_; }
+    const QString& folder() const { return home_.folder; }
+    bool openedToAdd() const { return openedToAdd_; }
+
+    ColophonView::AppIdentity aboutIdentity() const;
+
+    // The delivery tick: delivers a due saying and re-arms the timer for the next arrival.
+    void tick(bool arrived);
+
+    // Seconds to wait for an arrival: half a second after it, never less than one second.
+    static double delay(double secondsUntilArrival);
+
+private:
+    void createStatusItem();
+    void statusItemActivated(int reason);
+    void showStatusMenu();
+    void setUpPopover();
+    void setUpNotifications();
+    void clearPopoverFocus();
+    void popoverDidClose();
+    void trackIcon();
+    void finishAdding();
+    void openForArguments();
+    void welcomeIfNew();
+    void actOn(const QString& open);
+
+    UserDefaults& standard_;
+    AppModel::Home home_;
+    SayingModel* model_ = nullptr;
+    std::unique_ptr<CloudSync> sync_;
+    PopoverRouter router_;
+    std::unique_ptr<WindowRouter> windowRouter_;
+    std::unique_ptr<Notifier> notifier_;
+    std::unique_ptr<Presence> presence_;
+    std::unique_ptr<WindowManager> windows_;
+    std::unique_ptr<Popover> popover_;
+    QSystemTrayIcon* statusItem_ = nullptr;
+    QPointer<QMenu> statusMenu_;
+    std::unique_ptr<RealtimeTimer> timer_;
+    bool openedToAdd_ = false;
+    bool launched_ = false;
+};
+
+} // namespace quillet

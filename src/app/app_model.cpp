@@ -1,0 +1,57 @@
+#include "app_model.h"
+
+#include "core/clock.h"
+#include "core/collection_store.h"
+#include "core/saying_model.h"
+#include "core/saying_store.h"
+#include "platform/file_user_defaults.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace quillet::AppModel {
+
+bool isValidProfile(const QString& profile)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_-]{1,64}$"));
+    return pattern.match(profile).hasMatch();
+}
+
+std::optional<QString> profile(const UserDefaults& standard)
+{
+    const std::optional<QString> name = standard.string(QStringLiteral("profile"));
+    if (!name || name->isEmpty())
+        return std::nullopt;
+    return name;
+}
+
+QString language()
+{
+    return QStringLiteral("en");
+}
+
+Home make(UserDefaults& standard)
+{
+    Home home;
+    const QString defaultFile = SayingStore::defaultFileURL();
+    home.folder = QFileInfo(defaultFile).absolutePath();
+    home.defaults = &standard;
+
+    if (const std::optional<QString> name = profile(standard)) {
+        home.folder = QDir(QFileInfo(home.folder).absolutePath()).filePath(QStringLiteral("Quillet-") + *name);
+        if (auto suite = FileUserDefaults::suite(FileUserDefaults::standardSuiteName + QLatin1Char('.') + *name)) {
+            home.defaults = suite.get();
+            home.profileSuite = std::move(suite);
+        }
+    }
+
+    auto store = std::make_unique<SayingStore>(QDir(home.folder).filePath(QStringLiteral("sayings.json")));
+    auto collections = std::make_unique<CollectionStore>(CollectionStore::bundledLibrary(language()),
+                                                         QDir(home.folder).filePath(QStringLiteral("collections.json")));
+    home.model = std::make_unique<SayingModel>(std::move(store), std::move(collections), *home.defaults, clock::now(),
+                                               SayingModel::randomPicker());
+    return home;
+}
+
+} // namespace quillet::AppModel

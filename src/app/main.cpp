@@ -1,0 +1,83 @@
+#include "app/app_bus.h"
+#include "app/app_delegate.h"
+#include "app/app_model.h"
+#include "app/launch_request.h"
+#include "app/log.h"
+#include "platform/file_user_defaults.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QTimer>
+
+#include <cstdio>
+
+using namespace quillet;
+
+namespace {
+
+// A second launch hands its request to the running copy and ends.
+int handOver(const LaunchRequest& request, const UserDefaults& standard, const QString& profile)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (request.add)
+        return forwardAdd(bus, profile, *request.add) ? 0 : 1;
+    if (request.addSelection)
+        return forwardAdd(bus, profile, QGuiApplication::clipboard()->text(QClipboard::Selection)) ? 0 : 1;
+    const std::optional<QString> open = standard.string(QStringLiteral("open"));
+    const QString value = open ? *open : (request.files.isEmpty() ? QStringLiteral("today") : QString());
+    return forwardOpen(bus, profile, request.files, value) ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quillet"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Quillet"));
+    QApplication::setApplicationVersion(QStringLiteral(QUILLET_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("studio.velmora.quillet"));
+    // The program lives in the tray: closing its last window does not end it.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    const LaunchRequest request = LaunchRequest::parse(QApplication::arguments(), QDir::currentPath());
+    if (!request.error.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qUtf8Printable(request.error));
+        return 2;
+    }
+
+    std::unique_ptr<FileUserDefaults> standard = FileUserDefaults::standard(QApplication::arguments());
+    const std::optional<QString> profile = AppModel::profile(*standard);
+    if (profile && !AppModel::isValidProfile(*profile)) {
+        qCCritical(lcApp, "The profile name %s is not usable: use 1 to 64 letters, digits, '-' or '_'.",
+                   qUtf8Printable(*profile));
+        return 2;
+    }
+
+    AppBus bus(QDBusConnection::sessionBus());
+    switch (bus.claim(profile.value_or(QString()))) {
+    case AppBus::Claim::first:
+        break;
+    case AppBus::Claim::alreadyRuns:
+        return handOver(request, *standard, profile.value_or(QString()));
+    case AppBus::Claim::failed:
+        qCCritical(lcApp, "Quillet could not make sure it runs only once; it starts anyway.");
+        break;
+    }
+
+    AppDelegate delegate(*standard);
+    bus.onAdd = [&delegate](const QString& text) { delegate.addToQuillet(text); };
+    bus.onOpen = [&delegate](const QStringList& paths, const QString& open) { delegate.open(paths, open); };
+
+    QTimer::singleShot(0, &delegate, [&delegate, request] {
+        delegate.applicationDidFinishLaunching();
+        if (!request.files.isEmpty())
+            delegate.open(request.files, QString());
+        if (request.add)
+            delegate.addToQuillet(*request.add);
+        else if (request.addSelection)
+            delegate.addToQuillet(QGuiApplication::clipboard()->text(QClipboard::Selection));
+    });
+    return app.exec();
+}

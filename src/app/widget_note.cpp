@@ -1,0 +1,79 @@
+#include "widget_note.h"
+
+#include "core/saying_model.h"
+#include "core/user_defaults.h"
+#include "core/widget_snapshot.h"
+#include "platform/shared_folder.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDir>
+#include <QPointer>
+#include <QTimer>
+
+namespace quillet::WidgetNote {
+
+namespace {
+
+// Re-runs keepFresh once per burst of changes, on the next turn of the event loop.
+class Watcher : public QObject {
+public:
+    Watcher(SayingModel& model, const UserDefaults& standard) : QObject(&model), model_(model), standard_(standard)
+    {
+        for (auto signal : {&SayingModel::currentChanged, &SayingModel::scheduleChanged, &SayingModel::plannedChanged})
+            connect(&model_, signal, this, &Watcher::changed);
+    }
+
+    void changed()
+    {
+        if (pending_)
+            return;
+        pending_ = true;
+        QTimer::singleShot(0, this, [this] {
+            pending_ = false;
+            run();
+        });
+    }
+
+    // False when the writer stopped for the rest of the run.
+    bool run()
+    {
+        if (standard_.string(QStringLiteral("profile")) || standard_.string(QStringLiteral("demo"))) {
+            deleteLater();
+            return false;
+        }
+        const std::optional<QString> folder = SharedFolder::url();
+        if (!folder || !SharedFolder::create(*folder)) {
+            deleteLater();
+            return false;
+        }
+        if (model_.widgetSnapshot().write(QDir(*folder).filePath(QStringLiteral("widget.json"))))
+            requestReload();
+        return true;
+    }
+
+private:
+    SayingModel& model_;
+    const UserDefaults& standard_;
+    bool pending_ = false;
+};
+
+} // namespace
+
+void keepFresh(SayingModel& model, const UserDefaults& standard)
+{
+    auto* watcher = new Watcher(model, standard);
+    watcher->run();
+}
+
+void requestReload()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return;
+    bus.send(QDBusMessage::createSignal(QStringLiteral("/studio/velmora/quillet/widgets"),
+                                        QStringLiteral("studio.velmora.quillet.Widgets"),
+                                        QStringLiteral("ReloadAllTimelines")));
+}
+
+} // namespace quillet::WidgetNote

@@ -1,0 +1,63 @@
+#include "window_manager.h"
+
+#include "core/user_defaults.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QTimer>
+
+namespace quillet {
+
+void DismissableWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+void DismissableWindow::closeEvent(QCloseEvent* event)
+{
+    QMainWindow::closeEvent(event);
+    if (event->isAccepted() && onClose)
+        onClose();
+}
+
+WindowManager::WindowManager(UserDefaults& standardDefaults, QObject* parent)
+    : QObject(parent), defaults_(standardDefaults)
+{
+}
+
+DismissableWindow* WindowManager::window(const QString& identifier) const
+{
+    return windows_.value(identifier);
+}
+
+void WindowManager::adopt(const QString& identifier, DismissableWindow* window, const QSize& contentSize)
+{
+    window->setObjectName(identifier);
+    window->resize(contentSize);
+    const std::optional<QByteArray> frame = defaults_.data(frameKey(identifier));
+    if (!frame || !window->restoreGeometry(*frame)) {
+        if (QScreen* screen = QGuiApplication::primaryScreen()) {
+            const QRect available = screen->availableGeometry();
+            window->move(available.center() - QPoint(contentSize.width() / 2, contentSize.height() / 2));
+        }
+    }
+    window->onClose = [this, identifier, window] { windowWillClose(identifier, window); };
+    windows_.insert(identifier, window);
+}
+
+void WindowManager::windowWillClose(const QString& identifier, DismissableWindow* window)
+{
+    defaults_.setData(frameKey(identifier), window->saveGeometry());
+    window->onClose = nullptr;
+    windows_.remove(identifier);
+    // Release the window and its content on the next turn, once the close has finished.
+    QTimer::singleShot(0, window, &QObject::deleteLater);
+}
+
+} // namespace quillet

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "app/notifier.h"
+
+#include <functional>
+
+namespace quillet {
+
+// What the settings pane may ask of the application. The application makes a new record each
+// time it opens the library window.
+struct SettingsActions {
+    // Answers, later on the main thread, whether notifications may be shown.
+    std::function<void(std::function<void(Notifier::Permission)>)> notificationPermission;
+    // Asks to show notifications, then answers with the permission as it now is.
+    std::function<void(std::function<void(Notifier::Permission)>)> requestNotifications;
+    std::function<void()> showAbout;
+};
+
+} // namespace quillet

@@ -1,0 +1,205 @@
+#include "app/app_delegate.h"
+
+#include "app/notifier.h"
+#include "app/popover.h"
+#include "app/presence.h"
+#include "app/window_manager.h"
+#include "core/clock.h"
+#include "core/saying_model.h"
+#include "core/saying_store.h"
+#include "core/user_defaults.h"
+#include "library/window_router.h"
+#include "platform/fake_notification_center.h"
+#include "platform/presence_events.h"
+#include "platform/realtime_timer.h"
+#include "support/printers.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace quillet;
+
+namespace {
+
+// A running application over private folders, fake notifications and scripted presence.
+struct Running {
+    QTemporaryDir home;
+    QByteArray savedData = qgetenv("XDG_DATA_HOME");
+    MemoryUserDefaults standard;
+    FakeNotificationCenter* center = nullptr;
+    PresenceEvents* events = nullptr;
+    std::unique_ptr<AppDelegate> delegate;
+
+    explicit Running(const QHash<QString, UserDefaults::Value>& launchKeys = {}, bool launch = true)
+    {
+        qputenv("XDG_DATA_HOME", home.filePath("data").toUtf8());
+        for (auto it = launchKeys.begin(); it != launchKeys.end(); ++it)
+            standard.setValue(it.key(), it.value());
+        auto fakeCenter = std::make_unique<FakeNotificationCenter>();
+        center = fakeCenter.get();
+        auto fakeEvents = std::make_unique<PresenceEvents>();
+        events = fakeEvents.get();
+        AppDelegate::Services services;
+        services.notifier = std::make_unique<Notifier>(std::move(fakeCenter));
+        services.presence = std::make_unique<Presence>(std::move(fakeEvents));
+        delegate = std::make_unique<AppDelegate>(standard, std::move(services));
+        if (launch)
+            delegate->applicationDidFinishLaunching();
+    }
+    ~Running()
+    {
+        delegate.reset();
+        qputenv("XDG_DATA_HOME", savedData);
+    }
+
+    SayingModel& model() { return delegate->model(); }
+
+    void addSaying(const QString& text)
+    {
+        SayingDraft draft;
+        draft.text = text;
+        model().add(draft, clock::now());
+    }
+};
+
+} // namespace
+
+TEST(AppDelegateTest, DelayRule)
+{
+    struct Case {
+        double until;
+        double delay;
+    };
+    const Case cases[] = {
+        {6 * 3600.0, 6 * 3600.0 + 0.5},  // 22:00 before a 04:00 day start
+        {0.6, 1.1},
+        {0.4, 1.0},                      // less than half a second away
+        {-30.0, 1.0},                    // already past
+        {std::nan(""), 1.0},
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(AppDelegate::delay(c.until), c.delay) << c.until;
+}
+
+TEST(AppDelegateTest, FirstLaunchWelcomesWithTodayAndMarksItRead)
+{
+    Running app;
+    EXPECT_TRUE(app.model().isFirstLaunch());
+    EXPECT_FALSE(app.delegate->popover().isShown());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return app.delegate->popover().isShown(); }, 3000));
+    EXPECT_EQ(app.delegate->router().route(), PopoverRouter::Route::today);
+    EXPECT_FALSE(app.model().hasUnread());
+}
+
+TEST(AppDelegateTest, LaunchKeysThatSuppressTheWelcome)
+{
+    for (const char* key : {"snapshot", "demo"}) {
+        Running app({{QString::fromLatin1(key), QString()}});
+        QTest::qWait(1000);
+        EXPECT_FALSE(app.delegate->popover().isShown()) << key;
+    }
+}
+
+TEST(AppDelegateTest, OpenSettingsOpensTheLibraryWindowThere)
+{
+    Running app({{"open", QString("settings")}});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return app.delegate->windows().window("main") != nullptr; }, 3000));
+    EXPECT_FALSE(app.delegate->popover().isShown());
+    EXPECT_EQ(app.delegate->windowRouter().section(), WindowRouter::Section::settings);
+    EXPECT_EQ(app.standard.string("windowSection"), QString("settings"));
+}
+
+TEST(AppDelegateTest, OpenNotificationWithoutASayingPostsNothing)
+{
+    Running app({{"open", QString("notification")}});
+    QTest::qWait(1000);
+    EXPECT_TRUE(app.center->added.isEmpty());
+}
+
+TEST(AppDelegateTest, AProfileGetsItsOwnDataFolder)
+{
+    Running app({{"profile", QString("test")}});
+    EXPECT_TRUE(app.delegate->folder().endsWith("/Quillet-test"));
+    EXPECT_EQ(QFileInfo(app.model().store().fileURL()).absolutePath(), app.delegate->folder());
+
+    Running none({{"profile", QString()}});
+    EXPECT_TRUE(none.delegate->folder().endsWith("/Quillet"));
+}
+
+TEST(AppDelegateTest, ADeliveryIsPostedUnlessTheTodayPageShowsIt)
+{
+    Running app({{"demo", QString("1")}});
+    app.addSaying("Well begun is half done.");
+    const auto deliverNow = [&] {
+        // Every return with no gap restriction left: the arrival delivers.
+        app.model().updateSchedule(clock::now().adding(-7200), [](Schedule& s) {
+            s.arrival = Schedule::Arrival::everyReturn;
+            s.weekdays = {1, 2, 3, 4, 5, 6, 7};
+            s.waitUntilAtMac = false;
+        });
+    };
+
+    deliverNow();
+    app.delegate->tick(true);
+    ASSERT_EQ(app.center->added.size(), 1);
+    EXPECT_EQ(app.center->added[0].content.title, "A saying for you");
+    EXPECT_TRUE(app.model().hasUnread());
+    EXPECT_FALSE(app.delegate->timer().isActive());  // every return arms no timer
+
+    app.delegate->showPopover(PopoverRouter::Route::today);
+    deliverNow();
+    app.delegate->tick(true);
+    EXPECT_EQ(app.center->added.size(), 1);
+    EXPECT_FALSE(app.model().hasUnread());
+}
+
+TEST(AppDelegateTest, QuietDeliveryOnlyFillsTheFlame)
+{
+    Running app({{"demo", QString("1")}});
+    app.addSaying("Still waters run deep.");
+    app.model().updateSchedule(clock::now().adding(-7200), [](Schedule& s) {
+        s.arrival = Schedule::Arrival::everyReturn;
+        s.weekdays = {1, 2, 3, 4, 5, 6, 7};
+        s.waitUntilAtMac = false;
+        s.delivery = Schedule::Delivery::quiet;
+    });
+    app.delegate->tick(true);
+    EXPECT_TRUE(app.center->added.isEmpty());
+    EXPECT_TRUE(app.model().hasUnread());
+}
+
+TEST(AppDelegateTest, FirstOfDayArmsTheTimerForTheNextDayStart)
+{
+    Running app({{"demo", QString("1")}});
+    app.delegate->tick(false);
+    EXPECT_TRUE(app.delegate->timer().isActive());
+}
+
+TEST(AppDelegateTest, NudgesFromNotificationsRateAndMarkRead)
+{
+    Running app({{"demo", QString("1")}});
+    app.addSaying("Measure twice, cut once.");
+    const Saying saying = app.model().store().sayings().front();
+    app.model().ensureCurrent(clock::now());
+    app.delegate->notifier().post(saying, true);
+    ASSERT_EQ(app.center->added.size(), 1);
+
+    app.center->respond(QStringLiteral("saying.more"), app.center->added[0]);
+    EXPECT_EQ(app.model().store().saying(saying.id)->rating, Saying::unratedWeight + 1);
+    EXPECT_FALSE(app.model().hasUnread());
+    EXPECT_GE(app.center->removals, 1);
+}
+
+TEST(AppDelegateTest, ServicesTextArrivesInTheAddForm)
+{
+    Running app({{"demo", QString("1")}});
+    app.delegate->addToQuillet(QStringLiteral("  The unexamined life is not worth living. — Socrates\n"));
+    EXPECT_EQ(app.delegate->router().route(), PopoverRouter::Route::add);
+    EXPECT_TRUE(app.delegate->popover().isShown());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !app.delegate->router().draft().text.isEmpty(); }, 2000));
+    EXPECT_EQ(app.delegate->router().draft().text, "The unexamined life is not worth living.");
+    EXPECT_EQ(app.delegate->router().draft().credit, "Socrates");
+}
