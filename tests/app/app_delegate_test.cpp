@@ -156,6 +156,32 @@ TEST(AppDelegateTest, ADeliveryIsPostedUnlessTheTodayPageShowsIt)
     EXPECT_FALSE(app.model().hasUnread());
 }
 
+TEST(AppDelegateTest, ADeliveryWhileTheAddFormShowsIsPostedAndStaysUnread)
+{
+    Running app({{"demo", QString("1")}});
+    app.addSaying("A word to the wise is enough.");
+    app.delegate->showPopover(PopoverRouter::Route::add);
+    app.model().updateSchedule(clock::now().adding(-7200), [](Schedule& s) {
+        s.arrival = Schedule::Arrival::everyReturn;
+        s.weekdays = {1, 2, 3, 4, 5, 6, 7};
+    });
+    app.delegate->tick(true);
+    EXPECT_EQ(app.center->added.size(), 1);
+    EXPECT_TRUE(app.model().hasUnread());
+}
+
+TEST(AppDelegateTest, TwoQuickTicksLeaveOneTimerForTheNextArrival)
+{
+    Running app({{"demo", QString("1")}});
+    int ticks = 0;
+    QObject::connect(&app.delegate->timer(), &RealtimeTimer::timeout, [&] { ++ticks; });
+    app.delegate->tick(false);
+    app.delegate->tick(false);
+    EXPECT_TRUE(app.delegate->timer().isActive());
+    QTest::qWait(300);
+    EXPECT_EQ(ticks, 0);  // the next day start is hours away, and the first arming was replaced
+}
+
 TEST(AppDelegateTest, QuietDeliveryOnlyFillsTheFlame)
 {
     Running app({{"demo", QString("1")}});
@@ -169,13 +195,6 @@ TEST(AppDelegateTest, QuietDeliveryOnlyFillsTheFlame)
     app.delegate->tick(true);
     EXPECT_TRUE(app.center->added.isEmpty());
     EXPECT_TRUE(app.model().hasUnread());
-}
-
-TEST(AppDelegateTest, FirstOfDayArmsTheTimerForTheNextDayStart)
-{
-    Running app({{"demo", QString("1")}});
-    app.delegate->tick(false);
-    EXPECT_TRUE(app.delegate->timer().isActive());
 }
 
 TEST(AppDelegateTest, NudgesFromNotificationsRateAndMarkRead)

@@ -1,0 +1,103 @@
+#include "app/widget_note.h"
+
+#include "core/collection_store.h"
+#include "core/saying_model.h"
+#include "core/saying_store.h"
+#include "core/user_defaults.h"
+#include "support/printers.h"
+
+#include <QDBusConnection>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace quillet;
+
+namespace {
+
+// Counts the reload requests the widget host would hear.
+class ReloadListener : public QObject {
+    Q_OBJECT
+public:
+    explicit ReloadListener(QDBusConnection bus) : bus_(bus)
+    {
+        connected = bus_.connect(QString(), QStringLiteral("/studio/velmora/quillet/widgets"),
+                                 QStringLiteral("studio.velmora.quillet.Widgets"), QStringLiteral("ReloadAllTimelines"),
+                                 this, SLOT(reload()));
+    }
+    bool connected = false;
+    int reloads = 0;
+
+public slots:
+    void reload() { ++reloads; }
+
+private:
+    QDBusConnection bus_;
+};
+
+struct ModelWithFolder {
+    QTemporaryDir dir;
+    QByteArray savedData = qgetenv("XDG_DATA_HOME");
+    MemoryUserDefaults standard;
+    MemoryUserDefaults modelDefaults;
+    std::unique_ptr<SayingModel> model;
+    QString snapshot;
+
+    ModelWithFolder()
+    {
+        qputenv("XDG_DATA_HOME", dir.filePath("data").toUtf8());
+        snapshot = dir.filePath("data/group.studio.velmora.quillet/widget.json");
+        model = std::make_unique<SayingModel>(std::make_unique<SayingStore>(dir.filePath("sayings.json")), nullptr,
+                                              modelDefaults, Date(700000000), SayingModel::randomPicker());
+    }
+    ~ModelWithFolder() { qputenv("XDG_DATA_HOME", savedData); }
+};
+
+} // namespace
+
+TEST(WidgetNoteTest, WritesOnlyRealChangesAndReloadsAfterEachWrite)
+{
+    if (!QDBusConnection::sessionBus().isConnected())
+        GTEST_SKIP() << "no session bus";
+    ModelWithFolder s;
+    ReloadListener listener(QDBusConnection::sessionBus());
+    ASSERT_TRUE(listener.connected);
+
+    WidgetNote::keepFresh(*s.model, s.standard);
+    ASSERT_TRUE(QFileInfo::exists(s.snapshot));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return listener.reloads == 1; }, 2000));
+
+    // A new current saying changes what the widget shows.
+    SayingDraft draft;
+    draft.text = "Little strokes fell great oaks.";
+    s.model->add(draft, Date(700000100));
+    s.model->ensureCurrent(Date(700000100));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return listener.reloads == 2; }, 2000));
+
+    // A rating is not on the widget: the snapshot is rebuilt but not written, nothing reloads.
+    const QDateTime written = QFileInfo(s.snapshot).lastModified();
+    s.model->setRating(5, *s.model->currentID());
+    QTest::qWait(300);
+    EXPECT_EQ(listener.reloads, 2);
+    EXPECT_EQ(QFileInfo(s.snapshot).lastModified(), written);
+}
+
+TEST(WidgetNoteTest, AProfileOrDemoKeyStopsTheWriter)
+{
+    for (const char* key : {"profile", "demo"}) {
+        ModelWithFolder s;
+        s.standard.setString(QString::fromLatin1(key), QString());  // even an empty one
+        WidgetNote::keepFresh(*s.model, s.standard);
+        SayingDraft draft;
+        draft.text = "Haste makes waste.";
+        s.model->add(draft, Date(700000100));
+        s.model->ensureCurrent(Date(700000100));
+        QTest::qWait(100);
+        EXPECT_FALSE(QFileInfo::exists(s.snapshot)) << key;
+    }
+}
+
+#include "widget_note_test.moc"
