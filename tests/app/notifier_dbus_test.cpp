@@ -1,6 +1,14 @@
 // The notifier against a notification server process that holds the name on a private bus.
 
 #include "app/notifier.h"
+#include "app/app_delegate.h"
+#include "app/popover.h"
+#include "app/presence.h"
+#include "core/clock.h"
+#include "core/saying_model.h"
+#include "core/saying_store.h"
+#include "core/user_defaults.h"
+#include "platform/presence_events.h"
 
 #include "platform/dbus_notification_center.h"
 
@@ -10,6 +18,7 @@
 #include "support/private_bus.h"
 
 #include <QJsonObject>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -73,6 +82,53 @@ TEST(NotifierOverDBus, TheServersAnswersNudgeOrOpenAndNoOtherSenderIsHeard)
     const QList<std::pair<QUuid, int>> expected{{saying.id, +1}, {saying.id, -1}, {saying.id, +1}};
     EXPECT_EQ(nudges, expected);
     EXPECT_EQ(opened, 1);
+}
+
+} // namespace
+
+namespace {
+
+// The whole way: the server's answer reaches the application, which rates and marks read.
+TEST(NotifierOverDBus, AnswersMoveTheRatingAndMarkTheSayingRead)
+{
+    PrivateBus bus;
+    ASSERT_TRUE(bus.isRunning());
+    FakeNotificationServer server(bus, true);
+    ASSERT_TRUE(server.isReady());
+
+    QTemporaryDir home;
+    const QByteArray savedData = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", home.filePath("data").toUtf8());
+    MemoryUserDefaults standard;
+    standard.setString("demo", "1");
+    AppDelegate::Services services;
+    services.notifier = std::make_unique<Notifier>(std::make_unique<DBusNotificationCenter>(bus.connect()));
+    services.presence = std::make_unique<Presence>(std::make_unique<PresenceEvents>());
+    auto delegate = std::make_unique<AppDelegate>(standard, std::move(services));
+    delegate->applicationDidFinishLaunching();
+    SayingModel& model = delegate->model();
+
+    SayingDraft draft;
+    draft.text = QStringLiteral("Well done is better than well said.");
+    draft.rating = 2;
+    model.add(draft, clock::now());
+    model.updateSchedule(clock::now().adding(-7200), [](Schedule& s) {
+        s.arrival = Schedule::Arrival::everyReturn;
+        s.weekdays = {1, 2, 3, 4, 5, 6, 7};
+    });
+    delegate->tick(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.received().size() == 1; }, 5000));
+    ASSERT_TRUE(model.hasUnread());
+    const QUuid id = *model.currentID();
+
+    server.invoke(uint(server.received().last().toObject()[QStringLiteral("id")].toInteger()),
+                  QStringLiteral("saying.more"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model.store().saying(id)->rating == 3; }, 5000));
+    EXPECT_FALSE(model.hasUnread());
+    EXPECT_FALSE(delegate->popover().isShown());
+
+    delegate.reset();
+    qputenv("XDG_DATA_HOME", savedData);
 }
 
 } // namespace
