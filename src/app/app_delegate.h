@@ -4,15 +4,16 @@
 #include "app/popover_router.h"
 #include "colophon/colophon_view.h"
 
+#include <QIcon>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <QSystemTrayIcon>
 
 #include <memory>
 #include <optional>
 
 class QMenu;
-class QSystemTrayIcon;
 
 namespace quillet {
 
@@ -61,6 +62,14 @@ public:
     void showAbout();
     void showPopover(PopoverRouter::Route route);
 
+    // A click on the tray icon: a right click, or a left click with Ctrl held, pops up the
+    // status menu, built afresh; any other left click toggles the popover.
+    void statusItemClicked(QSystemTrayIcon::ActivationReason reason, Qt::KeyboardModifiers modifiers);
+    // The status menu while it is up (it deletes itself once closed).
+    QMenu* statusMenu() const;
+    // The flame, filled while a saying is unread.
+    static QIcon statusIcon(bool unread);
+
     SayingModel& model() const { return *model_; }
     CloudSync& sync() const { return *sync_; }
     PopoverRouter& router() { return router_; }
@@ -73,6 +82,8 @@ public:
     RealtimeTimer& timer() const { return *timer_; }
     const QString& folder() const { return home_.folder; }
     bool openedToAdd() const { return openedToAdd_; }
+    // What the popover's views call back.
+    const PopoverActions& popoverActions() const { return popoverActions_; }
 
     ColophonView::AppIdentity aboutIdentity() const;
 
@@ -84,7 +95,6 @@ public:
 
 private:
     void createStatusItem();
-    void statusItemActivated(int reason);
     void showStatusMenu();
     void setUpPopover();
     void setUpNotifications();
@@ -108,6 +118,7 @@ private:
     std::unique_ptr<Popover> popover_;
     QSystemTrayIcon* statusItem_ = nullptr;
     QPointer<QMenu> statusMenu_;
+    PopoverActions popoverActions_;
     std::unique_ptr<RealtimeTimer> timer_;
     bool openedToAdd_ = false;
     bool launched_ = false;

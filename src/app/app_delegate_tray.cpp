@@ -10,6 +10,7 @@
 #include "library/window_router.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -18,27 +19,37 @@ namespace quillet {
 
 namespace {
 
-QIcon flameIcon(bool unread)
-{
-    return QIcon(Symbols::path(unread ? QStringLiteral("flame.fill") : QStringLiteral("flame")));
-}
+// The tray's colour is unknown (panels are light or dark), so the flame is drawn in the
+// icon's orange, which reads on both, at the sizes trays ask for.
+const QColor flameColor(0xd9, 0x62, 0x1f);
 
 } // namespace
+
+QIcon AppDelegate::statusIcon(bool unread)
+{
+    const QString name = unread ? QStringLiteral("flame.fill") : QStringLiteral("flame");
+    QIcon icon;
+    for (const int size : {16, 22, 24, 32, 48, 64})
+        icon.addPixmap(QPixmap::fromImage(Symbols::image(name, QSizeF(size, size), flameColor)));
+    return icon;
+}
 
 void AppDelegate::createStatusItem()
 {
     statusItem_ = new QSystemTrayIcon(this);
-    statusItem_->setIcon(flameIcon(model_->hasUnread()));
-    // No context menu is set: the right click builds the menu afresh each time.
-    connect(statusItem_, &QSystemTrayIcon::activated, this,
-            [this](QSystemTrayIcon::ActivationReason reason) { statusItemActivated(reason); });
+    statusItem_->setIcon(statusIcon(model_->hasUnread()));
+    // No context menu is set: a menu set on the icon would pop up by itself and could not be
+    // built afresh, and the right click must come here.
+    connect(statusItem_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        statusItemClicked(reason, QGuiApplication::queryKeyboardModifiers());
+    });
     statusItem_->show();
 }
 
-void AppDelegate::statusItemActivated(int reason)
+void AppDelegate::statusItemClicked(QSystemTrayIcon::ActivationReason reason, Qt::KeyboardModifiers modifiers)
 {
     if (reason == QSystemTrayIcon::Context
-        || (reason == QSystemTrayIcon::Trigger && (QApplication::keyboardModifiers() & Qt::ControlModifier))) {
+        || (reason == QSystemTrayIcon::Trigger && modifiers.testFlag(Qt::ControlModifier))) {
         showStatusMenu();
         return;
     }
@@ -46,8 +57,13 @@ void AppDelegate::statusItemActivated(int reason)
         return;
     if (popover_->isShown())
         popover_->performClose();
-    else if (!popover_->justClosed())
+    else if (!popover_->justClosed())  // the click that just closed the popup is not a new one
         showPopover(PopoverRouter::Route::today);
+}
+
+QMenu* AppDelegate::statusMenu() const
+{
+    return statusMenu_;
 }
 
 void AppDelegate::showStatusMenu()
@@ -93,6 +109,7 @@ void AppDelegate::setUpPopover()
         if (self)
             self->finishAdding();
     };
+    popoverActions_ = actions;
     popover_->setContent(new PopoverView(*model_, router_, actions));
     popover_->onClose = [self] {
         if (self)
@@ -113,6 +130,9 @@ void AppDelegate::finishAdding()
 
 void AppDelegate::showPopover(PopoverRouter::Route route)
 {
+    // Before launch has set up the tray icon and the popover's content there is nothing to show.
+    if (!statusItem_)
+        return;
     router_.setRoute(route);
     if (!popover_->isShown()) {
         openedToAdd_ = route == PopoverRouter::Route::add;
@@ -148,7 +168,7 @@ void AppDelegate::trackIcon()
         if (!statusItem_)
             return;
         const bool unread = model_->hasUnread();
-        statusItem_->setIcon(flameIcon(unread));
+        statusItem_->setIcon(statusIcon(unread));
         statusItem_->setToolTip(unread ? QStringLiteral("Quillet, a new saying is waiting") : QStringLiteral("Quillet"));
     };
     update();

@@ -22,6 +22,7 @@ const QString aboutIdentifier = QStringLiteral("about");
 
 void bringToFront(QWidget* window)
 {
+    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
     window->show();
     window->raise();
     window->activateWindow();

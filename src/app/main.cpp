@@ -3,6 +3,7 @@
 #include "app/app_model.h"
 #include "app/launch_request.h"
 #include "app/log.h"
+#include "app/symbols.h"
 #include "platform/file_user_defaults.h"
 
 #include <QApplication>
@@ -38,6 +39,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationDisplayName(QStringLiteral("Quillet"));
     QApplication::setApplicationVersion(QStringLiteral(QUILLET_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("studio.velmora.quillet"));
+    QApplication::setWindowIcon(QIcon(Symbols::path(QStringLiteral("quillet"))));
     // The program lives in the tray: closing its last window does not end it.
     QApplication::setQuitOnLastWindowClosed(false);
 

@@ -39,12 +39,14 @@ DismissableWindow* WindowManager::window(const QString& identifier) const
 void WindowManager::adopt(const QString& identifier, DismissableWindow* window, const QSize& contentSize)
 {
     window->setObjectName(identifier);
-    window->resize(contentSize);
+    // The size is the content's: the menu bar comes on top of it.
+    const int menuHeight = window->menuWidget() ? window->menuWidget()->sizeHint().height() : 0;
+    window->resize(contentSize.width(), contentSize.height() + menuHeight);
     const std::optional<QByteArray> frame = defaults_.data(frameKey(identifier));
     if (!frame || !window->restoreGeometry(*frame)) {
         if (QScreen* screen = QGuiApplication::primaryScreen()) {
             const QRect available = screen->availableGeometry();
-            window->move(available.center() - QPoint(contentSize.width() / 2, contentSize.height() / 2));
+            window->move(available.center() - QPoint(window->width() / 2, window->height() / 2));
         }
     }
     window->onClose = [this, identifier, window] { windowWillClose(identifier, window); };

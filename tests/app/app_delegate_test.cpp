@@ -13,6 +13,7 @@
 #include "platform/presence_events.h"
 #include "platform/realtime_timer.h"
 #include "support/printers.h"
+#include "support/running_app.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -21,51 +22,7 @@
 #include <gtest/gtest.h>
 
 using namespace quillet;
-
-namespace {
-
-// A running application over private folders, fake notifications and scripted presence.
-struct Running {
-    QTemporaryDir home;
-    QByteArray savedData = qgetenv("XDG_DATA_HOME");
-    MemoryUserDefaults standard;
-    FakeNotificationCenter* center = nullptr;
-    PresenceEvents* events = nullptr;
-    std::unique_ptr<AppDelegate> delegate;
-
-    explicit Running(const QHash<QString, UserDefaults::Value>& launchKeys = {}, bool launch = true)
-    {
-        qputenv("XDG_DATA_HOME", home.filePath("data").toUtf8());
-        for (auto it = launchKeys.begin(); it != launchKeys.end(); ++it)
-            standard.setValue(it.key(), it.value());
-        auto fakeCenter = std::make_unique<FakeNotificationCenter>();
-        center = fakeCenter.get();
-        auto fakeEvents = std::make_unique<PresenceEvents>();
-        events = fakeEvents.get();
-        AppDelegate::Services services;
-        services.notifier = std::make_unique<Notifier>(std::move(fakeCenter));
-        services.presence = std::make_unique<Presence>(std::move(fakeEvents));
-        delegate = std::make_unique<AppDelegate>(standard, std::move(services));
-        if (launch)
-            delegate->applicationDidFinishLaunching();
-    }
-    ~Running()
-    {
-        delegate.reset();
-        qputenv("XDG_DATA_HOME", savedData);
-    }
-
-    SayingModel& model() { return delegate->model(); }
-
-    void addSaying(const QString& text)
-    {
-        SayingDraft draft;
-        draft.text = text;
-        model().add(draft, clock::now());
-    }
-};
-
-} // namespace
+using namespace quillet::testing;
 
 TEST(AppDelegateTest, DelayRule)
 {

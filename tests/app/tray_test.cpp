@@ -1,0 +1,282 @@
+// The tray icon, its menu and the popover it opens.
+
+#include "app/app_delegate.h"
+
+#include "app/popover.h"
+#include "app/window_manager.h"
+#include "library/window_router.h"
+
+#include "support/printers.h"
+#include "support/running_app.h"
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QScreen>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace quillet;
+using namespace quillet::testing;
+
+namespace {
+
+using Route = PopoverRouter::Route;
+
+QStringList titles(const QMenu& menu)
+{
+    QStringList titles;
+    for (const QAction* action : menu.actions())
+        titles << (action->isSeparator() ? QStringLiteral("---") : action->text());
+    return titles;
+}
+
+QAction* action(const QMenu& menu, const QString& title)
+{
+    for (QAction* action : menu.actions()) {
+        if (action->text() == title)
+            return action;
+    }
+    return nullptr;
+}
+
+QImage picture(const QIcon& icon)
+{
+    return icon.pixmap(22).toImage();
+}
+
+} // namespace
+
+TEST(TrayTest, ClicksOnTheIcon)
+{
+    struct Case {
+        const char* name;
+        std::optional<Route> shownOn;  // the popover before the click; none: hidden
+        bool unread;
+        QSystemTrayIcon::ActivationReason reason;
+        Qt::KeyboardModifiers modifiers;
+        bool menu;
+        bool shownAfter;
+        Route routeAfter;
+        bool unreadAfter;
+    };
+    const auto left = QSystemTrayIcon::Trigger;
+    const auto right = QSystemTrayIcon::Context;
+    const Qt::KeyboardModifiers none;
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+    const Case cases[] = {
+        {"left click opens today and reads it", std::nullopt, true, left, none, false, true, Route::today, false},
+        {"left click opens today", std::nullopt, false, left, none, false, true, Route::today, false},
+        {"left click closes today", Route::today, false, left, none, false, false, Route::today, false},
+        {"left click closes the add form", Route::add, true, left, none, false, false, Route::today, true},
+        {"shift does not change a left click", std::nullopt, true, left, Qt::ShiftModifier, false, true, Route::today, false},
+        {"right click pops up the menu", std::nullopt, true, right, none, true, false, Route::today, true},
+        {"right click leaves the popover as it is", Route::add, true, right, none, true, true, Route::add, true},
+        {"ctrl left click pops up the menu", std::nullopt, true, left, ctrl, true, false, Route::today, true},
+        {"ctrl left click leaves the popover as it is", Route::today, false, left, ctrl, true, true, Route::today, false},
+        {"middle click does nothing", std::nullopt, true, QSystemTrayIcon::MiddleClick, none, false, false, Route::today, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Running app({{"demo", QString("1")}});
+        app.addSaying(QStringLiteral("Fortune favours the bold."));
+        ASSERT_TRUE(app.deliver());
+        if (!c.unread)
+            app.model().markRead();
+        if (c.shownOn)
+            app.delegate->showPopover(*c.shownOn);
+        const int removalsBefore = app.center->removals;
+
+        app.delegate->statusItemClicked(c.reason, c.modifiers);
+
+        QMenu* menu = app.delegate->statusMenu();
+        EXPECT_EQ(menu != nullptr && menu->isVisible(), c.menu);
+        EXPECT_EQ(app.delegate->popover().isShown(), c.shownAfter);
+        EXPECT_EQ(app.delegate->router().route(), c.routeAfter);
+        EXPECT_EQ(app.model().hasUnread(), c.unreadAfter);
+        // Opening on today takes the delivered notifications away too.
+        const bool openedToday = !c.shownOn && c.shownAfter;
+        EXPECT_EQ(app.center->removals > removalsBefore, openedToday);
+        if (menu)
+            menu->close();
+    }
+}
+
+TEST(TrayTest, TheMenuIsBuiltAfreshOnEveryRightClick)
+{
+    Running app({{"demo", QString("1")}});
+    // A menu set on the icon would pop up by itself; ours is built on the click.
+    EXPECT_EQ(app.delegate->statusItem()->contextMenu(), nullptr);
+    const QStringList expected = {
+        QStringLiteral("Add a Saying\u2026"), QStringLiteral("Your Sayings\u2026"),
+        QStringLiteral("Collections\u2026"), QStringLiteral("Settings\u2026"),
+        QStringLiteral("---"), QStringLiteral("About Quillet"), QStringLiteral("Quit Quillet"),
+    };
+
+    app.delegate->statusItemClicked(QSystemTrayIcon::Context, {});
+    QPointer<QMenu> first = app.delegate->statusMenu();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(titles(*first), expected);
+    for (const QAction* item : first->actions())
+        EXPECT_TRUE(item->shortcut().isEmpty()) << item->text().toStdString();
+    first->addAction(QStringLiteral("left over"));
+    first->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }, 2000));
+
+    app.delegate->statusItemClicked(QSystemTrayIcon::Context, {});
+    ASSERT_TRUE(app.delegate->statusMenu());
+    EXPECT_EQ(titles(*app.delegate->statusMenu()), expected);
+}
+
+TEST(TrayTest, MenuItemsOpenThePopoverAndTheWindows)
+{
+    struct Case {
+        QString title;
+        const char* window;  // the window that opens, or none
+        WindowRouter::Section section;
+    };
+    const Case cases[] = {
+        {QStringLiteral("Your Sayings\u2026"), "main", WindowRouter::Section::sayings},
+        {QStringLiteral("Collections\u2026"), "main", WindowRouter::Section::collections},
+        {QStringLiteral("Settings\u2026"), "main", WindowRouter::Section::settings},
+        {QStringLiteral("About Quillet"), "about", WindowRouter::Section::sayings},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title.toStdString());
+        Running app({{"demo", QString("1")}});
+        app.delegate->statusItemClicked(QSystemTrayIcon::Context, {});
+        QAction* item = action(*app.delegate->statusMenu(), c.title);
+        ASSERT_TRUE(item);
+        item->trigger();
+        DismissableWindow* window = app.delegate->windows().window(QString::fromLatin1(c.window));
+        ASSERT_TRUE(window);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(app.delegate->windowRouter().section(), c.section);
+    }
+
+    Running app({{"demo", QString("1")}});
+    app.delegate->statusItemClicked(QSystemTrayIcon::Context, {});
+    action(*app.delegate->statusMenu(), QStringLiteral("Add a Saying\u2026"))->trigger();
+    EXPECT_TRUE(app.delegate->popover().isShown());
+    EXPECT_EQ(app.delegate->router().route(), Route::add);
+    EXPECT_TRUE(app.delegate->openedToAdd());
+}
+
+TEST(TrayTest, TheClickThatClosesThePopupDoesNotReopenIt)
+{
+    Running app({{"demo", QString("1")}});
+    app.delegate->statusItemClicked(QSystemTrayIcon::Trigger, {});
+    ASSERT_TRUE(app.delegate->popover().isShown());
+
+    // The popup closes itself on the press on the icon; the same click then reaches the icon.
+    app.delegate->popover().performClose();
+    app.delegate->statusItemClicked(QSystemTrayIcon::Trigger, {});
+    EXPECT_FALSE(app.delegate->popover().isShown());
+
+    QTest::qWait(400);
+    app.delegate->statusItemClicked(QSystemTrayIcon::Trigger, {});
+    EXPECT_TRUE(app.delegate->popover().isShown());
+}
+
+TEST(TrayTest, OpenedDirectlyOnTheAddFormFinishingClosesThePopover)
+{
+    Running app({{"demo", QString("1")}});
+    app.addSaying(QStringLiteral("Haste makes waste."));
+    ASSERT_TRUE(app.deliver());
+
+    app.delegate->showPopover(Route::add);
+    EXPECT_TRUE(app.delegate->openedToAdd());
+    EXPECT_TRUE(app.model().hasUnread());  // the add form does not read today's saying
+    SayingDraft draft;
+    draft.text = QStringLiteral("Half typed");
+    app.delegate->router().setDraft(draft);
+    // Switching to today while open keeps how it was opened.
+    app.delegate->showPopover(Route::today);
+    EXPECT_TRUE(app.delegate->openedToAdd());
+    EXPECT_FALSE(app.model().hasUnread());
+    app.delegate->showPopover(Route::add);
+
+    app.delegate->popoverActions().finishAdding();
+    EXPECT_FALSE(app.delegate->popover().isShown());
+    EXPECT_EQ(app.delegate->router().route(), Route::today);
+    EXPECT_TRUE(app.delegate->router().draft().text.isEmpty());
+}
+
+TEST(TrayTest, OpenedOnTodayFinishingGoesBackToToday)
+{
+    Running app({{"demo", QString("1")}});
+    app.addSaying(QStringLiteral("Haste makes waste."));
+    app.delegate->showPopover(Route::today);
+    EXPECT_FALSE(app.delegate->openedToAdd());
+    app.delegate->popoverActions().startAdding();
+    EXPECT_EQ(app.delegate->router().route(), Route::add);
+    EXPECT_FALSE(app.delegate->openedToAdd());
+
+    // A saying arrives while the add form is open: it is posted and stays unread.
+    ASSERT_TRUE(app.deliver());
+    EXPECT_TRUE(app.model().hasUnread());
+    const int removalsBefore = app.center->removals;
+
+    app.delegate->popoverActions().finishAdding();
+    EXPECT_TRUE(app.delegate->popover().isShown());
+    EXPECT_EQ(app.delegate->router().route(), Route::today);
+    EXPECT_FALSE(app.model().hasUnread());
+    EXPECT_GT(app.center->removals, removalsBefore);
+}
+
+TEST(TrayTest, ClosingThePopoverThrowsAnUnfinishedDraftAway)
+{
+    Running app({{"demo", QString("1")}});
+    app.delegate->showPopover(Route::add);
+    SayingDraft draft;
+    draft.text = QStringLiteral("Never finished");
+    app.delegate->router().setDraft(draft);
+
+    app.delegate->popover().performClose();
+    EXPECT_EQ(app.delegate->router().route(), Route::today);
+    app.delegate->showPopover(Route::add);
+    EXPECT_TRUE(app.delegate->router().draft().text.isEmpty());
+}
+
+TEST(TrayTest, TheFlameFollowsTheUnreadFlag)
+{
+    Running app({{"demo", QString("1")}});
+    QSystemTrayIcon* icon = app.delegate->statusItem();
+    ASSERT_NE(picture(AppDelegate::statusIcon(true)), picture(AppDelegate::statusIcon(false)));
+    EXPECT_EQ(icon->toolTip(), QStringLiteral("Quillet"));
+    EXPECT_EQ(picture(icon->icon()), picture(AppDelegate::statusIcon(false)));
+
+    app.addSaying(QStringLiteral("Still waters run deep."));
+    ASSERT_TRUE(app.deliver());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return icon->toolTip() == QStringLiteral("Quillet, a new saying is waiting"); }, 2000));
+    EXPECT_EQ(picture(icon->icon()), picture(AppDelegate::statusIcon(true)));
+
+    app.delegate->showPopover(Route::today);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return icon->toolTip() == QStringLiteral("Quillet"); }, 2000));
+    EXPECT_EQ(picture(icon->icon()), picture(AppDelegate::statusIcon(false)));
+}
+
+TEST(TrayTest, WithoutATrayASecondLaunchShowsThePopoverAtTheTopRight)
+{
+    Running app({{"demo", QString("1")}});
+    // The offscreen platform has no tray, as a desktop without one.
+    ASSERT_TRUE(app.delegate->statusItem()->geometry().isEmpty());
+    app.delegate->open({}, QStringLiteral("today"));
+    ASSERT_TRUE(app.delegate->popover().isShown());
+    EXPECT_EQ(app.delegate->router().route(), Route::today);
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect frame = app.delegate->popover().geometry();
+    EXPECT_LE(available.right() - frame.right(), 16);
+    EXPECT_GE(frame.right(), available.right() - 16);
+    EXPECT_LE(frame.top() - available.top(), 16);
+    EXPECT_GE(frame.left(), available.left());
+}
+
+TEST(TrayTest, BeforeLaunchThePopoverDoesNotOpen)
+{
+    Running app({}, false);
+    app.delegate->showPopover(Route::add);
+    EXPECT_FALSE(app.delegate->popover().isShown());
+    EXPECT_EQ(app.delegate->router().route(), Route::today);
+}

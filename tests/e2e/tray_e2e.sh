@@ -1,0 +1,283 @@
+#!/usr/bin/env bash
+# Quillet end to end on a private X screen and session bus: the flame in a tray (trayer), the
+# first-launch popover, clicks on the flame, the tray menu, a second launch that posts the
+# current saying to a notification server (dunst), one that hands over a collection file, one
+# with nothing that shows the popover, and quitting from the menu. Then a launch on a later
+# day: the morning's saying is delivered, the flame fills in, and opening the popover reads it.
+# Screenshots go into the folder given, for people to look at.
+#
+# usage: tray_e2e.sh QUILLET SOURCE_DIR SCREENSHOT_DIR
+# Exits 77 (skipped) when a tool it needs is missing.
+set -euo pipefail
+
+program=$1
+source_dir=$2
+shots=$3
+
+for tool in Xvfb trayer xdotool xwininfo dunst dunstctl dbus-daemon import compare; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "SKIP: $tool is not installed"
+    exit 77
+  fi
+done
+
+scratch=$(mktemp -d)
+pids=()
+
+# Ends what this script started, newest first, and removes the scratch folder.
+cleanup() {
+  local status=$?
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+    kill "${pids[i]}" 2>/dev/null || true
+  done
+  for pid in "${pids[@]}"; do
+    wait "$pid" 2>/dev/null || true
+  done
+  rm -rf "$scratch"
+  exit "$status"
+}
+trap cleanup EXIT
+
+# A fresh home: the program starts as on its first launch.
+export HOME="$scratch/home"
+export XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$scratch/data" XDG_CACHE_HOME="$scratch/cache"
+export XDG_STATE_HOME="$scratch/state" XDG_RUNTIME_DIR="$scratch/runtime"
+mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+unset WAYLAND_DISPLAY XDG_SESSION_TYPE SESSION_MANAGER
+export QT_QPA_PLATFORM=xcb
+
+mkdir -p "$shots"
+rm -f "$shots"/e2e-*.png
+
+# Waits up to the given seconds for a command to succeed.
+wait_for() {
+  local deadline=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    if [ "$SECONDS" -ge "$deadline" ]; then
+      return 1
+    fi
+    sleep 0.1
+  done
+}
+
+shot() {
+  import -display "$DISPLAY" -window root "$shots/e2e-$1.png"
+}
+
+fail() {
+  echo "FAIL: $*"
+  shot failure || true
+  echo "--- quillet's output"
+  cat "$scratch/quillet.log" || true
+  exit 1
+}
+
+# --- The session: bus, screen, tray and notification server. The bus starts no services
+# by itself (dunst is activatable on a normal session bus), so only what runs here answers.
+cat >"$scratch/bus.conf" <<CONF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:path=$scratch/bus</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+CONF
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$scratch/bus"
+dbus-daemon --config-file="$scratch/bus.conf" --nofork --nopidfile 2>"$scratch/bus.log" &
+pids+=($!)
+wait_for 10 test -S "$scratch/bus" || fail "the session bus did not start"
+
+Xvfb -displayfd 4 -screen 0 1024x768x24 -nolisten tcp 4>"$scratch/display" 2>"$scratch/xvfb.log" &
+pids+=($!)
+wait_for 10 test -s "$scratch/display" || fail "Xvfb did not start"
+export DISPLAY=":$(head -n1 "$scratch/display")"
+
+trayer --edge top --align right --widthtype request --height 28 --SetDockType true \
+  --transparent true --alpha 0 --tint 0x2b2b2e >"$scratch/trayer.log" 2>&1 &
+pids+=($!)
+dunst -config "$source_dir/resources/test/dunstrc" >"$scratch/dunst.log" 2>&1 &
+pids+=($!)
+wait_for 10 dunstctl is-paused >/dev/null 2>&1 || fail "dunst did not start"
+
+# --- What the program will find: one saying of the user's own.
+profile="e2e$$"
+mkdir -p "$XDG_DATA_HOME/Quillet-$profile"
+cat >"$XDG_DATA_HOME/Quillet-$profile/sayings.json" <<'JSON'
+[
+  {
+    "addedAt": "2024-03-01T08:00:00Z",
+    "credit": "Seneca",
+    "id": "6F1D0B2C-8C55-4E3A-9A57-2D4E7C1B9F10",
+    "text": "Luck is what happens when preparation meets opportunity."
+  }
+]
+JSON
+
+# Visible windows of the program, one "id x y width height override" a line ("override" is
+# yes for popups: the popover and menus).
+quillet_windows() {
+  local w
+  for w in $(xdotool search --onlyvisible --class quillet 2>/dev/null); do
+    local info
+    info=$(xwininfo -id "$w" 2>/dev/null) || continue
+    local x y width height override
+    x=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info")
+    y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")
+    width=$(sed -n 's/.*Width: *//p' <<<"$info")
+    height=$(sed -n 's/.*Height: *//p' <<<"$info")
+    override=$(sed -n 's/.*Override Redirect State: *//p' <<<"$info")
+    echo "$w $x $y $width $height $override"
+  done
+}
+
+# The flame: the small window the tray holds.
+flame_shown() {
+  quillet_windows | awk '$4 <= 48 && $5 <= 48 { found = 1 } END { exit !found }'
+}
+popup_shown() {
+  quillet_windows | awk '$4 > 48 && $6 == "yes" { found = 1 } END { exit !found }'
+}
+popup_gone() { ! popup_shown; }
+window_shown() {
+  quillet_windows | awk '$4 > 48 && $6 != "yes" { found = 1 } END { exit !found }'
+}
+click_flame() {
+  local button=$1 at
+  at=$(quillet_windows | awk '$4 <= 48 && $5 <= 48 { print int($2 + $4 / 2), int($3 + $5 / 2); exit }')
+  [ -n "$at" ] || fail "no flame to click"
+  # shellcheck disable=SC2086
+  xdotool mousemove $at click "$button"
+}
+quillet_runs() { kill -0 "$quillet" 2>/dev/null; }
+displayed() { [ "$(dunstctl count displayed 2>/dev/null || echo 0)" -ge 1 ] 2>/dev/null; }
+second_launch() {
+  timeout 20 "$program" -profile "$profile" "$@" >>"$scratch/quillet.log" 2>&1 \
+    || fail "a second launch with $* failed"
+}
+
+# --- First launch.
+"$program" -profile "$profile" >"$scratch/quillet.log" 2>&1 &
+quillet=$!
+pids+=("$quillet")
+wait_for 15 flame_shown || fail "the flame did not appear in the tray"
+shot 1-flame
+echo "ok: the flame is in the tray"
+
+# The first launch shows today's saying after 0.7 s.
+wait_for 10 popup_shown || fail "the first-launch popover did not open"
+sleep 0.3
+shot 2-welcome
+echo "ok: the first-launch popover opened"
+
+# A click on the flame closes the popover (the same click must not reopen it); the next opens it.
+click_flame 1
+wait_for 5 popup_gone || fail "a click on the flame did not close the popover"
+sleep 1
+popup_gone || fail "the popover came back after the click that closed it"
+click_flame 1
+wait_for 5 popup_shown || fail "a click on the flame did not open the popover"
+sleep 0.3
+shot 3-popover
+xdotool key Escape
+wait_for 5 popup_gone || fail "Escape did not close the popover"
+echo "ok: clicks on the flame toggle the popover"
+
+# A right click pops up the menu; Escape closes it.
+sleep 0.5
+click_flame 3
+wait_for 5 popup_shown || fail "a right click did not pop up the menu"
+sleep 0.3
+shot 4-menu
+xdotool key Escape
+wait_for 5 popup_gone || fail "Escape did not close the menu"
+echo "ok: a right click pops up the menu"
+
+# A second launch asks the running copy to post the current saying.
+second_launch -open notification
+wait_for 10 displayed || fail "no notification was shown"
+sleep 0.5
+shot 5-notification
+dunstctl close-all
+echo "ok: a second launch with -open notification posted the saying"
+
+# A second launch with nothing shows the popover on today.
+second_launch
+wait_for 10 popup_shown || fail "a second launch did not show the popover"
+xdotool key Escape
+wait_for 5 popup_gone || fail "Escape did not close the popover"
+echo "ok: a second launch shows the popover"
+
+# A second launch hands a collection file over: the library window opens on it.
+cat >"$scratch/Stoics.quillet" <<'JSON'
+{
+  "_readme": "This is a collection of sayings for Quillet.",
+  "about": "A few lines from the Stoics.",
+  "from": "Marcus",
+  "name": "Stoics",
+  "quillet": 1,
+  "sayings": [
+    {"credit": "Epictetus", "text": "First say to yourself what you would be; and then do what you have to do."}
+  ]
+}
+JSON
+second_launch "$scratch/Stoics.quillet"
+wait_for 10 window_shown || fail "the collection file did not open the library window"
+sleep 0.5
+shot 6-collection-file
+echo "ok: a second launch with a collection file opened the library window"
+
+# Quit Quillet from the tray menu: the last item.
+quit_from_menu() {
+  click_flame 3
+  wait_for 5 popup_shown || fail "a right click did not pop up the menu"
+  xdotool key Up Return
+  wait_for 10 eval '! quillet_runs' || fail "Quit Quillet did not end the program"
+  wait "$quillet" || fail "the program ended with status $?"
+}
+quit_from_menu
+echo "ok: Quit Quillet ended the program"
+
+# --- A later day: the last delivery was two days ago, so the launch delivers the morning's
+# saying (no first-launch popover this time).
+seconds_now=$(date +%s)
+cat >"$XDG_CONFIG_HOME/quillet/studio.velmora.quillet.$profile.json" <<JSON
+{"lastDeliveryAt": {"type": "double", "value": $((seconds_now - 2 * 86400))}}
+JSON
+"$program" -profile "$profile" >>"$scratch/quillet.log" 2>&1 &
+quillet=$!
+pids+=("$quillet")
+wait_for 15 flame_shown || fail "the flame did not appear in the tray again"
+wait_for 10 displayed || fail "the delivered saying was not posted"
+flame_picture() {
+  local w
+  w=$(quillet_windows | awk '$4 <= 48 && $5 <= 48 { print $1; exit }')
+  import -display "$DISPLAY" -window "$w" "$1"
+}
+sleep 0.5
+flame_picture "$scratch/flame-unread.png"
+shot 7-delivered
+echo "ok: the morning's saying was delivered and posted"
+
+# Opening the popover reads it: the notification goes and the flame empties.
+click_flame 1
+wait_for 5 popup_shown || fail "a click on the flame did not open the popover"
+not_displayed() { ! displayed; }
+wait_for 10 not_displayed || fail "the notification stayed after the saying was read"
+flame_changed() {
+  flame_picture "$scratch/flame-read.png"
+  ! compare -metric AE "$scratch/flame-unread.png" "$scratch/flame-read.png" null: 2>/dev/null
+}
+wait_for 5 flame_changed || fail "the flame did not change when the saying was read"
+shot 8-read
+echo "ok: opening the popover read the saying; the notification went and the flame emptied"
+xdotool key Escape
+wait_for 5 popup_gone || fail "Escape did not close the popover"
+quit_from_menu
