@@ -42,7 +42,7 @@ inline QList<SayingCollection> poetryLibrary()
          poem(2, "I wandered lonely as a cloud", "William Wordsworth", {"Nature"})})};
 }
 
-// The popover's frame: 384 wide, 12 above and below, 18 at the sides.
+// The popover's frame: 384 wide, 12 above and below, 18 at the sides, as high as the page needs.
 class PopoverFrame : public QWidget {
 public:
     explicit PopoverFrame(QWidget* page)
@@ -51,9 +51,11 @@ public:
         setFixedWidth(384);
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(18, 12, 18, 12);
-        layout->setSizeConstraint(QLayout::SetFixedSize);
         layout->addWidget(page);
     }
+
+    // Takes the height the page needs at this width.
+    void fit() { resize(384, layout()->totalHeightForWidth(384)); }
 };
 
 class TodayFixture : public ModelFixture {
@@ -90,12 +92,16 @@ protected:
         return record;
     }
 
-    // Lets the page catch up with the model.
-    static void settle()
+    // Lets the page catch up with the model, and the frame with the page's height.
+    void settle()
     {
         QCoreApplication::sendPostedEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
+        if (frame) {
+            frame->fit();
+            QCoreApplication::processEvents();
+        }
     }
 
     template <typename T = QWidget>

@@ -56,7 +56,6 @@ protected:
     void keep(const char* name)
     {
         page();
-        frame->adjustSize();
         settle();
         EXPECT_EQ(frame->width(), 384);
         EXPECT_EQ(view->width(), 348);
