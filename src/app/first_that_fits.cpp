@@ -33,8 +33,8 @@ QSize FirstThatFits::minimumSizeHint() const
 {
     if (arrangements_.isEmpty())
         return {0, 0};
-    const QSize last = arrangements_.last()->minimumSizeHint();
-    return {last.width(), heightForWidth(last.width())};
+    // The height follows the width given (heightForWidth); as a minimum, the ideal one will do.
+    return {arrangements_.last()->minimumSizeHint().width(), sizeHint().height()};
 }
 
 int FirstThatFits::heightForWidth(int width) const
