@@ -73,4 +73,9 @@ QColor windowBackground(const QPalette& palette)
     return palette.color(QPalette::Window);
 }
 
+QColor accent(const QPalette& palette)
+{
+    return palette.color(QPalette::Highlight);
+}
+
 } // namespace quillet::Styles

@@ -27,5 +27,7 @@ QColor primary(const QPalette& palette);
 QColor secondary(const QPalette& palette);
 QColor separator(const QPalette& palette);
 QColor windowBackground(const QPalette& palette);
+// The accent (tint) colour of prominent buttons and links.
+QColor accent(const QPalette& palette);
 
 } // namespace quillet::Styles

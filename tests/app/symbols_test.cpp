@@ -9,7 +9,8 @@ using namespace quillet;
 
 TEST(SymbolsTest, EveryBundledIconLoadsFromTheLinkedResources)
 {
-    for (const char* name : {"quillet", "star", "star.fill"}) {
+    for (const char* name : {"quillet", "star", "star.fill", "flame", "flame.fill", "plus", "gearshape", "ellipsis",
+                             "clock", "exclamationmark.triangle", "arrow.up.right", "arrow.triangle.2.circlepath"}) {
         SCOPED_TRACE(name);
         const QString path = Symbols::path(QString::fromLatin1(name));
         ASSERT_TRUE(QFile::exists(path)) << path.toStdString();

@@ -1,0 +1,78 @@
+#include "header_button.h"
+
+#include "styles.h"
+#include "symbols.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace quillet {
+
+namespace {
+
+constexpr double cornerRadius = 7;
+constexpr double symbolSide = 16;  // a 14-point symbol
+
+QPainterPath frame(const QRectF& rect)
+{
+    QPainterPath path;
+    path.addRoundedRect(rect, cornerRadius, cornerRadius);
+    return path;
+}
+
+QColor withAlpha(QColor color, double alpha)
+{
+    color.setAlphaF(float(alpha));
+    return color;
+}
+
+} // namespace
+
+HeaderButton::HeaderButton(const QString& label, const QString& systemImage, std::function<void()> action,
+                           QWidget* parent)
+    : QAbstractButton(parent), systemImage_(systemImage)
+{
+    setAccessibleName(label);
+    setFixedSize(frameWidth, frameHeight);
+    setFocusPolicy(Qt::TabFocus);
+    if (action)
+        connect(this, &QAbstractButton::clicked, this, [action] { action(); });
+}
+
+void HeaderButton::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF area = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const QColor ink = palette().color(QPalette::WindowText);
+    if (isEnabled() && (isDown() || hovered_))
+        painter.fillPath(frame(area), withAlpha(ink, isDown() ? 0.16 : 0.08));
+    if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
+        painter.setPen(QPen(withAlpha(Styles::accent(palette()), 0.8), 1.5));
+        painter.drawPath(frame(area.adjusted(0.75, 0.75, -0.75, -0.75)));
+    }
+    const QColor color = withAlpha(ink, isEnabled() ? 0.75 : 0.25);
+    const QImage symbol = Symbols::image(systemImage_, QSizeF(symbolSide, symbolSide), color, devicePixelRatioF());
+    painter.drawImage(QPointF((width() - symbolSide) / 2, (height() - symbolSide) / 2), symbol);
+}
+
+void HeaderButton::enterEvent(QEnterEvent* event)
+{
+    hovered_ = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void HeaderButton::leaveEvent(QEvent* event)
+{
+    hovered_ = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+bool HeaderButton::hitButton(const QPoint& pos) const
+{
+    return frame(QRectF(rect())).contains(QPointF(pos));
+}
+
+} // namespace quillet

@@ -1,0 +1,252 @@
+#include "today_fixture.h"
+
+#include "app/saying_card.h"
+#include "app/saying_menu.h"
+#include "app/selectable_text.h"
+#include "app/star_rating.h"
+#include "app/words.h"
+#include "app/wrapping_text.h"
+
+#include "support/printers.h"
+
+#include <QAbstractButton>
+#include <QFile>
+#include <QMenu>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace quillet;
+using namespace quillet::testing;
+
+namespace {
+
+SayingDraft draft(const QString& text, const QString& credit = {})
+{
+    SayingDraft d;
+    d.text = text;
+    d.credit = credit;
+    return d;
+}
+
+// The texts shown inside the widget, top to bottom.
+QStringList shownTexts(const QWidget* widget)
+{
+    QList<const WrappingText*> texts;
+    for (const WrappingText* text : widget->findChildren<const WrappingText*>()) {
+        if (text->isVisible())
+            texts.append(text);
+    }
+    std::stable_sort(texts.begin(), texts.end(), [widget](const WrappingText* a, const WrappingText* b) {
+        return a->mapTo(widget, QPoint()).y() < b->mapTo(widget, QPoint()).y();
+    });
+    QStringList result;
+    for (const WrappingText* text : texts)
+        result.append(text->text());
+    return result;
+}
+
+class TodayViewTest : public TodayFixture {
+protected:
+    QString title() const { return find<WrappingText>("title")->text(); }
+    QString nextArrival() const { return shownTexts(find("nextArrival")).join(QLatin1Char('\n')); }
+    int top(const char* name) const { return find(name)->mapTo(frame.get(), QPoint()).y(); }
+    QString shownSaying() const { return view->card() ? view->card()->textView()->text() : QString(); }
+};
+
+} // namespace
+
+TEST_F(TodayViewTest, WithNothingToShowThePageInvitesToAddOrChooseCollections)
+{
+    build({});
+    page();
+
+    EXPECT_TRUE(shown("emptyState"));
+    EXPECT_EQ(view->card(), nullptr);
+    EXPECT_EQ(view->sayingMenu(), nullptr);
+    // The header keeps only the title, the add button and the gear.
+    EXPECT_FALSE(shown("another"));
+    EXPECT_TRUE(shown("add"));
+    EXPECT_TRUE(shown("settings"));
+    EXPECT_TRUE(shown("nextArrival"));
+    EXPECT_FALSE(shown("problem"));
+    EXPECT_EQ(shownTexts(find("emptyState")),
+              (QStringList{"Your sayings will live here.",
+                           "Add the first one now. Or turn on a collection and let Quillet bring you a line each day "
+                           "while you gather your own."}));
+
+    QTest::mouseClick(find<QAbstractButton>("addFirst"), Qt::LeftButton);
+    EXPECT_EQ(startAddingCalls, 1);
+    QTest::mouseClick(find<QAbstractButton>("chooseCollections"), Qt::LeftButton);
+    EXPECT_EQ(showCollectionsCalls, 1);
+    QTest::mouseClick(find<QAbstractButton>("add"), Qt::LeftButton);
+    EXPECT_EQ(startAddingCalls, 2);
+    QTest::mouseClick(find<QAbstractButton>("settings"), Qt::LeftButton);
+    EXPECT_EQ(showWindowCalls, 1);
+
+    EXPECT_EQ(find<QAbstractButton>("add")->toolTip(), QStringLiteral("Add a saying. Super+Shift+K does this from anywhere."));
+    EXPECT_EQ(find<QAbstractButton>("add")->accessibleName(), QStringLiteral("Add a saying"));
+    EXPECT_EQ(find<QAbstractButton>("settings")->accessibleName(), QStringLiteral("Your sayings, collections and settings"));
+}
+
+TEST_F(TodayViewTest, TheFirstSayingReplacesTheEmptyState)
+{
+    build({});
+    page();
+    model->add(draft(QStringLiteral("Well begun is half done.")), now);
+    settle();
+    EXPECT_FALSE(shown("emptyState"));
+    ASSERT_NE(view->card(), nullptr);
+    EXPECT_EQ(shownSaying(), QStringLiteral("Well begun is half done."));
+    EXPECT_TRUE(shown("another"));
+    EXPECT_TRUE(shown("sayingMenu"));
+
+    model->remove(view->card()->saying().id, now);
+    settle();
+    EXPECT_TRUE(shown("emptyState"));
+    EXPECT_EQ(view->card(), nullptr);
+    EXPECT_FALSE(shown("another"));
+    EXPECT_EQ(view->sayingMenu(), nullptr);
+}
+
+TEST_F(TodayViewTest, AnotherSayingNeedsASecondChoice)
+{
+    build({});
+    model->add(draft(QStringLiteral("One")), now);
+    page();
+    auto* another = find<QAbstractButton>("another");
+    EXPECT_TRUE(another->isVisible());
+    EXPECT_FALSE(another->isEnabled());
+    EXPECT_EQ(another->toolTip(), QStringLiteral("Show a different saying now"));
+
+    model->add(draft(QStringLiteral("Two")), now);
+    settle();
+    EXPECT_TRUE(another->isEnabled());
+    EXPECT_EQ(shownSaying(), QStringLiteral("One"));
+    QTest::mouseClick(another, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(shownSaying(), QStringLiteral("Two"));
+    EXPECT_EQ(model->current()->text, QStringLiteral("Two"));
+}
+
+TEST_F(TodayViewTest, ChangesReachThePageOnceControlReturnsToTheEventLoop)
+{
+    build({});
+    model->add(draft(QStringLiteral("One")), now);
+    model->add(draft(QStringLiteral("Two")), now);
+    page();
+    SayingCard* card = view->card();
+    ASSERT_NE(card, nullptr);
+
+    // Several changes in a row: the page stays as it is until they are all done.
+    model->showAnother(now);
+    model->setRating(5, model->current()->id);
+    EXPECT_EQ(view->card(), card);
+    EXPECT_EQ(shownSaying(), QStringLiteral("One"));
+    settle();
+    EXPECT_EQ(shownSaying(), QStringLiteral("Two"));
+    EXPECT_EQ(view->card()->stars()->rating(), 5);
+}
+
+TEST_F(TodayViewTest, TheTitleSaysTodayOnlyForADailyRhythm)
+{
+    build({});
+    model->add(draft(QStringLiteral("One")), now);
+    page();
+    struct Case {
+        const char* what;
+        Schedule::Arrival arrival;
+        Schedule::Frequency frequency;
+        const char* title;
+    } cases[] = {
+        {"first of day", Schedule::Arrival::firstOfDay, Schedule::Frequency::onceADay, "TODAY'S SAYING"},
+        {"every return", Schedule::Arrival::everyReturn, Schedule::Frequency::onceADay, "YOUR SAYING"},
+        {"set times once a day", Schedule::Arrival::setTimes, Schedule::Frequency::onceADay, "TODAY'S SAYING"},
+        {"set times twice a day", Schedule::Arrival::setTimes, Schedule::Frequency::twiceADay, "YOUR SAYING"},
+        {"every few hours", Schedule::Arrival::setTimes, Schedule::Frequency::everyFewHours, "YOUR SAYING"},
+        {"back to first of day", Schedule::Arrival::firstOfDay, Schedule::Frequency::everyFewHours, "TODAY'S SAYING"},
+    };
+    for (const Case& c : cases) {
+        model->updateSchedule(now, [&](Schedule& schedule) {
+            schedule.arrival = c.arrival;
+            schedule.frequency = c.frequency;
+        });
+        settle();
+        EXPECT_EQ(title(), QString::fromUtf8(c.title)) << c.what;
+    }
+}
+
+TEST_F(TodayViewTest, TheNextArrivalIsWordedForTheLastRebuild)
+{
+    const QByteArray savedZone = qgetenv("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    build({});
+    model->add(draft(QStringLiteral("One")), now);
+    page();
+
+    // No weekday chosen: nothing arrives.
+    model->updateSchedule(now, [](Schedule& schedule) { schedule.weekdays.clear(); });
+    settle();
+    EXPECT_EQ(nextArrival(), QStringLiteral("Your sayings are paused. Choose some days in Settings to start them again."));
+
+    // Now is 22:26 in Berlin: a set time at 23:00 every day is still to come today.
+    const Calendar berlin = calendarOf("Europe/Berlin");
+    model->updateSchedule(now, [](Schedule& schedule) {
+        schedule.arrival = Schedule::Arrival::setTimes;
+        schedule.hour = 23;
+        schedule.minute = 0;
+        schedule.weekdays = {1, 2, 3, 4, 5, 6, 7};
+    });
+    settle();
+    const Date eleven = *berlin.timeOnDay(23, 0, 0, now);
+    EXPECT_EQ(nextArrival(), QStringLiteral("Your next saying arrives today at %1").arg(Words::time(eleven, berlin)));
+
+    // The line has no timer: an hour later it still says today, until the page is brought back.
+    clock::Override later(now.adding(3600));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(nextArrival(), QStringLiteral("Your next saying arrives today at %1").arg(Words::time(eleven, berlin)));
+    router.setRoute(PopoverRouter::Route::add);
+    router.setRoute(PopoverRouter::Route::today);
+    settle();
+    EXPECT_EQ(nextArrival(), QStringLiteral("Your next saying arrives tomorrow at %1").arg(Words::time(eleven, berlin)));
+
+    qputenv("TZ", savedZone);
+    if (savedZone.isNull())
+        qunsetenv("TZ");
+}
+
+TEST_F(TodayViewTest, AProblemWithTheSayingsFileShowsBetweenTheEmptyStateAndTheNextArrival)
+{
+    QFile damaged(sayingsPath());
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write("[{\"text\": ");
+    damaged.close();
+    build({});
+    page();
+
+    ASSERT_TRUE(model->store().problem().has_value());
+    EXPECT_TRUE(shown("problem"));
+    EXPECT_EQ(shownTexts(find("problem")), QStringList{*model->store().problem()});
+    EXPECT_LT(top("emptyState"), top("problem"));
+    EXPECT_LT(top("problem"), top("nextArrival"));
+}
+
+TEST_F(TodayViewTest, TheSayingsMenuActsOnTheCurrentSaying)
+{
+    build();
+    model->setCollection(QStringLiteral("poetry"), true, now);
+    page();
+    ASSERT_NE(view->sayingMenu(), nullptr);
+    EXPECT_EQ(view->sayingMenu()->saying().id, poemID(1));
+
+    // Keeping it makes an own copy current; the menu then offers what an own saying allows.
+    for (QAction* action : view->sayingMenu()->menu()->actions()) {
+        if (action->text() == QLatin1String("Keep as mine"))
+            action->trigger();
+    }
+    settle();
+    ASSERT_NE(view->card(), nullptr);
+    EXPECT_FALSE(view->card()->saying().collectionID.has_value());
+    EXPECT_EQ(shownSaying(), poetryLibrary()[0].sayings[0].text);
+    EXPECT_EQ(view->sayingMenu()->menu()->actions().first()->text(), QStringLiteral("Rest it for now"));
+}
