@@ -1,5 +1,6 @@
 #include "app_delegate.h"
 
+#include "app/hot_key.h"
 #include "app/log.h"
 #include "app/notifier.h"
 #include "app/popover.h"
@@ -93,6 +94,7 @@ void AppDelegate::applicationDidFinishLaunching()
     setUpPopover();
     setUpNotifications();
     sync_->setStatus(CloudSync::Status::notAvailable());
+    registerHotKey();
 
     QPointer<AppDelegate> self(this);
     presence_->onChange = [self](bool arrived) {
@@ -160,6 +162,17 @@ void AppDelegate::setUpNotifications()
     if (model_->schedule().delivery == Schedule::Delivery::notification) {
         QTimer::singleShot(0, this, [this] { notifier_->requestPermission([](bool) {}); });
     }
+}
+
+void AppDelegate::registerHotKey()
+{
+    QPointer<AppDelegate> self(this);
+    hotKey_ = std::make_unique<HotKey>(HotKey::addShortcut, [self] {
+        if (self)
+            self->showPopover(PopoverRouter::Route::add);
+    });
+    if (!hotKey_->isRegistered())
+        qCCritical(lcApp, "The add shortcut is taken by another app, so it was not registered.");
 }
 
 void AppDelegate::openForArguments()
@@ -231,7 +244,11 @@ void AppDelegate::addToQuillet(const QString& text)
         draft.text = trimmed;
     }
     showPopover(PopoverRouter::Route::add);
-    QTimer::singleShot(servicesHandOverDelayMs, this, [this, draft] { router_.setDraft(draft); });
+    // Only into the form it opened: a form left in the meantime must not come back holding it.
+    QTimer::singleShot(servicesHandOverDelayMs, this, [this, draft] {
+        if (router_.route() == PopoverRouter::Route::add)
+            router_.setDraft(draft);
+    });
 }
 
 } // namespace quillet

@@ -18,6 +18,7 @@ namespace quillet {
 
 class AppBus;
 class CloudSync;
+class HotKey;
 class Notifier;
 class Popover;
 class Presence;
@@ -71,6 +72,8 @@ public:
     Popover& popover() const { return *popover_; }
     QSystemTrayIcon* statusItem() const { return statusItem_; }
     RealtimeTimer& timer() const { return *timer_; }
+    // The add shortcut; absent before launch finishes.
+    HotKey* hotKey() const { return hotKey_.get(); }
     const QString& folder() const { return home_.folder; }
     bool openedToAdd() const { return openedToAdd_; }
 
@@ -88,6 +91,7 @@ private:
     void showStatusMenu();
     void setUpPopover();
     void setUpNotifications();
+    void registerHotKey();
     void clearPopoverFocus();
     void popoverDidClose();
     void trackIcon();
@@ -109,6 +113,7 @@ private:
     QSystemTrayIcon* statusItem_ = nullptr;
     QPointer<QMenu> statusMenu_;
     std::unique_ptr<RealtimeTimer> timer_;
+    std::unique_ptr<HotKey> hotKey_;
     bool openedToAdd_ = false;
     bool launched_ = false;
 };
