@@ -68,7 +68,9 @@ public:
         if ((event->response_type & 0x7f) != XCB_KEY_PRESS)
             return false;
         const auto* press = reinterpret_cast<const xcb_key_press_event_t*>(event);
-        const Grab pressed{press->event, press->detail, uint16_t(press->state & modifierBits)};
+        // Matched by the screen's root, not the event's window: while our own popup holds the
+        // keyboard, the X server passes it the press instead of activating the root grab.
+        const Grab pressed{press->root, press->detail, uint16_t(press->state & modifierBits)};
         QList<quint32> ids;
         for (auto it = registrations().cbegin(); it != registrations().cend(); ++it) {
             if (it->grabs.contains(pressed))

@@ -216,37 +216,52 @@ TEST(HotKeyTest, TheShortcutOpensTheAddFormAndAReturnKeepsTheSaying)
     REQUIRE_X11();
     if (!hasXdotool())
         GTEST_SKIP() << "xdotool is not installed";
-    quillet::testing::LogCapture log;
-    Launched app;
-    ASSERT_TRUE(app.delegate->hotKey()->isRegistered());
-    EXPECT_FALSE(logged(log));
-    ASSERT_TRUE(app.delegate->model().store().sayings().isEmpty());
+    // From a hidden popover the form opens alone and closes the popover when done; from the today
+    // page (whose popup holds the keyboard) it switches the page and returns to today.
+    for (const bool fromToday : {false, true}) {
+        SCOPED_TRACE(fromToday ? "from the today page" : "from a hidden popover");
+        quillet::testing::LogCapture log;
+        Launched app;
+        ASSERT_TRUE(app.delegate->hotKey()->isRegistered());
+        EXPECT_FALSE(logged(log));
+        ASSERT_TRUE(app.delegate->model().store().sayings().isEmpty());
+        Popover& popover = app.delegate->popover();
+        if (fromToday) {
+            app.delegate->showPopover(PopoverRouter::Route::today);
+            QTest::qWait(200);
+        }
 
-    press({"super+shift+k"});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return app.delegate->popover().isShown(); }, 3000));
-    EXPECT_EQ(app.delegate->router().route(), PopoverRouter::Route::add);
-    auto* root = qobject_cast<PopoverView*>(app.delegate->popover().content());
-    ASSERT_NE(root, nullptr);
-    EXPECT_NE(qobject_cast<AddSayingView*>(root->page()), nullptr);
+        press({"super+shift+k"});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return app.delegate->router().route() == PopoverRouter::Route::add; }, 3000));
+        EXPECT_TRUE(popover.isShown());
+        auto* root = qobject_cast<PopoverView*>(popover.content());
+        ASSERT_NE(root, nullptr);
+        EXPECT_NE(qobject_cast<AddSayingView*>(root->page()), nullptr);
 
-    // The form has the keyboard: typing goes into the saying field.
-    QTest::qWait(200);
-    ASSERT_EQ(QProcess::execute("xdotool", {"type", "--delay", "20", "Know thyself"}), 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return app.delegate->router().draft().text == "Know thyself"; }, 3000))
-        << app.delegate->router().draft().text.toStdString();
-    QTest::qWait(100);
-    app.delegate->popover().grab().save(QStringLiteral(QUILLET_TEST_OUTPUT_DIR "/hot-key-add-form.png"));
-    press({"Return"});
+        // The form has the keyboard: typing goes into the saying field.
+        QTest::qWait(200);
+        ASSERT_EQ(QProcess::execute("xdotool", {"type", "--delay", "20", "Know thyself"}), 0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return app.delegate->router().draft().text == "Know thyself"; }, 3000))
+            << app.delegate->router().draft().text.toStdString();
+        if (!fromToday) {
+            QTest::qWait(100);
+            popover.grab().save(QStringLiteral(QUILLET_TEST_OUTPUT_DIR "/hot-key-add-form.png"));
+        }
+        press({"Return"});
 
-    // Opened straight onto the form, the popover closes once the saying is kept.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !app.delegate->popover().isShown(); }, 3000));
-    ASSERT_EQ(app.delegate->model().store().sayings().size(), 1);
-    const Saying kept = app.delegate->model().store().sayings().front();
-    EXPECT_EQ(kept.text, "Know thyself");
-    EXPECT_EQ(app.delegate->model().currentID(), kept.id);
-    QFile file(app.delegate->model().store().fileURL());
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(file.readAll().contains("Know thyself"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !app.delegate->model().store().sayings().isEmpty(); }, 3000));
+        QTest::qWait(100);
+        EXPECT_EQ(popover.isShown(), fromToday);
+        EXPECT_EQ(app.delegate->router().route(), PopoverRouter::Route::today);
+        ASSERT_EQ(app.delegate->model().store().sayings().size(), 1);
+        const Saying kept = app.delegate->model().store().sayings().front();
+        EXPECT_EQ(kept.text, "Know thyself");
+        EXPECT_EQ(app.delegate->model().currentID(), kept.id);
+        QFile file(app.delegate->model().store().fileURL());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(file.readAll().contains("Know thyself"));
+        popover.performClose();
+    }
 }
 
 TEST(HotKeyTest, ATakenShortcutIsLoggedAndLaunchGoesOn)
