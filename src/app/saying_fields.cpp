@@ -344,8 +344,10 @@ public:
     // Replaces the text only when it differs, so typing keeps its cursor and undo.
     void setText(const QString& text)
     {
-        if (text != this->text())
+        if (text != this->text()) {
             setPlainText(text);
+            moveCursor(QTextCursor::End);
+        }
     }
 
     // The height of one line and the chrome around the text, for aligning a label with the
