@@ -191,7 +191,11 @@ void AppDelegate::welcomeIfNew()
         if (standard_.string(QString::fromLatin1(key)))
             return;
     }
-    QTimer::singleShot(launchActionDelayMs, this, [this] { showPopover(PopoverRouter::Route::today); });
+    // A popover already open (text handed over at launch fills the add form) is left as it is.
+    QTimer::singleShot(launchActionDelayMs, this, [this] {
+        if (!popover_->isShown())
+            showPopover(PopoverRouter::Route::today);
+    });
 }
 
 void AppDelegate::actOn(const QString& open)

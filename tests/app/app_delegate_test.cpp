@@ -228,6 +228,17 @@ TEST(AppDelegateTest, AFormLeftBeforeTheHandOverStaysEmpty)
     EXPECT_EQ(app.delegate->router().draft().credit, "Socrates");
 }
 
+TEST(AppDelegateTest, TheFirstLaunchWelcomeLeavesTextHandedOverAtLaunchInTheForm)
+{
+    Running app;
+    ASSERT_TRUE(app.model().isFirstLaunch());
+    app.delegate->addToQuillet(QStringLiteral("Know thyself - Socrates"));
+    QTest::qWait(1200);  // past the welcome's moment
+    EXPECT_TRUE(app.delegate->popover().isShown());
+    EXPECT_EQ(app.delegate->router().route(), PopoverRouter::Route::add);
+    EXPECT_EQ(app.delegate->router().draft().text, "Know thyself");
+}
+
 TEST(AppDelegateTest, BlankServicesTextOpensNothing)
 {
     Running app({{"demo", QString("1")}});
