@@ -1,43 +1,33 @@
 #include "saying_fields.h"
 
 #include "app/flow_layout.h"
+#include "app/growing_text_edit.h"
 #include "app/kind_names.h"
+#include "app/saying_form_parts.h"
 #include "app/star_rating.h"
 #include "app/styles.h"
-#include "app/symbols.h"
 #include "app/themes.h"
 #include "app/words.h"
 #include "core/text_classes.h"
 #include "core/user_defaults.h"
 
 #include <QAbstractButton>
-#include <QAbstractTextDocumentLayout>
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
-#include <QPainterPath>
 #include <QScopedValueRollback>
-#include <QTextEdit>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cmath>
-#include <mutex>
 
 namespace quillet {
 
-namespace {
+using namespace SayingFormParts;
 
-QColor accent(const QPalette& palette)
-{
-    return palette.color(QPalette::Highlight);
-}
+namespace {
 
 // The secondary colour laid over the window background, for rich text that cannot blend.
 QColor solidSecondary(const QPalette& palette)
@@ -72,333 +62,7 @@ bool isReturn(const QKeyEvent* key)
     return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
 }
 
-// A rounded rectangle in the window background with a border drawn inside it.
-void paintBox(QPainter& painter, const QRectF& rect, double radius, const QColor& ground, const QColor& border,
-              double borderWidth)
-{
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(rect, radius, radius);
-    painter.fillPath(shape, ground);
-    const double inset = borderWidth / 2;
-    QPainterPath edge;
-    edge.addRoundedRect(rect.adjusted(inset, inset, -inset, -inset), radius - inset, radius - inset);
-    painter.setPen(QPen(border, borderWidth));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(edge);
-}
-
-// The "More about it" panel's frame.
-class Panel : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        paintBox(painter, QRectF(rect()), 10, Styles::windowBackground(palette()), Styles::separator(palette()), 1);
-    }
-};
-
-// Padding and a rounded frame around the saying field: 2 wide in the accent colour while the
-// field has the focus, 1 wide in the separator colour otherwise.
-class FieldBox : public QWidget {
-public:
-    explicit FieldBox(QWidget* field) : field_(field)
-    {
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(10, 10, 10, 10);
-        layout->addWidget(field);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        const bool focused = field_->hasFocus();
-        paintBox(painter, QRectF(rect()), 9, Styles::windowBackground(palette()),
-                 focused ? accent(palette()) : Styles::separator(palette()), focused ? 2 : 1);
-    }
-
-private:
-    QWidget* field_;
-};
-
-// The disclosure button of the panel: a chevron that turns down while the panel is open, the
-// title and "(all optional)"; the whole row is clickable.
-class DisclosureButton : public QAbstractButton {
-public:
-    DisclosureButton(std::function<bool()> isOpen, QWidget* parent) : QAbstractButton(parent), isOpen_(std::move(isOpen))
-    {
-        setFont(Styles::font(Styles::TextStyle::callout));
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::TabFocus);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        setAccessibleName(title());
-    }
-
-    bool isOpen() const { return isOpen_(); }
-
-    static QString title() { return SayingFields::tr("More about it"); }
-    static QString aside() { return SayingFields::tr("(all optional)"); }
-
-    QSize sizeHint() const override
-    {
-        const QFontMetrics plain(font());
-        const QFontMetrics bold(titleFont());
-        const int width = chevronSide() + gap + bold.horizontalAdvance(title()) + gap + plain.horizontalAdvance(aside());
-        return {width, std::max(plain.height(), bold.height()) + 4};
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const double side = chevronSide();
-        const QImage chevron = Symbols::image(QStringLiteral("chevron.right"), QSizeF(side, side),
-                                              palette().color(QPalette::WindowText), devicePixelRatioF());
-        painter.save();
-        painter.translate(side / 2, height() / 2.0);
-        if (isOpen())
-            painter.rotate(90);
-        painter.drawImage(QPointF(-side / 2, -side / 2), chevron);
-        painter.restore();
-
-        double x = side + gap;
-        const QFontMetrics bold(titleFont());
-        const int baseline = (height() - bold.height()) / 2 + bold.ascent();
-        painter.setFont(titleFont());
-        painter.setPen(palette().color(QPalette::WindowText));
-        painter.drawText(QPointF(x, baseline), title());
-        x += bold.horizontalAdvance(title()) + gap;
-        painter.setFont(font());
-        painter.setPen(Styles::secondary(palette()));
-        painter.drawText(QPointF(x, baseline), aside());
-        if (hasFocus()) {
-            painter.setPen(QPen(accent(palette()), 1, Qt::DotLine));
-            painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
-        }
-    }
-
-private:
-    static constexpr int gap = 6;
-    // The chevron at the caption size, drawn a little smaller than the letters around it.
-    static int chevronSide() { return int(Styles::pointSize(Styles::TextStyle::caption)); }
-    QFont titleFont() const
-    {
-        QFont bold = font();
-        bold.setWeight(QFont::DemiBold);
-        return bold;
-    }
-
-    std::function<bool()> isOpen_;
-};
-
-// For assistive technology the disclosure button says whether the panel is open.
-class DisclosureAccessible : public QAccessibleWidget {
-public:
-    explicit DisclosureAccessible(DisclosureButton* button) : QAccessibleWidget(button, QAccessible::Button) {}
-
-    QString text(QAccessible::Text t) const override
-    {
-        const auto* button = static_cast<const DisclosureButton*>(widget());
-        switch (t) {
-        case QAccessible::Name:
-            return DisclosureButton::title();
-        case QAccessible::Value:
-            return button->isOpen() ? SayingFields::tr("Open") : SayingFields::tr("Closed");
-        default:
-            return QAccessibleWidget::text(t);
-        }
-    }
-
-    QStringList actionNames() const override { return {QAccessibleActionInterface::pressAction()}; }
-
-    void doAction(const QString& name) override
-    {
-        if (name == QAccessibleActionInterface::pressAction())
-            static_cast<DisclosureButton*>(widget())->click();
-    }
-};
-
-QAccessibleInterface* disclosureFactory(const QString&, QObject* object)
-{
-    if (auto* button = dynamic_cast<DisclosureButton*>(object))
-        return new DisclosureAccessible(button);
-    return nullptr;
-}
-
-// A theme the user can switch on or off: a capsule, outlined while off and filled while on.
-class ThemeChip : public QAbstractButton {
-public:
-    ThemeChip(const QString& theme, bool on, QWidget* parent) : QAbstractButton(parent)
-    {
-        setText(theme);
-        setCheckable(true);
-        setChecked(on);
-        setFont(Styles::font(Styles::TextStyle::caption, QFont::Medium));
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::TabFocus);
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-        setAccessibleName(theme);
-    }
-
-    QSize sizeHint() const override { return {QFontMetrics(font()).horizontalAdvance(text()) + 20, 24}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF capsule = QRectF(rect());
-        const double radius = capsule.height() / 2;
-        QPainterPath shape;
-        if (isChecked()) {
-            shape.addRoundedRect(capsule, radius, radius);
-            painter.fillPath(shape, Styles::primary(palette()));
-            painter.setPen(Styles::windowBackground(palette()));
-        } else {
-            shape.addRoundedRect(capsule.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
-            painter.setPen(QPen(Styles::separator(palette()), 1));
-            painter.drawPath(shape);
-            painter.setPen(Styles::primary(palette()));
-        }
-        painter.setFont(font());
-        // Theme names are the user's own text: drawn as they stand, never as markup.
-        painter.drawText(capsule.adjusted(10, 0, -10, 0), Qt::AlignCenter | Qt::TextSingleLine, text());
-        if (hasFocus()) {
-            painter.setPen(QPen(accent(palette()), 1, Qt::DotLine));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawRoundedRect(capsule.adjusted(1.5, 1.5, -1.5, -1.5), radius - 1.5, radius - 1.5);
-        }
-    }
-};
-
-// "New theme" in a capsule outlined by a dashed line.
-class NewThemeButton : public QAbstractButton {
-public:
-    explicit NewThemeButton(QWidget* parent) : QAbstractButton(parent)
-    {
-        setText(SayingFields::tr("New theme"));
-        setFont(Styles::font(Styles::TextStyle::caption));
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::TabFocus);
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    }
-
-    QSize sizeHint() const override { return {QFontMetrics(font()).horizontalAdvance(text()) + 20, 24}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF capsule = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        const double radius = capsule.height() / 2;
-        QPen dashed(Styles::separator(palette()), 1);
-        dashed.setDashPattern({3, 3});
-        painter.setPen(dashed);
-        painter.drawRoundedRect(capsule, radius, radius);
-        painter.setPen(Styles::secondary(palette()));
-        painter.setFont(font());
-        painter.drawText(QRectF(rect()), Qt::AlignCenter | Qt::TextSingleLine, text());
-        if (hasFocus()) {
-            painter.setPen(QPen(accent(palette()), 1, Qt::DotLine));
-            painter.drawRoundedRect(capsule.adjusted(1, 1, -1, -1), radius - 1, radius - 1);
-        }
-    }
-};
-
 } // namespace
-
-// A plain-text field that grows with its text from a least to a most number of lines and
-// scrolls beyond. With onReturn set, Return runs it and Alt+Return starts a new line.
-class GrowingTextEdit : public QTextEdit {
-public:
-    GrowingTextEdit(int minLines, int maxLines, QWidget* parent = nullptr)
-        : QTextEdit(parent), minLines_(minLines), maxLines_(maxLines)
-    {
-        setAcceptRichText(false);
-        setTabChangesFocus(true);
-        setLineWrapMode(QTextEdit::WidgetWidth);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
-                [this] { fitHeight(); });
-        fitHeight();
-    }
-
-    std::function<void()> onReturn;
-
-    // The text with every line and paragraph break as a plain line feed.
-    QString text() const
-    {
-        QString raw = document()->toRawText();
-        raw.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-        raw.replace(QChar::LineSeparator, QLatin1Char('\n'));
-        return raw;
-    }
-
-    // Replaces the text only when it differs, so typing keeps its cursor and undo.
-    void setText(const QString& text)
-    {
-        if (text != this->text()) {
-            setPlainText(text);
-            moveCursor(QTextCursor::End);
-        }
-    }
-
-    // The height of one line and the chrome around the text, for aligning a label with the
-    // first line.
-    int firstLineHeight() const
-    {
-        return fontMetrics().lineSpacing() + 2 * (frameWidth() + int(document()->documentMargin()));
-    }
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override
-    {
-        if (onReturn && isReturn(event)) {
-            if (event->modifiers() & Qt::AltModifier)
-                insertPlainText(QStringLiteral("\n"));
-            else
-                onReturn();
-            event->accept();
-            return;
-        }
-        QTextEdit::keyPressEvent(event);
-    }
-
-    void resizeEvent(QResizeEvent* event) override
-    {
-        QTextEdit::resizeEvent(event);
-        fitHeight();
-    }
-
-    void changeEvent(QEvent* event) override
-    {
-        QTextEdit::changeEvent(event);
-        if (event->type() == QEvent::FontChange)
-            fitHeight();
-    }
-
-private:
-    void fitHeight()
-    {
-        const double line = fontMetrics().lineSpacing();
-        const double margins = 2 * document()->documentMargin();
-        const double content = document()->size().height();
-        const double fitted = std::clamp(content, minLines_ * line + margins, maxLines_ * line + margins);
-        const int height = int(std::ceil(fitted)) + 2 * frameWidth();
-        if (height != this->height() || minimumHeight() != height)
-            setFixedHeight(height);
-    }
-
-    int minLines_;
-    int maxLines_;
-};
 
 SayingFields::SayingFields(DraftBinding draft, QStringList knownThemes, std::function<void()> onSubmit,
                            UserDefaults& standard, QWidget* parent)
@@ -408,9 +72,6 @@ SayingFields::SayingFields(DraftBinding draft, QStringList knownThemes, std::fun
       onSubmit_(std::move(onSubmit)),
       standard_(standard)
 {
-    static std::once_flag installed;
-    std::call_once(installed, [] { QAccessible::installFactory(disclosureFactory); });
-
     auto* body = new QVBoxLayout(this);
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(14);
