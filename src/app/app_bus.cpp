@@ -73,16 +73,25 @@ bool AppBus::callerIsTrusted()
     return uid.isValid() && uid.value() == ::getuid();
 }
 
+bool AppBus::acceptsAddedText(const QString& text)
+{
+    // A UTF-16 unit takes at least one byte of UTF-8, so a longer text is refused without
+    // converting it.
+    if (text.size() > maximumAddedText || text.toUtf8().size() > maximumAddedText) {
+        qCWarning(lcApp, "Text longer than 64 KiB was refused.");
+        return false;
+    }
+    return true;
+}
+
 void AppBus::AddToQuillet(const QString& text)
 {
     if (!callerIsTrusted()) {
         qCWarning(lcApp, "Text from another user was refused.");
         return;
     }
-    if (text.size() > maximumAddedText) {
-        qCWarning(lcApp, "Text longer than 64 KiB was refused.");
+    if (!acceptsAddedText(text))
         return;
-    }
     if (onAdd)
         onAdd(text);
 }

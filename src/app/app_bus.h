@@ -17,7 +17,10 @@ class AppBus : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "studio.velmora.quillet.App")
 public:
+    // The most text, in bytes of UTF-8, that the add form takes from outside.
     static constexpr qsizetype maximumAddedText = 64 * 1024;
+    // Whether the text is within that size; logs the refusal when it is not.
+    static bool acceptsAddedText(const QString& text);
 
     static QString serviceName(const QString& profile);
     static QString objectPath();

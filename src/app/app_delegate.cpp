@@ -1,5 +1,6 @@
 #include "app_delegate.h"
 
+#include "app/hot_key.h"
 #include "app/log.h"
 #include "app/notifier.h"
 #include "app/popover.h"
@@ -93,6 +94,7 @@ void AppDelegate::applicationDidFinishLaunching()
     setUpPopover();
     setUpNotifications();
     sync_->setStatus(CloudSync::Status::notAvailable());
+    registerHotKey();
 
     QPointer<AppDelegate> self(this);
     presence_->onChange = [self](bool arrived) {
@@ -162,6 +164,17 @@ void AppDelegate::setUpNotifications()
     }
 }
 
+void AppDelegate::registerHotKey()
+{
+    QPointer<AppDelegate> self(this);
+    hotKey_ = std::make_unique<HotKey>(HotKey::addShortcut, [self] {
+        if (self)
+            self->showPopover(PopoverRouter::Route::add);
+    });
+    if (!hotKey_->isRegistered())
+        qCCritical(lcApp, "The add shortcut is taken by another app, so it was not registered.");
+}
+
 void AppDelegate::openForArguments()
 {
     const std::optional<QString> open = standard_.string(QStringLiteral("open"));
@@ -178,7 +191,11 @@ void AppDelegate::welcomeIfNew()
         if (standard_.string(QString::fromLatin1(key)))
             return;
     }
-    QTimer::singleShot(launchActionDelayMs, this, [this] { showPopover(PopoverRouter::Route::today); });
+    // A popover already open (text handed over at launch fills the add form) is left as it is.
+    QTimer::singleShot(launchActionDelayMs, this, [this] {
+        if (!popover_->isShown())
+            showPopover(PopoverRouter::Route::today);
+    });
 }
 
 void AppDelegate::actOn(const QString& open)
@@ -231,7 +248,11 @@ void AppDelegate::addToQuillet(const QString& text)
         draft.text = trimmed;
     }
     showPopover(PopoverRouter::Route::add);
-    QTimer::singleShot(servicesHandOverDelayMs, this, [this, draft] { router_.setDraft(draft); });
+    // Only into the form it opened: a form left in the meantime must not come back holding it.
+    QTimer::singleShot(servicesHandOverDelayMs, this, [this, draft] {
+        if (router_.route() == PopoverRouter::Route::add)
+            router_.setDraft(draft);
+    });
 }
 
 } // namespace quillet

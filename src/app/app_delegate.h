@@ -19,6 +19,7 @@ namespace quillet {
 
 class AppBus;
 class CloudSync;
+class HotKey;
 class Notifier;
 class Popover;
 class Presence;
@@ -80,6 +81,8 @@ public:
     Popover& popover() const { return *popover_; }
     QSystemTrayIcon* statusItem() const { return statusItem_; }
     RealtimeTimer& timer() const { return *timer_; }
+    // The add shortcut; absent before launch finishes.
+    HotKey* hotKey() const { return hotKey_.get(); }
     const QString& folder() const { return home_.folder; }
     bool openedToAdd() const { return openedToAdd_; }
     // What the popover's views call back.
@@ -98,6 +101,7 @@ private:
     void showStatusMenu();
     void setUpPopover();
     void setUpNotifications();
+    void registerHotKey();
     void clearPopoverFocus();
     void popoverDidClose();
     void trackIcon();
@@ -120,6 +124,7 @@ private:
     QPointer<QMenu> statusMenu_;
     PopoverActions popoverActions_;
     std::unique_ptr<RealtimeTimer> timer_;
+    std::unique_ptr<HotKey> hotKey_;
     bool openedToAdd_ = false;
     bool launched_ = false;
 };

@@ -76,10 +76,12 @@ int main(int argc, char** argv)
         delegate.applicationDidFinishLaunching();
         if (!request.files.isEmpty())
             delegate.open(request.files, QString());
-        if (request.add)
-            delegate.addToQuillet(*request.add);
-        else if (request.addSelection)
-            delegate.addToQuillet(QGuiApplication::clipboard()->text(QClipboard::Selection));
+        // The same size limit as for text that arrives over the bus.
+        std::optional<QString> text = request.add;
+        if (!text && request.addSelection)
+            text = QGuiApplication::clipboard()->text(QClipboard::Selection);
+        if (text && AppBus::acceptsAddedText(*text))
+            delegate.addToQuillet(*text);
     });
     return app.exec();
 }

@@ -64,7 +64,29 @@ TEST(AppBusTest, OneCopyPerProfileAndRequestsReachIt)
     EXPECT_EQ(opened[0].first, QStringList{"/tmp/a.quillet"});
     EXPECT_EQ(opened[0].second, "today");
 
-    // Text beyond 64 KiB is refused.
+    // Text beyond 64 KiB is refused, counted in bytes of UTF-8.
     callAsync(connection("second"), service, "AddToQuillet", {QString(AppBus::maximumAddedText + 1, QLatin1Char('x'))});
+    callAsync(connection("second"), service, "AddToQuillet", {QString(21846, QChar(0x20AC))});
     EXPECT_EQ(added.size(), 1);
+}
+
+TEST(AppBusTest, AddedTextIsLimitedTo64KiBOfUtf8)
+{
+    const QString grin = QString::fromUtf8("\xF0\x9F\x98\x80");  // 4 bytes, 2 UTF-16 units
+    struct Case {
+        const char* name;
+        QString text;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"empty", QString(), true},
+        {"64 KiB of ASCII", QString(65536, QLatin1Char('x')), true},
+        {"one byte more", QString(65537, QLatin1Char('x')), false},
+        {"euro signs just within", QString(21845, QChar(0x20AC)), true},   // 65535 bytes
+        {"euro signs just beyond", QString(21846, QChar(0x20AC)), false},  // 65538 bytes in 21846 units
+        {"emoji exactly at the limit", grin.repeated(16384), true},
+        {"emoji beyond", grin.repeated(16385), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AppBus::acceptsAddedText(c.text), c.accepted) << c.name;
 }

@@ -1,5 +1,7 @@
 #include "app/app_delegate.h"
 
+#include "app/hot_key.h"
+
 #include "app/notifier.h"
 #include "app/popover.h"
 #include "app/presence.h"
@@ -12,6 +14,7 @@
 #include "platform/fake_notification_center.h"
 #include "platform/presence_events.h"
 #include "platform/realtime_timer.h"
+#include "support/log_capture.h"
 #include "support/printers.h"
 #include "support/running_app.h"
 
@@ -178,4 +181,63 @@ TEST(AppDelegateTest, ServicesTextArrivesInTheAddForm)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !app.delegate->router().draft().text.isEmpty(); }, 2000));
     EXPECT_EQ(app.delegate->router().draft().text, "The unexamined life is not worth living.");
     EXPECT_EQ(app.delegate->router().draft().credit, "Socrates");
+}
+
+TEST(AppDelegateTest, AFormLeftBeforeTheHandOverStaysEmpty)
+{
+    Running app({{"demo", QString("1")}});
+    app.delegate->addToQuillet(QStringLiteral("Know thyself - Socrates"));
+    ASSERT_EQ(app.delegate->router().route(), PopoverRouter::Route::add);
+    app.delegate->popover().performClose();
+    EXPECT_EQ(app.delegate->router().route(), PopoverRouter::Route::today);
+    QTest::qWait(400);
+    EXPECT_EQ(app.delegate->router().draft(), SayingDraft());
+
+    // Opened again on add within the wait, the form takes the text.
+    app.delegate->addToQuillet(QStringLiteral("Know thyself - Socrates"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !app.delegate->router().draft().text.isEmpty(); }, 2000));
+    EXPECT_EQ(app.delegate->router().draft().text, "Know thyself");
+    EXPECT_EQ(app.delegate->router().draft().credit, "Socrates");
+}
+
+TEST(AppDelegateTest, TheFirstLaunchWelcomeLeavesTextHandedOverAtLaunchInTheForm)
+{
+    Running app;
+    ASSERT_TRUE(app.model().isFirstLaunch());
+    app.delegate->addToQuillet(QStringLiteral("Know thyself - Socrates"));
+    QTest::qWait(1200);  // past the welcome's moment
+    EXPECT_TRUE(app.delegate->popover().isShown());
+    EXPECT_EQ(app.delegate->router().route(), PopoverRouter::Route::add);
+    EXPECT_EQ(app.delegate->router().draft().text, "Know thyself");
+}
+
+TEST(AppDelegateTest, BlankServicesTextOpensNothing)
+{
+    Running app({{"demo", QString("1")}});
+    app.delegate->addToQuillet(QStringLiteral(" \n\t "));
+    EXPECT_FALSE(app.delegate->popover().isShown());
+    EXPECT_EQ(app.delegate->router().route(), PopoverRouter::Route::today);
+}
+
+TEST(AppDelegateTest, SeveralLinesOfServicesTextArriveAsOneDraft)
+{
+    Running app({{"demo", QString("1")}});
+    app.delegate->addToQuillet(QStringLiteral("One\nTwo\nThree"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !app.delegate->router().draft().text.isEmpty(); }, 2000));
+    EXPECT_EQ(app.delegate->router().draft().text, "One\nTwo\nThree");
+    EXPECT_EQ(app.delegate->router().draft().credit, "");
+}
+
+TEST(AppDelegateTest, WithoutAnX11ConnectionTheShortcutIsLoggedAndLaunchGoesOn)
+{
+    quillet::testing::LogCapture log;
+    Running app({{"demo", QString("1")}});
+    ASSERT_NE(app.delegate->hotKey(), nullptr);
+    EXPECT_FALSE(app.delegate->hotKey()->isRegistered());
+    EXPECT_TRUE(log.lines.contains(quillet::testing::LogCapture::Line{
+        QtCriticalMsg, "studio.velmora.quillet.app",
+        "The add shortcut is taken by another app, so it was not registered."}))
+        << log.text().toStdString();
+    // Launch went on past it: the tick armed the timer.
+    EXPECT_TRUE(app.delegate->timer().isActive());
 }

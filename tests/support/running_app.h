@@ -12,6 +12,7 @@
 #include "platform/fake_notification_center.h"
 #include "platform/presence_events.h"
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -28,6 +29,10 @@ struct Running {
 
     explicit Running(const QHash<QString, UserDefaults::Value>& launchKeys = {}, bool launch = true)
     {
+        // Window events an earlier test's windows left behind (the application turning inactive
+        // closes popups) are handled before this application starts.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
         qputenv("XDG_DATA_HOME", home.filePath("data").toUtf8());
         for (auto it = launchKeys.begin(); it != launchKeys.end(); ++it)
             standard.setValue(it.key(), it.value());

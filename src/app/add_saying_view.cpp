@@ -1,0 +1,145 @@
+#include "add_saying_view.h"
+
+#include "app/hot_key.h"
+#include "app/saying_fields.h"
+#include "app/styles.h"
+#include "core/clock.h"
+#include "core/saying_model.h"
+#include "core/saying_store.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace quillet {
+
+namespace {
+
+// The larger buttons of the form's button row.
+constexpr int buttonHeight = 28;
+constexpr int buttonMinimumWidth = 80;
+
+QPushButton* button(const QString& title)
+{
+    QString escaped = title;
+    escaped.replace(QLatin1Char('&'), QLatin1String("&&"));
+    auto* button = new QPushButton(escaped);
+    button->setMinimumHeight(buttonHeight);
+    button->setMinimumWidth(buttonMinimumWidth);
+    button->setAutoDefault(false);
+    return button;
+}
+
+// Filled with the accent colour, like the default button of a sheet.
+void makeProminent(QPushButton* button)
+{
+    QPalette palette = button->palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::Button, palette.color(group, QPalette::Highlight));
+        palette.setColor(group, QPalette::ButtonText, palette.color(group, QPalette::HighlightedText));
+    }
+    button->setPalette(palette);
+    QFont font = button->font();
+    font.setWeight(QFont::DemiBold);
+    button->setFont(font);
+}
+
+} // namespace
+
+AddSayingView::AddSayingView(SayingModel& model, PopoverRouter& router, PopoverActions actions, UserDefaults& standard,
+                             QWidget* parent)
+    : QWidget(parent), model_(model), router_(router), actions_(std::move(actions))
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(14);
+
+    auto* title = new QLabel;
+    title->setTextFormat(Qt::PlainText);
+    title->setObjectName(QStringLiteral("title"));
+    QFont titleFont = Styles::font(Styles::TextStyle::caption, QFont::DemiBold);
+    titleFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
+    title->setFont(titleFont);
+    title->setText(QLocale().toUpper(tr("Add a saying")));
+    QPalette secondary = title->palette();
+    secondary.setColor(QPalette::WindowText, Styles::secondary(secondary));
+    title->setPalette(secondary);
+    column->addWidget(title);
+
+    PopoverRouter* routerPointer = &router_;
+    DraftBinding binding{
+        [routerPointer] { return routerPointer->draft(); },
+        [routerPointer](const SayingDraft& draft) { routerPointer->setDraft(draft); },
+    };
+    fields_ = new SayingFields(binding, model_.store().themes(), [this] { save(); }, standard);
+    column->addWidget(fields_);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    buttons->addStretch(1);
+    auto* cancel = button(tr("Cancel"));
+    cancel->setObjectName(QStringLiteral("cancel"));
+    connect(cancel, &QPushButton::clicked, this, [this] { this->cancel(); });
+    buttons->addWidget(cancel);
+    keep_ = button(tr("Keep it"));
+    keep_->setObjectName(QStringLiteral("keep"));
+    makeProminent(keep_);
+    connect(keep_, &QPushButton::clicked, this, [this] { save(); });
+    buttons->addWidget(keep_);
+    column->addLayout(buttons);
+
+    // The shortcut's name is shown as it stands, never translated.
+    auto* hint = new QLabel;
+    hint->setObjectName(QStringLiteral("hint"));
+    hint->setTextFormat(Qt::PlainText);
+    hint->setWordWrap(true);
+    hint->setFont(Styles::font(Styles::TextStyle::caption));
+    hint->setPalette(secondary);
+    hint->setText(tr("Press %1 anywhere on your computer to catch a saying the moment you hear it. The saying alone is enough.")
+                      .arg(QLatin1String(HotKey::addShortcutText)));
+    column->addWidget(hint);
+
+    // Someone else may write the draft while the form is open (text handed over from another program).
+    const auto follow = [this] {
+        fields_->showDraft();
+        keep_->setEnabled(router_.draft().hasText());
+    };
+    connect(&router_, &PopoverRouter::draftChanged, this, follow);
+    follow();
+}
+
+void AddSayingView::save()
+{
+    if (!router_.draft().hasText())
+        return;
+    const Date now = clock::now();
+    model_.store().add(router_.draft(), now);
+    model_.ensureCurrent(now);
+    if (actions_.finishAdding)
+        actions_.finishAdding();
+}
+
+void AddSayingView::cancel()
+{
+    if (actions_.finishAdding)
+        actions_.finishAdding();
+}
+
+void AddSayingView::keyPressEvent(QKeyEvent* event)
+{
+    // Keys the focused control left alone: Escape cancels, Return keeps.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        cancel();
+        return;
+    }
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        save();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+} // namespace quillet

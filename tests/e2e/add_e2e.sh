@@ -1,0 +1,144 @@
+#!/usr/bin/env bash
+# Catching a saying with the real program on a private X screen and session bus: the add
+# shortcut opens the quick-add form from anywhere, a typed saying kept with Return is stored and
+# becomes the current one of an empty list, and a second launch with --add hands its text over
+# into the form, split into text and credit. Screenshots go into the folder given.
+#
+# usage: add_e2e.sh QUILLET SCREENSHOT_DIR
+# Exits 77 (skipped) when a tool it needs is missing.
+set -euo pipefail
+
+program=$1
+shots=$2
+
+for tool in Xvfb xdotool dbus-daemon dbus-send import; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "SKIP: $tool is not installed"
+    exit 77
+  fi
+done
+
+scratch=$(mktemp -d)
+pids=()
+
+cleanup() {
+  local status=$?
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+    kill "${pids[i]}" 2>/dev/null || true
+  done
+  for pid in "${pids[@]}"; do
+    wait "$pid" 2>/dev/null || true
+  done
+  rm -rf "$scratch"
+  exit "$status"
+}
+trap cleanup EXIT
+
+export HOME="$scratch/home"
+export XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$scratch/data" XDG_CACHE_HOME="$scratch/cache"
+export XDG_STATE_HOME="$scratch/state" XDG_RUNTIME_DIR="$scratch/runtime"
+mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+unset WAYLAND_DISPLAY XDG_SESSION_TYPE SESSION_MANAGER
+export QT_QPA_PLATFORM=xcb
+mkdir -p "$shots"
+rm -f "$shots"/add-e2e-*.png
+
+wait_for() {
+  local deadline=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    if [ "$SECONDS" -ge "$deadline" ]; then
+      return 1
+    fi
+    sleep 0.1
+  done
+}
+
+shot() {
+  import -display "$DISPLAY" -window root "$shots/add-e2e-$1.png"
+}
+
+fail() {
+  echo "FAIL: $*"
+  shot failure || true
+  echo "--- sayings"; cat "$sayings" 2>/dev/null || true; ls -R "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" || true
+  echo "--- quillet's output"
+  cat "$scratch/quillet.log" || true
+  exit 1
+}
+
+# --- A session bus that starts nothing by itself, and a screen.
+cat >"$scratch/bus.conf" <<CONF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:path=$scratch/bus</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+CONF
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$scratch/bus"
+dbus-daemon --config-file="$scratch/bus.conf" --nofork --nopidfile 2>"$scratch/bus.log" &
+pids+=($!)
+wait_for 10 test -S "$scratch/bus" || fail "the session bus did not start"
+
+Xvfb -displayfd 4 -screen 0 1024x768x24 -nolisten tcp 4>"$scratch/display" 2>"$scratch/xvfb.log" &
+pids+=($!)
+wait_for 10 test -s "$scratch/display" || fail "Xvfb did not start"
+export DISPLAY=":$(head -n1 "$scratch/display")"
+
+# --- The program, on an empty list of its own profile.
+profile="add$$"
+sayings="$XDG_DATA_HOME/Quillet-$profile/sayings.json"
+defaults="$XDG_CONFIG_HOME/quillet/studio.velmora.quillet.$profile.json"
+service="studio.velmora.quillet.p$(printf '%s' "$profile" | od -An -tx1 | tr -d ' \n')"
+
+runs() {
+  dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    org.freedesktop.DBus.NameHasOwner "string:$service" 2>/dev/null | grep -q 'boolean true'
+}
+
+"$program" -profile "$profile" >"$scratch/quillet.log" 2>&1 &
+quillet=$!
+pids+=($quillet)
+wait_for 10 runs || fail "quillet did not take its bus name"
+grep -q "The add shortcut is taken" "$scratch/quillet.log" && fail "the add shortcut was not registered"
+
+# The first launch shows the popover on the today page after a moment; Escape closes it.
+sleep 1.5
+xdotool key Escape
+sleep 0.3
+
+# --- Super+Shift+K from anywhere: the form, a typed saying, Return.
+xdotool key super+shift+k
+sleep 0.7
+xdotool type --delay 20 "Well begun is half done."
+sleep 0.3
+shot shortcut-form
+xdotool key Return
+
+has_saying() { test -f "$sayings" && grep -Eq '"text" *: *"Well begun is half done\."' "$sayings"; }
+wait_for 5 has_saying || fail "the typed saying was not stored"
+id=$(sed -n 's/.*"id" *: *"\([0-9A-Fa-f-]*\)".*/\1/p' "$sayings" | head -n1)
+[ -n "$id" ] || fail "the stored saying has no id"
+is_current() { test -f "$defaults" && grep -qi "$id" "$defaults"; }
+wait_for 5 is_current || fail "the first saying did not become the current one"
+shot kept
+
+# --- A second launch hands its text over to the running copy and ends.
+"$program" -profile "$profile" --add "Know thyself - Socrates" >>"$scratch/quillet.log" 2>&1 ||
+  fail "the second launch did not hand its text over"
+sleep 1
+shot handed-over
+xdotool key Return
+has_credit() { grep -Eq '"text" *: *"Know thyself"' "$sayings" && grep -Eq '"credit" *: *"Socrates"' "$sayings"; }
+wait_for 5 has_credit || fail "the handed-over saying was not kept with its credit"
+
+kill -0 "$quillet" 2>/dev/null || fail "quillet ended"
+echo "PASS"
