@@ -30,34 +30,6 @@ bool isRemovedFromFileName(char32_t scalar)
     }
 }
 
-// The longest start of the text that fits the byte budget, cut between characters; between
-// scalars when even the first character is longer than the budget.
-QString cutToUtf8Bytes(const QString& text, qsizetype budget)
-{
-    if (text.toUtf8().size() <= budget)
-        return text;
-    QString result;
-    qsizetype used = 0;
-    for (const QString& character : text::characters(text)) {
-        const qsizetype size = character.toUtf8().size();
-        if (used + size > budget)
-            break;
-        result += character;
-        used += size;
-    }
-    if (!result.isEmpty())
-        return result;
-    for (const char32_t scalar : text::scalars(text)) {
-        const QString piece = QString::fromUcs4(&scalar, 1);
-        const qsizetype size = piece.toUtf8().size();
-        if (used + size > budget)
-            break;
-        result += piece;
-        used += size;
-    }
-    return result;
-}
-
 } // namespace
 
 QJsonObject SharedCollection::Line::toJson() const
@@ -188,7 +160,7 @@ QString SharedCollection::fileName() const
         if (!isRemovedFromFileName(scalar))
             base += QString::fromUcs4(&scalar, 1);
     }
-    base = cutToUtf8Bytes(base, fileNameBytes);
+    base = text::cutToUtf8Bytes(base, fileNameBytes);
     // A name of only spaces would give a file that seems to have no name.
     if (text::trimmed(base).isEmpty())
         base = QStringLiteral("Quillet collection");
