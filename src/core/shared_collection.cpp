@@ -25,8 +25,9 @@ bool isRemovedFromFileName(char32_t scalar)
     case U'*': case U'|': case U'"': case U'<': case U'>':
         return true;
     default:
-        // Control characters cannot be typed back and some file systems refuse them.
-        return scalar < 0x20 || scalar == 0x7F;
+        // Control characters (those of Latin-1 too: U+0085 is a line break) cannot be typed
+        // back and some file systems refuse them.
+        return scalar < 0x20 || (scalar >= 0x7F && scalar <= 0x9F);
     }
 }
 
