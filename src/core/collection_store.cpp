@@ -269,15 +269,7 @@ bool CollectionStore::add(const SharedCollection& collection, Date now)
 {
     const QString id = collection.id();
     const bool isNew = take(collection);
-    enabled_.insert(id);
-    emit enabledChanged();
-    choicesChangedAt_ = wholeSeconds(now);
-    saveAdded();
-    write();
-    if (onChange)
-        onChange();
-    if (onAddedChange)
-        onAddedChange(AddedChange::saved(id));
+    finishAddedChange(AddedChange::saved(id), now);
     return isNew;
 }
 
@@ -285,7 +277,16 @@ void CollectionStore::removeAdded(const QString& id, Date now)
 {
     if (!drop(id))
         return;
-    enabled_.remove(id);
+    finishAddedChange(AddedChange::removed(id), now);
+}
+
+void CollectionStore::finishAddedChange(const AddedChange& change, Date now)
+{
+    // An added collection is switched on with it and off without it.
+    if (change.kind == AddedChange::Kind::saved)
+        enabled_.insert(change.id);
+    else
+        enabled_.remove(change.id);
     emit enabledChanged();
     choicesChangedAt_ = wholeSeconds(now);
     saveAdded();
@@ -293,7 +294,7 @@ void CollectionStore::removeAdded(const QString& id, Date now)
     if (onChange)
         onChange();
     if (onAddedChange)
-        onAddedChange(AddedChange::removed(id));
+        onAddedChange(change);
 }
 
 void CollectionStore::change(const QUuid& id, const std::function<void(State&)>& mutate)

@@ -158,6 +158,9 @@ private:
     void take(const Choices& value);
     bool take(const SharedCollection& collection);  // true when it was new
     bool drop(const QString& id);
+    // After a local add or removal: switches the collection on or off, stamps the choices,
+    // writes both files, then calls onChange and onAddedChange.
+    void finishAddedChange(const AddedChange& change, Date now);
     void rebuildLibrary();
     void change(const QUuid& id, const std::function<void(State&)>& mutate);
 

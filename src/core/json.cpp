@@ -69,6 +69,22 @@ std::optional<QStringList> toStringList(const QJsonValue& value)
     return list;
 }
 
+std::optional<QList<int>> toIntList(const QJsonValue& value)
+{
+    if (!value.isArray())
+        return std::nullopt;
+    QList<int> list;
+    const QJsonArray array = value.toArray();
+    list.reserve(array.size());
+    for (const QJsonValue& element : array) {
+        const std::optional<int> number = toInt(element);
+        if (!number)
+            return std::nullopt;
+        list.append(*number);
+    }
+    return list;
+}
+
 std::optional<Date> toDate(const QJsonValue& value, DateCoding coding)
 {
     switch (coding) {
@@ -141,6 +157,11 @@ std::optional<double> ObjectReader::number(QStringView key)
 std::optional<QStringList> ObjectReader::strings(QStringView key)
 {
     return read<QStringList>(key, "a list of strings", toStringList);
+}
+
+std::optional<QList<int>> ObjectReader::ints(QStringView key)
+{
+    return read<QList<int>>(key, "a list of whole numbers", toIntList);
 }
 
 std::optional<Date> ObjectReader::date(QStringView key, DateCoding coding)

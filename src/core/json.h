@@ -32,6 +32,8 @@ std::optional<double> toNumber(const QJsonValue& value);
 std::optional<QString> toString(const QJsonValue& value);
 // An array whose every element is a string.
 std::optional<QStringList> toStringList(const QJsonValue& value);
+// An array whose every element is a whole number that fits an int.
+std::optional<QList<int>> toIntList(const QJsonValue& value);
 // A date in the file's coding, finite and within the stored range.
 std::optional<Date> toDate(const QJsonValue& value, DateCoding coding);
 QJsonValue fromDate(Date date, DateCoding coding);
@@ -51,6 +53,8 @@ public:
     std::optional<int> int32(QStringView key);
     std::optional<double> number(QStringView key);
     std::optional<QStringList> strings(QStringView key);
+    // A list of whole numbers that fit an int.
+    std::optional<QList<int>> ints(QStringView key);
     std::optional<Date> date(QStringView key, DateCoding coding);
     std::optional<QUuid> uuid(QStringView key);
     std::optional<QJsonObject> object(QStringView key);

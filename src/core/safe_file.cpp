@@ -85,11 +85,14 @@ std::optional<QString> setAside(const QString& path, Date now, QString* error, c
     const QString base = name.completeBaseName();
     const QString extension = name.suffix().isEmpty() ? QString() : QLatin1Char('.') + name.suffix();
     const qint64 stamp = qint64(std::floor(now.secondsSince1970()));
-    const QString stem = QStringLiteral("%1/%2.unreadable.%3").arg(info.absolutePath(), base).arg(stamp);
+    // Joined piece by piece: a chain of arg() calls would read a "%1" in a folder or file name
+    // as a place marker.
+    const QString stem =
+        info.absolutePath() + QLatin1Char('/') + base + QLatin1String(".unreadable.") + QString::number(stamp);
 
     QString target = stem + extension;
     for (int counter = 2; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++counter)
-        target = QStringLiteral("%1.%2%3").arg(stem).arg(counter).arg(extension);
+        target = stem + QLatin1Char('.') + QString::number(counter) + extension;
 
     if (QFile::rename(path, target))
         return target;

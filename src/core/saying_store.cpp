@@ -6,11 +6,13 @@
 #include "json.h"
 #include "logging.h"
 #include "safe_file.h"
+#include "saying_import.h"
 #include "saying_merge.h"
 #include "text_classes.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QSet>
 
@@ -314,7 +316,7 @@ QList<QUuid> SayingStore::foldDuplicates()
         return {};
     QList<QUuid> dropped;
     QSet<qsizetype> keptIndices;
-    QSet<QUuid> keptIds;
+    QHash<QUuid, QString> keptKeys;  // the text key of each kept saying, by its id
     for (const SayingMerge::Fold& fold : folds) {
         const qsizetype index = indexOf(fold.kept.id);
         if (index >= 0) {
@@ -322,16 +324,20 @@ QList<QUuid> SayingStore::foldDuplicates()
             keptIndices.insert(index);
             emit sayingsChanged();
         }
-        keptIds.insert(fold.kept.id);
+        keptKeys.insert(fold.kept.id, SayingImport::key(fold.kept.text));
         // A hand-edited file can hold two copies under one id: the kept copy must stay.
         for (const QUuid& id : fold.dropped) {
-            if (!keptIds.contains(id) && !dropped.contains(id))
+            if (!keptKeys.contains(id) && !dropped.contains(id))
                 dropped.append(id);
         }
     }
     const QSet<QUuid> gone(dropped.cbegin(), dropped.cend());
     for (qsizetype i = sayings_.size() - 1; i >= 0; --i) {
-        const bool extraCopyOfKept = keptIds.contains(sayings_[i].id) && !keptIndices.contains(i);
+        // Another copy of a kept saying goes with its fold; a different saying that merely
+        // shares the id (other words) is no duplicate and stays.
+        const auto keptKey = keptKeys.constFind(sayings_[i].id);
+        const bool extraCopyOfKept = keptKey != keptKeys.cend() && !keptIndices.contains(i)
+            && SayingImport::key(sayings_[i].text) == *keptKey;
         if (gone.contains(sayings_[i].id) || extraCopyOfKept) {
             sayings_.removeAt(i);
             emit sayingsChanged();

@@ -241,19 +241,10 @@ std::optional<Schedule> Schedule::fromJson(const QJsonObject& object, QString* e
         requiredCase<Frequency>(reader, QStringLiteral("frequency"), frequencyFromRawValue);
     const std::optional<int> hour = requiredInt(reader, QStringLiteral("hour"));
     const std::optional<int> minute = requiredInt(reader, QStringLiteral("minute"));
-    QSet<int> weekdays;
-    if (const std::optional<QJsonArray> days = reader.array(u"weekdays")) {
-        for (const QJsonValue& day : *days) {
-            const std::optional<int> number = json::toInt(day);
-            if (!number) {
-                reader.fail(QStringLiteral("The value of \"weekdays\" is not a list of whole numbers."));
-                break;
-            }
-            weekdays.insert(*number);
-        }
-    } else if (!reader.failed()) {
+    // Any order; a repeated number counts once.
+    const std::optional<QList<int>> weekdays = reader.ints(u"weekdays");
+    if (!weekdays && !reader.failed())
         reader.fail(QStringLiteral("The schedule has no \"weekdays\"."));
-    }
     const std::optional<bool> wait = reader.boolean(u"waitUntilAtMac");
     if (!wait && !reader.failed())
         reader.fail(QStringLiteral("The schedule has no \"waitUntilAtMac\"."));
@@ -264,7 +255,8 @@ std::optional<Schedule> Schedule::fromJson(const QJsonObject& object, QString* e
             *error = reader.error();
         return std::nullopt;
     }
-    return Schedule(arrival.value_or(Arrival::setTimes), *frequency, *hour, *minute, weekdays, *wait, *delivery);
+    return Schedule(arrival.value_or(Arrival::setTimes), *frequency, *hour, *minute,
+                    QSet<int>(weekdays->cbegin(), weekdays->cend()), *wait, *delivery);
 }
 
 QString Schedule::rawValue(Arrival arrival)

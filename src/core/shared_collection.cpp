@@ -25,37 +25,10 @@ bool isRemovedFromFileName(char32_t scalar)
     case U'*': case U'|': case U'"': case U'<': case U'>':
         return true;
     default:
-        // Control characters cannot be typed back and some file systems refuse them.
-        return scalar < 0x20 || scalar == 0x7F;
+        // Control characters (those of Latin-1 too: U+0085 is a line break) cannot be typed
+        // back and some file systems refuse them.
+        return scalar < 0x20 || (scalar >= 0x7F && scalar <= 0x9F);
     }
-}
-
-// The longest start of the text that fits the byte budget, cut between characters; between
-// scalars when even the first character is longer than the budget.
-QString cutToUtf8Bytes(const QString& text, qsizetype budget)
-{
-    if (text.toUtf8().size() <= budget)
-        return text;
-    QString result;
-    qsizetype used = 0;
-    for (const QString& character : text::characters(text)) {
-        const qsizetype size = character.toUtf8().size();
-        if (used + size > budget)
-            break;
-        result += character;
-        used += size;
-    }
-    if (!result.isEmpty())
-        return result;
-    for (const char32_t scalar : text::scalars(text)) {
-        const QString piece = QString::fromUcs4(&scalar, 1);
-        const qsizetype size = piece.toUtf8().size();
-        if (used + size > budget)
-            break;
-        result += piece;
-        used += size;
-    }
-    return result;
 }
 
 } // namespace
@@ -188,7 +161,7 @@ QString SharedCollection::fileName() const
         if (!isRemovedFromFileName(scalar))
             base += QString::fromUcs4(&scalar, 1);
     }
-    base = cutToUtf8Bytes(base, fileNameBytes);
+    base = text::cutToUtf8Bytes(base, fileNameBytes);
     // A name of only spaces would give a file that seems to have no name.
     if (text::trimmed(base).isEmpty())
         base = QStringLiteral("Quillet collection");

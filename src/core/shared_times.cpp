@@ -56,18 +56,10 @@ std::optional<SharedTimes> SharedTimes::fromJson(const QJsonObject& object, QStr
     const std::optional<int> minute = reader.int32(u"minute");
     if (!minute)
         failMissing(reader, "minute");
-    if (const std::optional<QJsonArray> days = reader.array(u"weekdays")) {
-        for (const QJsonValue& day : *days) {
-            const std::optional<int> number = json::toInt(day);
-            if (!number) {
-                reader.fail(QStringLiteral("The value of \"weekdays\" is not a list of whole numbers."));
-                break;
-            }
-            times.weekdays.append(*number);
-        }
-    } else {
+    // Taken as it comes: neither sorted nor cleared of repeats.
+    const std::optional<QList<int>> weekdays = reader.ints(u"weekdays");
+    if (!weekdays)
         failMissing(reader, "weekdays");
-    }
     const std::optional<Date> changedAt = reader.date(u"changedAt", json::DateCoding::secondsSince2001);
     if (!changedAt)
         failMissing(reader, "changedAt");
@@ -78,6 +70,7 @@ std::optional<SharedTimes> SharedTimes::fromJson(const QJsonObject& object, QStr
     }
     times.hour = *hour;
     times.minute = *minute;
+    times.weekdays = *weekdays;
     times.changedAt = *changedAt;
     return times;
 }

@@ -159,4 +159,30 @@ QStringList characters(const QString& text)
     return result;
 }
 
+QString cutToUtf8Bytes(const QString& text, qsizetype maxBytes)
+{
+    if (text.toUtf8().size() <= maxBytes)
+        return text;
+    QString result;
+    qsizetype used = 0;
+    for (const QString& character : characters(text)) {
+        const qsizetype size = character.toUtf8().size();
+        if (used + size > maxBytes)
+            break;
+        result += character;
+        used += size;
+    }
+    if (!result.isEmpty())
+        return result;
+    for (const char32_t scalar : scalars(text)) {
+        const QString piece = QString::fromUcs4(&scalar, 1);
+        const qsizetype size = piece.toUtf8().size();
+        if (used + size > maxBytes)
+            break;
+        result += piece;
+        used += size;
+    }
+    return result;
+}
+
 } // namespace quillet::text

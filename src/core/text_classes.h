@@ -29,4 +29,9 @@ QString lowercased(const QString& text);
 qsizetype characterCount(const QString& text);
 QStringList characters(const QString& text);
 
+// The longest start of the text whose UTF-8 takes at most maxBytes, cut between user-perceived
+// characters; between scalars only when even the first character is longer than maxBytes.
+// (File names made from user text are kept within a byte budget this way.)
+QString cutToUtf8Bytes(const QString& text, qsizetype maxBytes);
+
 } // namespace quillet::text

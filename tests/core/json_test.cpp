@@ -25,6 +25,13 @@ TEST(JsonTest, StrictTypedReads)
 
     EXPECT_EQ(json::toStringList(QJsonArray{"a", "b"}), QStringList({"a", "b"}));
     EXPECT_FALSE(json::toStringList(QJsonArray{"a", 1}));
+
+    EXPECT_EQ(json::toIntList(QJsonArray{7, 1, 1}), (QList<int>{7, 1, 1}));
+    EXPECT_EQ(json::toIntList(QJsonArray{}), QList<int>{});
+    EXPECT_FALSE(json::toIntList(QJsonArray{2, 2.5}));
+    EXPECT_FALSE(json::toIntList(QJsonArray{2, "3"}));
+    EXPECT_FALSE(json::toIntList(QJsonArray{2, 1e10}));
+    EXPECT_FALSE(json::toIntList(QJsonValue(2)));
 }
 
 TEST(JsonTest, ReaderTreatsNullAsMissingAndWrongTypeAsFailure)
@@ -39,6 +46,18 @@ TEST(JsonTest, ReaderTreatsNullAsMissingAndWrongTypeAsFailure)
     EXPECT_TRUE(reader.error().contains("\"c\""));
     // Once failed, every later read gives nothing.
     EXPECT_FALSE(reader.string(u"b"));
+}
+
+TEST(JsonTest, ReaderTakesAListOfWholeNumbersOrFails)
+{
+    json::ObjectReader good(QJsonObject{{"days", QJsonArray{6, 2}}, {"none", QJsonValue::Null}});
+    EXPECT_EQ(good.ints(u"days"), (QList<int>{6, 2}));
+    EXPECT_FALSE(good.ints(u"none"));
+    EXPECT_FALSE(good.failed());
+
+    json::ObjectReader bad(QJsonObject{{"days", QJsonArray{6, "Monday"}}});
+    EXPECT_FALSE(bad.ints(u"days"));
+    EXPECT_EQ(bad.error(), "The value of \"days\" is not a list of whole numbers.");
 }
 
 TEST(JsonTest, PrettyWriterSortsKeysAndIndents)

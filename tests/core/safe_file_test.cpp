@@ -86,3 +86,19 @@ TEST(SafeFileTest, SetsAsideUnderAGivenNameInTheSameFolder)
               dir.filePath("sayings.unreadable.5.json"));
     EXPECT_EQ(contents(dir.filePath("sayings.unreadable.5.json")), "bytes");
 }
+
+TEST(SafeFileTest, SetsAsideBesideItselfWhateverTheFolderAndFileAreCalled)
+{
+    // A percent sign followed by a digit is ordinary text in a path, not a place marker.
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("50%1 off");
+    const QString path = folder + "/notes%2.json";
+    const Date now = Date::fromSecondsSince1970(5);
+
+    ASSERT_TRUE(SafeFile::write(path, "first"));
+    EXPECT_EQ(SafeFile::setAside(path, now), folder + "/notes%2.unreadable.5.json");
+    ASSERT_TRUE(SafeFile::write(path, "second"));
+    EXPECT_EQ(SafeFile::setAside(path, now), folder + "/notes%2.unreadable.5.2.json");
+    EXPECT_EQ(contents(folder + "/notes%2.unreadable.5.json"), "first");
+    EXPECT_EQ(contents(folder + "/notes%2.unreadable.5.2.json"), "second");
+}

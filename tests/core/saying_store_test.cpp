@@ -529,6 +529,23 @@ TEST(SayingStoreTest, FoldingTwoCopiesUnderOneIdKeepsOneOfThem)
     EXPECT_EQ(f.changes, QList<SayingStore::Change>{SayingStore::Change::saved(original.id)});
 }
 
+TEST(SayingStoreTest, FoldingLeavesADifferentSayingThatSharesTheKeptId)
+{
+    // A hand-edited file: a record copied and given new words, so two sayings share one id.
+    Saying kept = saying("Be kind.", 10);
+    Saying reworded = kept;
+    reworded.text = "Other words entirely";
+    reworded.addedAt = Date(15);
+    Saying copy = saying("be kind", 20);
+    Fixture f({kept, reworded, copy});
+
+    EXPECT_EQ(f.store->foldDuplicates(), QList<QUuid>{copy.id});
+    ASSERT_EQ(f.store->sayings().size(), 2);
+    EXPECT_EQ(f.store->sayings()[0].text, "Be kind.");
+    EXPECT_EQ(f.store->sayings()[1], reworded);
+    EXPECT_EQ(f.onDisk(), f.store->sayings());
+}
+
 TEST(SayingStoreTest, TheDefaultFileLivesInTheDataFolder)
 {
     const bool wasSet = qEnvironmentVariableIsSet("XDG_DATA_HOME");

@@ -194,6 +194,7 @@ TEST(SharedCollectionTest, FileName)
         {"", "Quillet collection.quillet"},
         {"Tab\there\nnew\x7f" "line", "Tabherenewline.quillet"},
         {QString(QChar(0)) + "\x1f", "Quillet collection.quillet"},
+        {QString::fromUtf8("Next\u0085line\u009Fend"), "Nextlineend.quillet"},  // controls of Latin-1 too
         {" / ", "Quillet collection.quillet"},
         {"  Spaced  ", "  Spaced  .quillet"},
         {"Café ☕", "Café ☕.quillet"},

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace quillet;
 
 TEST(TextClassesTest, Membership)
@@ -62,4 +64,32 @@ TEST(TextClassesTest, CountsUserPerceivedCharacters)
     EXPECT_EQ(text::characterCount(QString::fromUtf8("👩‍👩‍👧 ok")), 4);
     EXPECT_EQ(text::characters(QString::fromUtf8("ae\u0301")), QStringList({"a", QString::fromUtf8("e\u0301")}));
     EXPECT_EQ(text::characterCount(QString()), 0);
+}
+
+TEST(TextClassesTest, CutsToAByteBudgetBetweenCharacters)
+{
+    const QString family = QString::fromUtf8("👨‍👩‍👧");  // one character of 18 bytes
+    const QString eAcute = QString::fromUtf8("e\u0301");  // one character of 3 bytes
+    struct Case {
+        QString text;
+        qsizetype maxBytes;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"", 10, ""},
+        {"short", 5, "short"},
+        {"short", 4, "shor"},
+        {"short", 0, ""},
+        {QString::fromUtf8("ééé"), 5, QString::fromUtf8("éé")},            // 2 bytes each, none halved
+        {"ab" + eAcute + "c", 4, "ab"},                                     // the accent stays with its e
+        {"ab" + family, 19, "ab"},                                          // no half family
+        {"ab" + family, 20, "ab" + family},
+        {family + "x", 17, QString::fromUtf8("👨\u200D👩\u200D")},      // first character too long: scalars
+        {QString::fromUtf8("𝄞"), 3, ""},                                   // nor a half scalar
+    };
+    for (const Case& c : cases) {
+        const QString cut = text::cutToUtf8Bytes(c.text, c.maxBytes);
+        EXPECT_EQ(cut, c.expected) << c.text.toStdString() << " / " << c.maxBytes;
+        EXPECT_LE(cut.toUtf8().size(), std::max<qsizetype>(c.maxBytes, 0));
+    }
 }
