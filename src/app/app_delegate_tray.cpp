@@ -5,6 +5,7 @@
 #include "app/notifier.h"
 #include "app/popover.h"
 #include "app/popover_view.h"
+#include "app/today_view.h"
 #include "app/symbols.h"
 #include "core/saying_model.h"
 #include "library/window_router.h"
@@ -110,7 +111,7 @@ void AppDelegate::setUpPopover()
             self->finishAdding();
     };
     popoverActions_ = actions;
-    popover_->setContent(new PopoverView(*model_, router_, actions));
+    popover_->setContent(new PopoverView(*model_, router_, actions, standard_, new TodayView(*model_, router_, actions)));
     popover_->onClose = [self] {
         if (self)
             self->popoverDidClose();

@@ -27,11 +27,6 @@ PopoverView::PopoverView(SayingModel& model, PopoverRouter& router, PopoverActio
     showRoute();
 }
 
-PopoverView::PopoverView(SayingModel& model, PopoverRouter& router, PopoverActions actions, QWidget* parent)
-    : PopoverView(model, router, std::move(actions), model.defaults(), nullptr, parent)
-{
-}
-
 QWidget* PopoverView::page() const
 {
     return add_ ? add_.data() : today_;

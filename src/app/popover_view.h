@@ -26,9 +26,6 @@ public:
     // the current saying. `standard` is the standard defaults; it must outlive the view.
     PopoverView(SayingModel& model, PopoverRouter& router, PopoverActions actions, UserDefaults& standard,
                 QWidget* todayPage = nullptr, QWidget* parent = nullptr);
-    // Keeps the add form's "More about it" flag in the model's defaults, which are the standard
-    // defaults unless a profile is named; for callers that do not have the standard defaults.
-    PopoverView(SayingModel& model, PopoverRouter& router, PopoverActions actions, QWidget* parent = nullptr);
 
     // The page on show: the today page or the add form.
     QWidget* page() const;

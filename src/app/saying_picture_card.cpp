@@ -148,18 +148,7 @@ QString SayingPictureCard::fileName(const Saying& saying)
     // The whole name, extension included, stays within 200 bytes; cut between characters.
     static const QString extension = QStringLiteral(".png");
     const qsizetype budget = 200 - extension.size();
-    if (name.toUtf8().size() > budget) {
-        QString cut;
-        qsizetype bytes = 0;
-        for (const QString& character : text::characters(name)) {
-            const qsizetype size = character.toUtf8().size();
-            if (bytes + size > budget)
-                break;
-            cut += character;
-            bytes += size;
-        }
-        name = cut;
-    }
+    name = text::cutToUtf8Bytes(name, budget);
     if (name.isEmpty())
         name = QStringLiteral("Quillet");
     return name + extension;

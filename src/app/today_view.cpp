@@ -1,5 +1,7 @@
 #include "today_view.h"
 
+#include "app/hot_key.h"
+
 #include "flow_layout.h"
 #include "header_button.h"
 #include "saying_card.h"
@@ -30,7 +32,7 @@ namespace quillet {
 namespace {
 
 // How the page names the global hot key that opens the add form from anywhere.
-const QString hotKeyText = QStringLiteral("Super+Shift+K");
+const QString hotKeyText = QString::fromLatin1(HotKey::addShortcutText);
 
 constexpr double largeControlHeight = 28;
 

@@ -200,7 +200,7 @@ int SayingStore::add(const QList<SayingDraft>& contentsOf, Date now)
     return int(added.size());
 }
 
-void SayingStore::changeOne(const QUuid& id, const std::function<void(Saying&)>& change, std::optional<Date> stamp)
+void SayingStore::changeOne(QUuid id, const std::function<void(Saying&)>& change, std::optional<Date> stamp)
 {
     const qsizetype index = indexOf(id);
     if (index < 0)
@@ -267,7 +267,7 @@ void SayingStore::markShown(const QUuid& id, Date at)
         std::nullopt);
 }
 
-void SayingStore::remove(const QUuid& id)
+void SayingStore::remove(QUuid id)
 {
     if (indexOf(id) < 0)
         return;

@@ -69,7 +69,7 @@ public:
     void nudgeRating(const QUuid& id, int by, Date now);
     void markShown(const QUuid& id, Date at);
     // Removes every saying with the id.
-    void remove(const QUuid& id);
+    void remove(QUuid id);  // by value: the id may belong to a saying this removes
 
     // Merges sayings fetched from another device and drops deleted ones; gives the ids whose merged
     // copy differs from the fetched one. Calls no onChange.
@@ -90,7 +90,7 @@ private:
     void setProblem(const QString& text);
     qsizetype indexOf(const QUuid& id) const;
     // Changes the first saying with the id, stamps modifiedAt when asked, saves and reports.
-    void changeOne(const QUuid& id, const std::function<void(Saying&)>& change, std::optional<Date> stamp);
+    void changeOne(QUuid id, const std::function<void(Saying&)>& change, std::optional<Date> stamp);
     Saying make(const SayingDraft& tidied, Date addedAt, Date now) const;
 
     QString fileURL_;

@@ -428,6 +428,17 @@ TEST(SayingStoreTest, RemoveTakesEveryCopyOfTheIdAndKeepsTheOrder)
     EXPECT_EQ(f.store->saying(b.id), std::nullopt);
 }
 
+TEST(SayingStoreTest, RemovingByTheIdOfAStoredSayingRemovesOnlyThatSaying)
+{
+    // The id handed in may live inside the very list the store changes.
+    Saying first = saying("First", 10);
+    Saying second = saying("Second", 20);
+    Fixture f({first, second});
+    f.store->remove(f.store->sayings()[0].id);
+    ASSERT_EQ(f.store->sayings().size(), 1);
+    EXPECT_EQ(f.store->sayings()[0].id, second.id);
+}
+
 TEST(SayingStoreTest, ThemesAreListedOnceInTheFormFirstSeen)
 {
     Saying one = saying("1", 1), two = saying("2", 2);
