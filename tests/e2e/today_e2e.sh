@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# The today page of the real program under Xvfb, for people to look at: the empty state, a short
+# quote, a long verse, and a saying with a kind, themes and a note. Each case starts the program
+# on a list of its own and saves a screenshot of the popover into the folder given.
+#
+# usage: today_e2e.sh QUILLET SCREENSHOT_DIR
+# Exits 77 (skipped) when a tool it needs is missing.
+set -euo pipefail
+
+program=$1
+shots=$2
+
+for tool in Xvfb import convert; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "SKIP: $tool is not installed"
+    exit 77
+  fi
+done
+
+scratch=$(mktemp -d)
+pids=()
+cleanup() {
+  local status=$?
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  rm -rf "$scratch"
+  exit "$status"
+}
+trap cleanup EXIT
+
+export HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$scratch/data"
+export XDG_CACHE_HOME="$scratch/cache" XDG_RUNTIME_DIR="$scratch/runtime"
+mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+unset WAYLAND_DISPLAY
+export QT_QPA_PLATFORM=xcb
+mkdir -p "$shots"
+rm -f "$shots"/today-e2e-*.png
+
+display=":$((200 + RANDOM % 500))"
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+pids+=($!)
+export DISPLAY=$display
+for _ in $(seq 50); do
+  [ -e "/tmp/.X11-unix/X${display#:}" ] && break
+  sleep 0.1
+done
+
+saying() {  # text credit kind work themes(json) note
+  cat <<JSON
+{"id":"$(cat /proc/sys/kernel/random/uuid | tr a-z A-Z)","text":$1,"credit":$2,$3"work":$4,"link":"",
+ "themes":$5,"note":$6,"rating":0,"isResting":false,"addedAt":"2026-01-05T08:00:00Z","timesShown":0}
+JSON
+}
+
+# Starts the program on a list of its own and saves the popover that "-open today" shows.
+show() {
+  local name=$1 list=$2 profile="today$$$1"
+  profile=${profile//-/}
+  mkdir -p "$XDG_DATA_HOME/Quillet-$profile"
+  [ -n "$list" ] && printf '%s' "$list" >"$XDG_DATA_HOME/Quillet-$profile/sayings.json"
+  "$program" -profile "$profile" -open today >"$scratch/$name.log" 2>&1 &
+  local pid=$!
+  pids+=($pid)
+  sleep 3
+  local shot="$shots/today-e2e-$name.png"
+  import -display "$DISPLAY" -window root -crop 460x520+564+0 "$shot"
+  kill "$pid"
+  wait "$pid" 2>/dev/null || true
+  # The popover is light on the black screen: an all-black crop means nothing showed.
+  local mean
+  mean=$(convert "$shot" -colorspace Gray -format '%[fx:mean]' info:)
+  if awk "BEGIN { exit !($mean < 0.05) }"; then
+    echo "FAIL: no popover in $shot"
+    cat "$scratch/$name.log"
+    exit 1
+  fi
+}
+
+show empty ""
+show short-quote "[$(saying '"Well done is better than well said."' '"Benjamin Franklin"' '"kind":"quote",' '"Poor Richard'"'"'s Almanack"' '[]' '""')]"
+show long-verse "[$(saying '"Tyger Tyger, burning bright,\nIn the forests of the night;\nWhat immortal hand or eye,\nCould frame thy fearful symmetry?\n\nIn what distant deeps or skies.\nBurnt the fire of thine eyes?\nOn what wings dare he aspire?\nWhat the hand, dare seize the fire?"' '"William Blake"' '"kind":"verse",' '"The Tyger"' '[]' '""')]"
+show note-and-themes "[$(saying '"Still waters run deep."' '""' '"kind":"proverb",' '""' '["Calm","Patience"]' '"Said by my grandmother whenever I rushed."')]"
+echo "screenshots in $shots"
