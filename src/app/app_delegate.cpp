@@ -5,6 +5,7 @@
 #include "app/notifier.h"
 #include "app/popover.h"
 #include "app/presence.h"
+#include "app/styles.h"
 #include "app/widget_note.h"
 #include "app/window_manager.h"
 #include "core/calendar.h"
@@ -36,24 +37,6 @@ namespace {
 constexpr int launchActionDelayMs = 700;
 // The add form is shown before the handed-over text is put into it.
 constexpr int servicesHandOverDelayMs = 200;
-
-QPalette darkPalette()
-{
-    QPalette palette;
-    palette.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2e));
-    palette.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
-    palette.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x20));
-    palette.setColor(QPalette::AlternateBase, QColor(0x2b, 0x2b, 0x2e));
-    palette.setColor(QPalette::Text, QColor(0xee, 0xee, 0xee));
-    palette.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3d));
-    palette.setColor(QPalette::ButtonText, QColor(0xee, 0xee, 0xee));
-    palette.setColor(QPalette::ToolTipBase, QColor(0x3a, 0x3a, 0x3d));
-    palette.setColor(QPalette::ToolTipText, QColor(0xee, 0xee, 0xee));
-    palette.setColor(QPalette::Highlight, QColor(0xd9, 0x73, 0x33));
-    palette.setColor(QPalette::HighlightedText, Qt::white);
-    palette.setColor(QPalette::PlaceholderText, QColor(0x99, 0x99, 0x99));
-    return palette;
-}
 
 } // namespace
 
@@ -87,7 +70,7 @@ void AppDelegate::applicationDidFinishLaunching()
     const std::optional<QString> appearance = standard_.string(QStringLiteral("appearance"));
     if (appearance == QLatin1String("light") || appearance == QLatin1String("dark")) {
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-        QApplication::setPalette(*appearance == QLatin1String("dark") ? darkPalette() : QApplication::style()->standardPalette());
+        QApplication::setPalette(*appearance == QLatin1String("dark") ? Styles::darkPalette() : QApplication::style()->standardPalette());
     }
 
     createStatusItem();

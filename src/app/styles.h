@@ -30,4 +30,7 @@ QColor windowBackground(const QPalette& palette);
 // The accent (tint) colour of prominent buttons and links.
 QColor accent(const QPalette& palette);
 
+// The palette of the dark appearance (the Fusion style has no dark scheme of its own).
+QPalette darkPalette();
+
 } // namespace quillet::Styles

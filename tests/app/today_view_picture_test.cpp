@@ -5,6 +5,7 @@
 #include "today_fixture.h"
 
 #include "app/saying_card.h"
+#include "app/styles.h"
 
 #include <QFile>
 #include <QPalette>
@@ -17,20 +18,6 @@ using namespace quillet;
 using namespace quillet::testing;
 
 namespace {
-
-QPalette darkPalette()
-{
-    QPalette palette;
-    palette.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2e));
-    palette.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
-    palette.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x20));
-    palette.setColor(QPalette::Text, QColor(0xee, 0xee, 0xee));
-    palette.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3d));
-    palette.setColor(QPalette::ButtonText, QColor(0xee, 0xee, 0xee));
-    palette.setColor(QPalette::Highlight, QColor(0xd9, 0x73, 0x33));
-    palette.setColor(QPalette::HighlightedText, Qt::white);
-    return palette;
-}
 
 SayingDraft draft(const QString& text, const QString& credit, Saying::Kind kind, int rating = 0)
 {
@@ -94,7 +81,7 @@ TEST_F(TodayPictureTest, CollectionSayingWithChipsAndNote)
     build();
     model->setCollection(QStringLiteral("poetry"), true, now);
     keep("collection-note");
-    QApplication::setPalette(darkPalette());
+    QApplication::setPalette(Styles::darkPalette());
     settle();
     keep("collection-note-dark");
 }

@@ -10,41 +10,17 @@ set -euo pipefail
 program=$1
 shots=$2
 
-for tool in Xvfb import convert; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "SKIP: $tool is not installed"
-    exit 77
-  fi
-done
+source "$(dirname "$0")/session.sh"
+e2e_require Xvfb dbus-daemon import convert
+e2e_begin "$shots" today-e2e
 
-scratch=$(mktemp -d)
-pids=()
-cleanup() {
-  local status=$?
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  rm -rf "$scratch"
-  exit "$status"
+fail() {
+  echo "FAIL: $*"
+  exit 1
 }
-trap cleanup EXIT
 
-export HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$scratch/data"
-export XDG_CACHE_HOME="$scratch/cache" XDG_RUNTIME_DIR="$scratch/runtime"
-mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
-unset WAYLAND_DISPLAY
-export QT_QPA_PLATFORM=xcb
-mkdir -p "$shots"
-rm -f "$shots"/today-e2e-*.png
-
-display=":$((200 + RANDOM % 500))"
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-export DISPLAY=$display
-for _ in $(seq 50); do
-  [ -e "/tmp/.X11-unix/X${display#:}" ] && break
-  sleep 0.1
-done
+e2e_start_bus
+e2e_start_screen
 
 saying() {  # text credit kind work themes(json) note
   cat <<JSON
@@ -71,9 +47,8 @@ show() {
   local mean
   mean=$(convert "$shot" -colorspace Gray -format '%[fx:mean]' info:)
   if awk "BEGIN { exit !($mean < 0.05) }"; then
-    echo "FAIL: no popover in $shot"
     cat "$scratch/$name.log"
-    exit 1
+    fail "no popover in $shot"
   fi
 }
 

@@ -14,57 +14,11 @@ program=$1
 source_dir=$2
 shots=$3
 
-for tool in Xvfb trayer xdotool xwininfo dunst dunstctl dbus-daemon import compare; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "SKIP: $tool is not installed"
-    exit 77
-  fi
-done
-
-scratch=$(mktemp -d)
-pids=()
-
-# Ends what this script started, newest first, and removes the scratch folder.
-cleanup() {
-  local status=$?
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-    kill "${pids[i]}" 2>/dev/null || true
-  done
-  for pid in "${pids[@]}"; do
-    wait "$pid" 2>/dev/null || true
-  done
-  rm -rf "$scratch"
-  exit "$status"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/session.sh"
+e2e_require Xvfb trayer xdotool xwininfo dunst dunstctl dbus-daemon import compare
 
 # A fresh home: the program starts as on its first launch.
-export HOME="$scratch/home"
-export XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$scratch/data" XDG_CACHE_HOME="$scratch/cache"
-export XDG_STATE_HOME="$scratch/state" XDG_RUNTIME_DIR="$scratch/runtime"
-mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
-unset WAYLAND_DISPLAY XDG_SESSION_TYPE SESSION_MANAGER
-export QT_QPA_PLATFORM=xcb
-
-mkdir -p "$shots"
-rm -f "$shots"/e2e-*.png
-
-# Waits up to the given seconds for a command to succeed.
-wait_for() {
-  local deadline=$((SECONDS + $1))
-  shift
-  until "$@"; do
-    if [ "$SECONDS" -ge "$deadline" ]; then
-      return 1
-    fi
-    sleep 0.1
-  done
-}
-
-shot() {
-  import -display "$DISPLAY" -window root "$shots/e2e-$1.png"
-}
+e2e_begin "$shots" e2e
 
 fail() {
   echo "FAIL: $*"
@@ -76,29 +30,9 @@ fail() {
 
 # --- The session: bus, screen, tray and notification server. The bus starts no services
 # by itself (dunst is activatable on a normal session bus), so only what runs here answers.
-cat >"$scratch/bus.conf" <<CONF
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:path=$scratch/bus</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-CONF
-export DBUS_SESSION_BUS_ADDRESS="unix:path=$scratch/bus"
-dbus-daemon --config-file="$scratch/bus.conf" --nofork --nopidfile 2>"$scratch/bus.log" &
-pids+=($!)
-wait_for 10 test -S "$scratch/bus" || fail "the session bus did not start"
+e2e_start_bus
 
-Xvfb -displayfd 4 -screen 0 1024x768x24 -nolisten tcp 4>"$scratch/display" 2>"$scratch/xvfb.log" &
-pids+=($!)
-wait_for 10 test -s "$scratch/display" || fail "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$scratch/display")"
+e2e_start_screen
 
 trayer --edge top --align right --widthtype request --height 28 --SetDockType true \
   --transparent true --alpha 0 --tint 0x2b2b2e >"$scratch/trayer.log" 2>&1 &

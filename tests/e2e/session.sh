@@ -1,0 +1,91 @@
+# The private session every end-to-end script runs in: its own home and XDG folders, a session
+# bus that starts no services by itself (so only what the script runs answers), an X screen,
+# and the clean-up of everything it started. Sourced by the *_e2e.sh scripts.
+
+# Skips the test (exit 77) when one of the tools is missing.
+e2e_require() {
+  local tool
+  for tool in "$@"; do
+    if ! command -v "$tool" >/dev/null 2>&1; then
+      echo "SKIP: $tool is not installed"
+      exit 77
+    fi
+  done
+}
+
+# Ends what the script started, newest first, and removes the scratch folder.
+e2e_cleanup() {
+  local status=$?
+  local i pid
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+    kill "${pids[i]}" 2>/dev/null || true
+  done
+  for pid in "${pids[@]}"; do
+    wait "$pid" 2>/dev/null || true
+  done
+  rm -rf "$scratch"
+  exit "$status"
+}
+
+# A fresh scratch folder and home; screenshots named <prefix>-*.png go into the folder given.
+e2e_begin() {
+  shots=$1
+  shot_prefix=$2
+  scratch=$(mktemp -d)
+  pids=()
+  trap e2e_cleanup EXIT
+  export HOME="$scratch/home"
+  export XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$scratch/data" XDG_CACHE_HOME="$scratch/cache"
+  export XDG_STATE_HOME="$scratch/state" XDG_RUNTIME_DIR="$scratch/runtime"
+  mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME" "$XDG_RUNTIME_DIR"
+  chmod 700 "$XDG_RUNTIME_DIR"
+  unset WAYLAND_DISPLAY XDG_SESSION_TYPE SESSION_MANAGER
+  export QT_QPA_PLATFORM=xcb
+  mkdir -p "$shots"
+  rm -f "$shots/$shot_prefix"-*.png
+}
+
+# Waits up to the given seconds for a command to succeed.
+wait_for() {
+  local deadline=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    if [ "$SECONDS" -ge "$deadline" ]; then
+      return 1
+    fi
+    sleep 0.1
+  done
+}
+
+# Saves the whole screen as <prefix>-<name>.png.
+shot() {
+  import -display "$DISPLAY" -window root "$shots/$shot_prefix-$1.png"
+}
+
+e2e_start_bus() {
+  cat >"$scratch/bus.conf" <<CONF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:path=$scratch/bus</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+CONF
+  export DBUS_SESSION_BUS_ADDRESS="unix:path=$scratch/bus"
+  dbus-daemon --config-file="$scratch/bus.conf" --nofork --nopidfile 2>"$scratch/bus.log" &
+  pids+=($!)
+  wait_for 10 test -S "$scratch/bus" || fail "the session bus did not start"
+}
+
+e2e_start_screen() {
+  Xvfb -displayfd 4 -screen 0 1024x768x24 -nolisten tcp 4>"$scratch/display" 2>"$scratch/xvfb.log" &
+  pids+=($!)
+  wait_for 10 test -s "$scratch/display" || fail "Xvfb did not start"
+  export DISPLAY=":$(head -n1 "$scratch/display")"
+}
