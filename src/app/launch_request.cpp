@@ -32,8 +32,9 @@ LaunchRequest LaunchRequest::parse(const QStringList& arguments, const QString& 
                 request.error = QCoreApplication::translate("LaunchRequest", "Unknown option: %1").arg(argument);
                 return request;
             }
-        } else {
-            // -key value is a launch key; skip its value.
+        } else if (i + 1 < arguments.size() && !arguments.at(i + 1).startsWith(QLatin1String("--"))) {
+            // -key value is a launch key; skip its value. Like the defaults, a following
+            // "--option" is not taken as the value, so the option still counts.
             ++i;
         }
     }

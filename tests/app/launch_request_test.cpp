@@ -33,6 +33,9 @@ TEST(LaunchRequestTest, Table)
         {{"quillet", "--frobnicate"}, {}, {}, false, true},
         {{"quillet", "--", "-odd.quillet"}, {"/w/-odd.quillet"}, {}, false, false},
         {{"quillet", "-demo", "1", "../x.quillet"}, {"/x.quillet"}, {}, false, false},
+        // A key without its value: the option after it is an option, as the defaults read it.
+        {{"quillet", "-demo", "--add", "x"}, {}, QString("x"), false, false},
+        {{"quillet", "-snapshot", "--add-selection"}, {}, {}, true, false},
     };
     for (const Case& c : cases) {
         const auto request = LaunchRequest::parse(c.arguments, "/w");
