@@ -23,11 +23,6 @@ void edit(const char* slot)
         QMetaObject::invokeMethod(focused, slot);
 }
 
-QString text(const char* source)
-{
-    return QCoreApplication::translate("MainMenu", source);
-}
-
 } // namespace
 
 QMenuBar* MainMenu::make(AppDelegate& target, QWidget* window)
@@ -35,23 +30,23 @@ QMenuBar* MainMenu::make(AppDelegate& target, QWidget* window)
     auto* bar = new QMenuBar(window);
 
     QMenu* app = bar->addMenu(QStringLiteral("Quillet"));
-    app->addAction(text("About Quillet"), &target, &AppDelegate::showAbout);
+    app->addAction(QCoreApplication::translate("MainMenu", "About Quillet"), &target, &AppDelegate::showAbout);
     app->addSeparator();
-    app->addAction(text("Settings…"), QKeySequence(Qt::CTRL | Qt::Key_Comma), &target, &AppDelegate::showSettings);
+    app->addAction(QCoreApplication::translate("MainMenu", "Settings…"), QKeySequence(Qt::CTRL | Qt::Key_Comma), &target, &AppDelegate::showSettings);
     app->addSeparator();
-    app->addAction(text("Quit Quillet"), QKeySequence(Qt::CTRL | Qt::Key_Q), qApp, &QCoreApplication::quit);
+    app->addAction(QCoreApplication::translate("MainMenu", "Quit Quillet"), QKeySequence(Qt::CTRL | Qt::Key_Q), qApp, &QCoreApplication::quit);
 
-    QMenu* editMenu = bar->addMenu(text("Edit"));
-    editMenu->addAction(text("Undo"), QKeySequence(Qt::CTRL | Qt::Key_Z), [] { edit("undo"); });
-    editMenu->addAction(text("Redo"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [] { edit("redo"); });
+    QMenu* editMenu = bar->addMenu(QCoreApplication::translate("MainMenu", "Edit"));
+    editMenu->addAction(QCoreApplication::translate("MainMenu", "Undo"), QKeySequence(Qt::CTRL | Qt::Key_Z), [] { edit("undo"); });
+    editMenu->addAction(QCoreApplication::translate("MainMenu", "Redo"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [] { edit("redo"); });
     editMenu->addSeparator();
-    editMenu->addAction(text("Cut"), QKeySequence(Qt::CTRL | Qt::Key_X), [] { edit("cut"); });
-    editMenu->addAction(text("Copy"), QKeySequence(Qt::CTRL | Qt::Key_C), [] { edit("copy"); });
-    editMenu->addAction(text("Paste"), QKeySequence(Qt::CTRL | Qt::Key_V), [] { edit("paste"); });
-    editMenu->addAction(text("Select All"), QKeySequence(Qt::CTRL | Qt::Key_A), [] { edit("selectAll"); });
+    editMenu->addAction(QCoreApplication::translate("MainMenu", "Cut"), QKeySequence(Qt::CTRL | Qt::Key_X), [] { edit("cut"); });
+    editMenu->addAction(QCoreApplication::translate("MainMenu", "Copy"), QKeySequence(Qt::CTRL | Qt::Key_C), [] { edit("copy"); });
+    editMenu->addAction(QCoreApplication::translate("MainMenu", "Paste"), QKeySequence(Qt::CTRL | Qt::Key_V), [] { edit("paste"); });
+    editMenu->addAction(QCoreApplication::translate("MainMenu", "Select All"), QKeySequence(Qt::CTRL | Qt::Key_A), [] { edit("selectAll"); });
 
-    QMenu* windowMenu = bar->addMenu(text("Window"));
-    windowMenu->addAction(text("Close"), QKeySequence(Qt::CTRL | Qt::Key_W), window, &QWidget::close);
+    QMenu* windowMenu = bar->addMenu(QCoreApplication::translate("MainMenu", "Window"));
+    windowMenu->addAction(QCoreApplication::translate("MainMenu", "Close"), QKeySequence(Qt::CTRL | Qt::Key_W), window, &QWidget::close);
     return bar;
 }
 
