@@ -46,24 +46,6 @@ Saying own(const QString& text, const QString& credit = {}, std::optional<Saying
     return saying;
 }
 
-// The texts shown inside the widget, in reading order (top to bottom, then left to right).
-QStringList shownTexts(const QWidget* widget)
-{
-    QList<const WrappingText*> texts;
-    for (const WrappingText* text : widget->findChildren<const WrappingText*>()) {
-        if (text->isVisible())
-            texts.append(text);
-    }
-    std::stable_sort(texts.begin(), texts.end(), [widget](const WrappingText* a, const WrappingText* b) {
-        const QPoint pa = a->mapTo(widget, QPoint());
-        const QPoint pb = b->mapTo(widget, QPoint());
-        return pa.y() != pb.y() ? pa.y() < pb.y() : pa.x() < pb.x();
-    });
-    QStringList result;
-    for (const WrappingText* text : texts)
-        result.append(text->text());
-    return result;
-}
 
 QStringList chipTexts(const QWidget* widget)
 {

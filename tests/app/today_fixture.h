@@ -6,6 +6,7 @@
 
 #include "app/popover_router.h"
 #include "app/today_view.h"
+#include "app/wrapping_text.h"
 
 #include "core/clock.h"
 #include "core/saying_model.h"
@@ -16,6 +17,7 @@
 #include <QPalette>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 
 namespace quillet::testing {
@@ -127,5 +129,24 @@ protected:
     int showCollectionsCalls = 0;
     int startAddingCalls = 0;
 };
+
+// The texts shown inside the widget, in reading order (top to bottom, then left to right).
+inline QStringList shownTexts(const QWidget* widget)
+{
+    QList<const WrappingText*> texts;
+    for (const WrappingText* text : widget->findChildren<const WrappingText*>()) {
+        if (text->isVisible())
+            texts.append(text);
+    }
+    std::stable_sort(texts.begin(), texts.end(), [widget](const WrappingText* a, const WrappingText* b) {
+        const QPoint pa = a->mapTo(widget, QPoint());
+        const QPoint pb = b->mapTo(widget, QPoint());
+        return pa.y() != pb.y() ? pa.y() < pb.y() : pa.x() < pb.x();
+    });
+    QStringList result;
+    for (const WrappingText* text : texts)
+        result.append(text->text());
+    return result;
+}
 
 } // namespace quillet::testing

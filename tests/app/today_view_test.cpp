@@ -29,22 +29,6 @@ SayingDraft draft(const QString& text, const QString& credit = {})
     return d;
 }
 
-// The texts shown inside the widget, top to bottom.
-QStringList shownTexts(const QWidget* widget)
-{
-    QList<const WrappingText*> texts;
-    for (const WrappingText* text : widget->findChildren<const WrappingText*>()) {
-        if (text->isVisible())
-            texts.append(text);
-    }
-    std::stable_sort(texts.begin(), texts.end(), [widget](const WrappingText* a, const WrappingText* b) {
-        return a->mapTo(widget, QPoint()).y() < b->mapTo(widget, QPoint()).y();
-    });
-    QStringList result;
-    for (const WrappingText* text : texts)
-        result.append(text->text());
-    return result;
-}
 
 class TodayViewTest : public TodayFixture {
 protected:

@@ -24,7 +24,8 @@ class ReloadListener : public QObject {
 public:
     explicit ReloadListener(QDBusConnection bus) : bus_(bus)
     {
-        connected = bus_.connect(QString(), QStringLiteral("/studio/velmora/quillet/widgets"),
+        // Only this process's own requests: other tests' programs share the session bus.
+        connected = bus_.connect(bus_.baseService(), QStringLiteral("/studio/velmora/quillet/widgets"),
                                  QStringLiteral("studio.velmora.quillet.Widgets"), QStringLiteral("ReloadAllTimelines"),
                                  this, SLOT(reload()));
     }
