@@ -29,6 +29,15 @@ using namespace SayingFormParts;
 
 namespace {
 
+// The column that holds one part of the form.
+QVBoxLayout* sectionColumn(QWidget* section, int spacing)
+{
+    auto* column = new QVBoxLayout(section);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(spacing);
+    return column;
+}
+
 // The secondary colour laid over the window background, for rich text that cannot blend.
 QColor solidSecondary(const QPalette& palette)
 {
@@ -92,9 +101,7 @@ SayingFields::SayingFields(DraftBinding draft, QStringList knownThemes, std::fun
 QWidget* SayingFields::makeSayingSection()
 {
     auto* section = new QWidget;
-    auto* column = new QVBoxLayout(section);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
+    auto* column = sectionColumn(section, 6);
     column->addWidget(label(tr("The saying"), Styles::font(Styles::TextStyle::callout, QFont::Medium)));
 
     auto* text = new GrowingTextEdit(3, 6);
@@ -125,9 +132,7 @@ QWidget* SayingFields::makeSayingSection()
 QWidget* SayingFields::makeCreditSection()
 {
     auto* section = new QWidget;
-    auto* column = new QVBoxLayout(section);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
+    auto* column = sectionColumn(section, 6);
 
     // One sentence with the aside as its argument, so a translation may move it; the aside is
     // lighter. Both parts are our own texts, escaped all the same.
@@ -164,9 +169,7 @@ QWidget* SayingFields::makeCreditSection()
 QWidget* SayingFields::makeRatingSection()
 {
     auto* section = new QWidget;
-    auto* column = new QVBoxLayout(section);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(2);
+    auto* column = sectionColumn(section, 2);
     column->addWidget(label(tr("How much does it mean to you?"), Styles::font(Styles::TextStyle::callout, QFont::Medium)));
 
     auto* row = new QHBoxLayout;

@@ -49,6 +49,7 @@ public:
     explicit AddButton(QWidget* parent = nullptr) : QAbstractButton(parent)
     {
         setFixedSize(28 + 2 * 2, 22);
+        setAttribute(Qt::WA_Hover);  // repaint as the pointer comes and goes
         setFocusPolicy(Qt::TabFocus);
         setCursor(Qt::ArrowCursor);
     }
@@ -73,16 +74,6 @@ protected:
         painter.drawImage(QPointF((width() - side) / 2, (height() - side) / 2), plus);
     }
     bool hitButton(const QPoint& pos) const override { return shape().contains(QPointF(pos)); }
-    void enterEvent(QEnterEvent* event) override
-    {
-        update();
-        QAbstractButton::enterEvent(event);
-    }
-    void leaveEvent(QEvent* event) override
-    {
-        update();
-        QAbstractButton::leaveEvent(event);
-    }
 
 private:
     QPainterPath shape() const
@@ -103,6 +94,7 @@ public:
                 QWidget* parent = nullptr)
         : QAbstractButton(parent), style_(style), symbol_(symbol), detail_(detail)
     {
+        setAttribute(Qt::WA_Hover);  // repaint as the pointer comes and goes
         setText(title);
         setAccessibleName(title);
         setFocusPolicy(Qt::TabFocus);
@@ -160,16 +152,6 @@ protected:
             painter.setPen(withAlpha(ink, 0.8));
             painter.drawText(QPointF(x, middle - detailMetrics.height() / 2 + detailMetrics.ascent()), detail_);
         }
-    }
-    void enterEvent(QEnterEvent* event) override
-    {
-        update();
-        QAbstractButton::enterEvent(event);
-    }
-    void leaveEvent(QEvent* event) override
-    {
-        update();
-        QAbstractButton::leaveEvent(event);
     }
 
 private:
