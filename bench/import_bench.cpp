@@ -79,9 +79,9 @@ QList<Saying> sayings(int count, int offset)
     return list;
 }
 
-void draftsFromClippings(benchmark::State& state)
+// Reads the text as drafts again and again, reporting how many it found and the text's size.
+void readDrafts(benchmark::State& state, const QString& text)
 {
-    const QString text = clippingsFile(int(state.range(0)));
     qsizetype read = 0;
     for (auto _ : state) {
         const QList<SayingDraft> drafts = SayingImport::drafts(text);
@@ -92,17 +92,14 @@ void draftsFromClippings(benchmark::State& state)
     state.counters["MiB"] = double(text.size() * 2) / (1024 * 1024);
 }
 
+void draftsFromClippings(benchmark::State& state)
+{
+    readDrafts(state, clippingsFile(int(state.range(0))));
+}
+
 void draftsFromCsv(benchmark::State& state)
 {
-    const QString text = SayingExport::csv(sayings(int(state.range(0)), 0));
-    qsizetype read = 0;
-    for (auto _ : state) {
-        const QList<SayingDraft> drafts = SayingImport::drafts(text);
-        read = drafts.size();
-        benchmark::DoNotOptimize(drafts);
-    }
-    state.counters["drafts"] = double(read);
-    state.counters["MiB"] = double(text.size() * 2) / (1024 * 1024);
+    readDrafts(state, SayingExport::csv(sayings(int(state.range(0)), 0)));
 }
 
 // Half of the drafts repeat an existing saying (in other letter case and spacing).

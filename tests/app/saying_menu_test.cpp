@@ -56,14 +56,6 @@ QList<QMenu*> openMenus()
     return menus;
 }
 
-SayingDraft draft(const QString& text, const QString& credit = {})
-{
-    SayingDraft d;
-    d.text = text;
-    d.credit = credit;
-    return d;
-}
-
 class SayingMenuTest : public TodayFixture {
 protected:
     SayingMenu& menu()

@@ -130,6 +130,15 @@ protected:
     int startAddingCalls = 0;
 };
 
+// A draft with a text and, if given, a credit.
+inline SayingDraft draft(const QString& text, const QString& credit = {})
+{
+    SayingDraft d;
+    d.text = text;
+    d.credit = credit;
+    return d;
+}
+
 // The texts shown inside the widget, in reading order (top to bottom, then left to right).
 inline QStringList shownTexts(const QWidget* widget)
 {

@@ -21,15 +21,6 @@ using namespace quillet::testing;
 
 namespace {
 
-SayingDraft draft(const QString& text, const QString& credit = {})
-{
-    SayingDraft d;
-    d.text = text;
-    d.credit = credit;
-    return d;
-}
-
-
 class TodayViewTest : public TodayFixture {
 protected:
     QString title() const { return find<WrappingText>("title")->text(); }
