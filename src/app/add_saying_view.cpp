@@ -1,8 +1,8 @@
 #include "add_saying_view.h"
 
-#include "app/hot_key.h"
-#include "app/saying_fields.h"
-#include "app/styles.h"
+#include "platform/hot_key.h"
+#include "ui/saying_fields.h"
+#include "ui/styles.h"
 #include "core/clock.h"
 #include "core/saying_model.h"
 #include "core/saying_store.h"
@@ -116,8 +116,7 @@ void AddSayingView::save()
     if (!router_.draft().hasText())
         return;
     const Date now = clock::now();
-    model_.store().add(router_.draft(), now);
-    model_.ensureCurrent(now);
+    model_.add(router_.draft(), now);
     if (actions_.finishAdding)
         actions_.finishAdding();
 }

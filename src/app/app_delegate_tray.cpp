@@ -6,7 +6,7 @@
 #include "app/popover.h"
 #include "app/popover_view.h"
 #include "app/today_view.h"
-#include "app/symbols.h"
+#include "ui/symbols.h"
 #include "core/saying_model.h"
 #include "library/window_router.h"
 

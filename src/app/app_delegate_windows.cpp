@@ -5,7 +5,7 @@
 #include "app/main_menu.h"
 #include "app/notifier.h"
 #include "app/popover.h"
-#include "app/symbols.h"
+#include "ui/symbols.h"
 #include "app/window_manager.h"
 #include "library/main_window_view.h"
 #include "library/window_router.h"

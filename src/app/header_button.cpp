@@ -1,7 +1,7 @@
 #include "header_button.h"
 
-#include "styles.h"
-#include "symbols.h"
+#include "ui/styles.h"
+#include "ui/symbols.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -18,12 +18,6 @@ QPainterPath frame(const QRectF& rect)
     QPainterPath path;
     path.addRoundedRect(rect, cornerRadius, cornerRadius);
     return path;
-}
-
-QColor withAlpha(QColor color, double alpha)
-{
-    color.setAlphaF(float(alpha));
-    return color;
 }
 
 } // namespace
@@ -46,12 +40,12 @@ void HeaderButton::paintEvent(QPaintEvent*)
     const QRectF area = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const QColor ink = palette().color(QPalette::WindowText);
     if (isEnabled() && (isDown() || hovered_))
-        painter.fillPath(frame(area), withAlpha(ink, isDown() ? 0.16 : 0.08));
+        painter.fillPath(frame(area), Styles::withAlpha(ink, isDown() ? 0.16 : 0.08));
     if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
-        painter.setPen(QPen(withAlpha(Styles::accent(palette()), 0.8), 1.5));
+        painter.setPen(QPen(Styles::withAlpha(Styles::accent(palette()), 0.8), 1.5));
         painter.drawPath(frame(area.adjusted(0.75, 0.75, -0.75, -0.75)));
     }
-    const QColor color = withAlpha(ink, isEnabled() ? 0.75 : 0.25);
+    const QColor color = Styles::withAlpha(ink, isEnabled() ? 0.75 : 0.25);
     const QImage symbol = Symbols::image(systemImage_, QSizeF(symbolSide, symbolSide), color, devicePixelRatioF());
     painter.drawImage(QPointF((width() - symbolSide) / 2, (height() - symbolSide) / 2), symbol);
 }

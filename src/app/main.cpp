@@ -1,9 +1,9 @@
-#include "app/app_bus.h"
+#include "platform/app_bus.h"
 #include "app/app_delegate.h"
 #include "app/app_model.h"
 #include "app/launch_request.h"
-#include "app/log.h"
-#include "app/symbols.h"
+#include "core/logging.h"
+#include "ui/symbols.h"
 #include "platform/file_user_defaults.h"
 
 #include <QApplication>

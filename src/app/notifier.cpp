@@ -1,6 +1,6 @@
 #include "notifier.h"
 
-#include "log.h"
+#include "core/logging.h"
 
 #include "core/uuid_text.h"
 #include "platform/dbus_notification_center.h"

@@ -18,7 +18,7 @@ namespace quillet {
 class Notifier : public QObject {
     Q_OBJECT
 public:
-    enum class Permission { allowed, notAsked, denied };
+    using Permission = NotificationPermission;
 
     static constexpr QLatin1StringView categoryIdentifier{"saying"};
     static constexpr QLatin1StringView moreActionIdentifier{"saying.more"};

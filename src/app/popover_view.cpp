@@ -1,7 +1,7 @@
 #include "popover_view.h"
 
 #include "app/add_saying_view.h"
-#include "app/styles.h"
+#include "ui/styles.h"
 #include "core/saying_model.h"
 
 #include <QLabel>

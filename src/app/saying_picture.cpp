@@ -1,10 +1,10 @@
 #include "saying_picture.h"
 
-#include "beep.h"
-#include "log.h"
-#include "saying_picture_card.h"
-#include "share_folder.h"
-#include "sharing_picker.h"
+#include "platform/beep.h"
+#include "core/logging.h"
+#include "ui/saying_picture_card.h"
+#include "platform/share_folder.h"
+#include "ui/sharing_picker.h"
 
 #include "core/safe_file.h"
 

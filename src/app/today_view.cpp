@@ -1,16 +1,16 @@
 #include "today_view.h"
 
-#include "app/hot_key.h"
+#include "platform/hot_key.h"
 
-#include "flow_layout.h"
+#include "ui/flow_layout.h"
 #include "header_button.h"
 #include "saying_card.h"
 #include "saying_menu.h"
-#include "styles.h"
-#include "symbol_icon.h"
-#include "symbols.h"
-#include "words.h"
-#include "wrapping_text.h"
+#include "ui/styles.h"
+#include "ui/symbol_icon.h"
+#include "ui/symbols.h"
+#include "ui/words.h"
+#include "ui/wrapping_text.h"
 
 #include "core/calendar.h"
 #include "core/clock.h"

@@ -1,6 +1,6 @@
 #include "verse_size.h"
 
-#include "styles.h"
+#include "ui/styles.h"
 
 #include <QFontMetricsF>
 #include <QStringList>

@@ -199,6 +199,18 @@ SayingDraft::SayingDraft(const Saying& saying)
 {
 }
 
+void SayingDraft::applyTo(Saying& saying) const
+{
+    saying.text = text;
+    saying.credit = credit;
+    saying.kind = kind;
+    saying.work = work;
+    saying.link = link;
+    saying.themes = themes;
+    saying.note = note;
+    saying.rating = rating;
+}
+
 bool SayingDraft::hasText() const
 {
     return !text::trimmed(text).isEmpty();

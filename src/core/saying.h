@@ -84,6 +84,8 @@ struct SayingDraft {
     bool hasDetails() const;
     // Trimmed fields, clamped rating, themes trimmed and folded case-insensitively (first form wins).
     SayingDraft tidied() const;
+    // Writes the draft's fields into the saying's editable fields, as they stand.
+    void applyTo(Saying& saying) const;
 };
 
 } // namespace quillet

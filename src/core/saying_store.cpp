@@ -222,16 +222,7 @@ void SayingStore::edit(const QUuid& id, const SayingDraft& draft, Date now)
         return;
     changeOne(
         id,
-        [&tidied](Saying& saying) {
-            saying.text = tidied.text;
-            saying.credit = tidied.credit;
-            saying.kind = tidied.kind;
-            saying.work = tidied.work;
-            saying.link = tidied.link;
-            saying.themes = tidied.themes;
-            saying.note = tidied.note;
-            saying.rating = tidied.rating;
-        },
+        [&tidied](Saying& saying) { tidied.applyTo(saying); },
         now);
 }
 

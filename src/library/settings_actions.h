@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/notifier.h"
+#include "platform/notification_center.h"
 
 #include <functional>
 
@@ -10,9 +10,9 @@ namespace quillet {
 // time it opens the library window.
 struct SettingsActions {
     // Answers, later on the main thread, whether notifications may be shown.
-    std::function<void(std::function<void(Notifier::Permission)>)> notificationPermission;
+    std::function<void(std::function<void(NotificationPermission)>)> notificationPermission;
     // Asks to show notifications, then answers with the permission as it now is.
-    std::function<void(std::function<void(Notifier::Permission)>)> requestNotifications;
+    std::function<void(std::function<void(NotificationPermission)>)> requestNotifications;
     std::function<void()> showAbout;
 };
 

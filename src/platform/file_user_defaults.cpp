@@ -2,7 +2,7 @@
 
 #include "core/clock.h"
 #include "core/json.h"
-#include "core/logging.h"
+#include "platform/log.h"
 #include "core/safe_file.h"
 
 #include <QDir>
@@ -150,7 +150,7 @@ std::optional<QJsonObject> FileUserDefaults::readFile() const
         if (document)
             error = QStringLiteral("The file does not hold an object.");
     }
-    qCCritical(lcCore, "Could not read the settings file %s: %s", qUtf8Printable(path_), qUtf8Printable(error));
+    qCCritical(lcPlatform, "Could not read the settings file %s: %s", qUtf8Printable(path_), qUtf8Printable(error));
     return std::nullopt;
 }
 
@@ -173,7 +173,7 @@ std::optional<UserDefaults::Value> FileUserDefaults::value(const QString& key) c
 void FileUserDefaults::setValue(const QString& key, const Value& value)
 {
     if (std::holds_alternative<double>(value) && !std::isfinite(std::get<double>(value))) {
-        qCCritical(lcCore, "The setting %s was not changed: a number must be finite.", qUtf8Printable(key));
+        qCCritical(lcPlatform, "The setting %s was not changed: a number must be finite.", qUtf8Printable(key));
         return;
     }
     update(key, QJsonObject{{QStringLiteral("type"), typeName(value)}, {QStringLiteral("value"), encodedValue(value)}});
@@ -198,7 +198,7 @@ void FileUserDefaults::update(const QString& key, const std::optional<QJsonObjec
     QLockFile lock(path_ + QLatin1String(".lock"));
     if (!lock.tryLock(lockTimeoutMs)) {
         // Keep the change for this run rather than risk writing over another process's change.
-        qCCritical(lcCore, "Could not save the setting %s: the settings file %s stays locked (error %d).",
+        qCCritical(lcPlatform, "Could not save the setting %s: the settings file %s stays locked (error %d).",
                    qUtf8Printable(key), qUtf8Printable(path_), int(lock.error()));
         change(next);
         adopt(next);
@@ -212,7 +212,7 @@ void FileUserDefaults::update(const QString& key, const std::optional<QJsonObjec
     } else {
         QString error;
         if (!SafeFile::setAside(path_, clock::now(), &error)) {
-            qCCritical(lcCore, "Could not set the settings file %s aside, so it is left as it is: %s",
+            qCCritical(lcPlatform, "Could not set the settings file %s aside, so it is left as it is: %s",
                        qUtf8Printable(path_), qUtf8Printable(error));
             writable = false;
         }
@@ -222,7 +222,7 @@ void FileUserDefaults::update(const QString& key, const std::optional<QJsonObjec
     if (writable && !alreadyThere) {
         QString error;
         if (!SafeFile::write(path_, json::write(next, json::Layout::pretty, json::Slashes::plain), &error))
-            qCCritical(lcCore, "Could not save the settings file %s: %s", qUtf8Printable(path_), qUtf8Printable(error));
+            qCCritical(lcPlatform, "Could not save the settings file %s: %s", qUtf8Printable(path_), qUtf8Printable(error));
     }
     adopt(next);
 }

@@ -58,6 +58,9 @@ struct NotificationResponse {
 
 enum class NotificationAuthorization { notDetermined, denied, authorized, provisional };
 
+// Whether the application may show notifications, as the settings show it.
+enum class NotificationPermission { allowed, notAsked, denied };
+
 // The desktop's notification service as the application uses it. Every answer arrives later,
 // on the thread the centre lives in, and only while the centre exists.
 class NotificationCenter : public QObject {

@@ -1,6 +1,7 @@
 #include "realtime_timer.h"
 
-#include <QLoggingCategory>
+#include "platform/log.h"
+
 #include <QSocketNotifier>
 
 #include <cerrno>
@@ -13,8 +14,6 @@
 namespace quillet {
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcTimer, "studio.velmora.quillet.app")
 
 itimerspec absoluteSpec(Date at)
 {
@@ -34,7 +33,7 @@ RealtimeTimer::RealtimeTimer(QObject* parent) : QObject(parent)
 {
     fd_ = ::timerfd_create(CLOCK_REALTIME, TFD_NONBLOCK | TFD_CLOEXEC);
     if (fd_ < 0) {
-        qCCritical(lcTimer, "The delivery timer could not be created: %s", std::strerror(errno));
+        qCCritical(lcPlatform, "The delivery timer could not be created: %s", std::strerror(errno));
         return;
     }
     notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
@@ -72,7 +71,7 @@ void RealtimeTimer::arm()
         return;
     const itimerspec spec = absoluteSpec(deadline_);
     if (::timerfd_settime(fd_, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &spec, nullptr) != 0)
-        qCCritical(lcTimer, "The delivery timer could not be set: %s", std::strerror(errno));
+        qCCritical(lcPlatform, "The delivery timer could not be set: %s", std::strerror(errno));
 }
 
 void RealtimeTimer::readable()

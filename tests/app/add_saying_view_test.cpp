@@ -2,7 +2,7 @@
 
 #include "app/popover.h"
 #include "app/popover_view.h"
-#include "app/saying_fields.h"
+#include "ui/saying_fields.h"
 #include "core/clock.h"
 #include "core/saying_store.h"
 

@@ -1,6 +1,6 @@
 #include "app/app_delegate.h"
 
-#include "app/hot_key.h"
+#include "platform/hot_key.h"
 
 #include "app/notifier.h"
 #include "app/popover.h"
@@ -11,7 +11,7 @@
 #include "core/saying_store.h"
 #include "core/user_defaults.h"
 #include "library/window_router.h"
-#include "platform/fake_notification_center.h"
+#include "support/fake_notification_center.h"
 #include "platform/presence_events.h"
 #include "platform/realtime_timer.h"
 #include "support/log_capture.h"

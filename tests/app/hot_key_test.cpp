@@ -1,7 +1,7 @@
 // The add shortcut on a private X server: grabbing, a key held by another program, presses
 // through XTEST (xdotool), and the launch step that registers it.
 
-#include "app/hot_key.h"
+#include "platform/hot_key.h"
 
 #include "app/app_delegate.h"
 #include "app/notifier.h"
@@ -12,7 +12,7 @@
 #include "core/saying_model.h"
 #include "core/saying_store.h"
 #include "core/user_defaults.h"
-#include "platform/fake_notification_center.h"
+#include "support/fake_notification_center.h"
 #include "platform/presence_events.h"
 #include "platform/realtime_timer.h"
 

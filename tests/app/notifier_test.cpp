@@ -1,7 +1,7 @@
 #include "app/notifier.h"
 
 #include "core/uuid_text.h"
-#include "platform/fake_notification_center.h"
+#include "support/fake_notification_center.h"
 
 #include "support/log_capture.h"
 #include "support/printers.h"

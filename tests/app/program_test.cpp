@@ -1,7 +1,7 @@
 // Runs the built program itself: one copy per profile, hand-over to the running copy, and the
 // profile rules.
 
-#include "app/app_bus.h"
+#include "platform/app_bus.h"
 
 #include "support/printers.h"
 

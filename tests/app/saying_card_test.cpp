@@ -1,13 +1,13 @@
 #include "today_fixture.h"
 
-#include "app/chip.h"
-#include "app/credit_line.h"
+#include "ui/chip.h"
+#include "ui/credit_line.h"
 #include "app/saying_card.h"
-#include "app/selectable_text.h"
-#include "app/star_rating.h"
-#include "app/styles.h"
+#include "ui/selectable_text.h"
+#include "ui/star_rating.h"
+#include "ui/styles.h"
 #include "app/verse_size.h"
-#include "app/wrapping_text.h"
+#include "ui/wrapping_text.h"
 
 #include "support/printers.h"
 

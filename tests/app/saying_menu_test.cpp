@@ -1,11 +1,11 @@
 #include "today_fixture.h"
 
-#include "app/beep.h"
+#include "platform/beep.h"
 #include "app/popover.h"
 #include "app/saying_card.h"
 #include "app/saying_menu.h"
-#include "app/saying_picture_card.h"
-#include "app/selectable_text.h"
+#include "ui/saying_picture_card.h"
+#include "ui/selectable_text.h"
 
 #include "support/log_capture.h"
 #include "support/printers.h"

@@ -1,7 +1,7 @@
-#include "app/beep.h"
+#include "platform/beep.h"
 #include "app/saying_picture.h"
-#include "app/saying_picture_card.h"
-#include "app/share_folder.h"
+#include "ui/saying_picture_card.h"
+#include "platform/share_folder.h"
 
 #include "support/log_capture.h"
 #include "support/printers.h"

@@ -6,7 +6,7 @@
 
 #include "app/popover_router.h"
 #include "app/today_view.h"
-#include "app/wrapping_text.h"
+#include "ui/wrapping_text.h"
 
 #include "core/clock.h"
 #include "core/saying_model.h"

@@ -5,7 +5,7 @@
 #include "today_fixture.h"
 
 #include "app/saying_card.h"
-#include "app/styles.h"
+#include "ui/styles.h"
 
 #include <QFile>
 #include <QPalette>

@@ -2,10 +2,10 @@
 
 #include "app/saying_card.h"
 #include "app/saying_menu.h"
-#include "app/selectable_text.h"
-#include "app/star_rating.h"
-#include "app/words.h"
-#include "app/wrapping_text.h"
+#include "ui/selectable_text.h"
+#include "ui/star_rating.h"
+#include "ui/words.h"
+#include "ui/wrapping_text.h"
 
 #include "support/printers.h"
 

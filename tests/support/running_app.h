@@ -9,7 +9,7 @@
 #include "core/clock.h"
 #include "core/saying_model.h"
 #include "core/user_defaults.h"
-#include "platform/fake_notification_center.h"
+#include "support/fake_notification_center.h"
 #include "platform/presence_events.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,0 @@
-#include "log.h"
-
-namespace quillet {
-
-Q_LOGGING_CATEGORY(lcApp, "studio.velmora.quillet.app")
-
-} // namespace quillet

@@ -1,0 +1,155 @@
+#include "ui/star_rating.h"
+
+#include "ui/styles.h"
+#include "ui/symbols.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QHBoxLayout>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+namespace quillet {
+
+namespace {
+
+// One star: a chrome-less button whose whole square is clickable.
+class StarButton : public QAbstractButton {
+public:
+    StarButton(int number, const StarRating* row, QWidget* parent) : QAbstractButton(parent), number_(number), row_(row)
+    {
+        setFocusPolicy(Qt::NoFocus);
+        setCursor(Qt::PointingHandCursor);
+        const int side = int(std::ceil(row->starSize() + 8));
+        setFixedSize(side, side);
+    }
+
+    QSize sizeHint() const override { return size(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const bool filled = number_ <= row_->rating();
+        const double size = row_->starSize();
+        const QColor color = filled ? StarRating::starColor() : Styles::secondary(palette());
+        const QImage star = Symbols::image(filled ? QStringLiteral("star.fill") : QStringLiteral("star"),
+                                           QSizeF(size, size), color, devicePixelRatioF());
+        QPainter painter(this);
+        painter.drawImage(QPointF((width() - size) / 2, (height() - size) / 2), star);
+    }
+
+private:
+    int number_;
+    const StarRating* row_;
+};
+
+// The whole row as one adjustable element; the stars themselves are hidden from assistive
+// technology.
+class StarRatingAccessible : public QAccessibleWidget {
+public:
+    explicit StarRatingAccessible(StarRating* row) : QAccessibleWidget(row, QAccessible::Slider) {}
+
+    int childCount() const override { return 0; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+
+    QString text(QAccessible::Text t) const override
+    {
+        switch (t) {
+        case QAccessible::Name:
+            return StarRating::tr("Rating");
+        case QAccessible::Value:
+            return row()->accessibilityValue();
+        default:
+            return QAccessibleWidget::text(t);
+        }
+    }
+
+    QStringList actionNames() const override
+    {
+        return {QAccessibleActionInterface::increaseAction(), QAccessibleActionInterface::decreaseAction()};
+    }
+
+    void doAction(const QString& name) override
+    {
+        if (name == QAccessibleActionInterface::increaseAction())
+            row()->increment();
+        else if (name == QAccessibleActionInterface::decreaseAction())
+            row()->decrement();
+    }
+
+private:
+    StarRating* row() const { return static_cast<StarRating*>(widget()); }
+};
+
+QAccessibleInterface* accessibleFactory(const QString& className, QObject* object)
+{
+    if (className == QLatin1String(StarRating::staticMetaObject.className()) && object && object->isWidgetType())
+        return new StarRatingAccessible(static_cast<StarRating*>(object));
+    return nullptr;
+}
+
+} // namespace
+
+const QColor& StarRating::starColor()
+{
+    static const QColor star = QColor::fromRgbF(0.91f, 0.54f, 0.05f, 1.0f);
+    return star;
+}
+
+StarRating::StarRating(int rating, double size, std::function<void(int)> onChange, QWidget* parent)
+    : QWidget(parent), rating_(rating), size_(size), onChange_(std::move(onChange))
+{
+    static std::once_flag installed;
+    std::call_once(installed, [] { QAccessible::installFactory(accessibleFactory); });
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    for (int n = 1; n <= 5; ++n) {
+        auto* star = new StarButton(n, this, this);
+        connect(star, &QAbstractButton::clicked, this, [this, n] { choose(n); });
+        row->addWidget(star, 0, Qt::AlignVCenter);
+        stars_.append(star);
+    }
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void StarRating::setRating(int rating)
+{
+    if (rating == rating_)
+        return;
+    rating_ = rating;
+    update();
+    for (QAbstractButton* star : std::as_const(stars_))
+        star->update();
+}
+
+QString StarRating::accessibilityValue() const
+{
+    if (rating_ == 0)
+        return tr("Not rated");
+    return tr("%n out of 5 stars", nullptr, rating_);
+}
+
+void StarRating::increment()
+{
+    choose(std::min(rating_ + 1, 5));
+}
+
+void StarRating::decrement()
+{
+    choose(std::max(rating_ - 1, 1));
+}
+
+void StarRating::choose(int rating)
+{
+    if (onChange_)
+        onChange_(rating);
+}
+
+} // namespace quillet

@@ -1,0 +1,99 @@
+#include "ui/styles.h"
+
+#include <QApplication>
+
+#include <cmath>
+
+namespace quillet::Styles {
+
+namespace {
+
+QFont sized(QFont font, double size, QFont::Weight weight)
+{
+    // One point is one logical pixel, so sizes keep their meaning on every screen density.
+    font.setPixelSize(std::max(1, int(std::lround(size))));
+    font.setWeight(weight);
+    return font;
+}
+
+} // namespace
+
+QColor withAlpha(QColor color, double alpha)
+{
+    color.setAlphaF(float(alpha));
+    return color;
+}
+
+double pointSize(TextStyle style)
+{
+    switch (style) {
+    case TextStyle::callout:
+        return 12;
+    case TextStyle::caption:
+    case TextStyle::caption2:
+        return 10;
+    }
+    return 12;
+}
+
+QFont font(TextStyle style, QFont::Weight weight)
+{
+    return systemFont(pointSize(style), weight);
+}
+
+QFont systemFont(double size, QFont::Weight weight)
+{
+    return sized(QApplication::font(), size, weight);
+}
+
+QFont serifFont(double size, QFont::Weight weight)
+{
+    QFont serif(QStringLiteral("serif"));
+    serif.setStyleHint(QFont::Serif);
+    return sized(serif, size, weight);
+}
+
+QColor primary(const QPalette& palette)
+{
+    return palette.color(QPalette::WindowText);
+}
+
+QColor secondary(const QPalette& palette)
+{
+    return withAlpha(palette.color(QPalette::WindowText), 0.55);
+}
+
+QColor separator(const QPalette& palette)
+{
+    return withAlpha(palette.color(QPalette::WindowText), 0.12);
+}
+
+QColor windowBackground(const QPalette& palette)
+{
+    return palette.color(QPalette::Window);
+}
+
+QColor accent(const QPalette& palette)
+{
+    return palette.color(QPalette::Highlight);
+}
+
+QPalette darkPalette()
+{
+    QPalette palette;
+    palette.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2e));
+    palette.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+    palette.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x20));
+    palette.setColor(QPalette::AlternateBase, QColor(0x2b, 0x2b, 0x2e));
+    palette.setColor(QPalette::Text, QColor(0xee, 0xee, 0xee));
+    palette.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3d));
+    palette.setColor(QPalette::ButtonText, QColor(0xee, 0xee, 0xee));
+    palette.setColor(QPalette::ToolTipBase, QColor(0x3a, 0x3a, 0x3d));
+    palette.setColor(QPalette::ToolTipText, QColor(0xee, 0xee, 0xee));
+    palette.setColor(QPalette::Highlight, QColor(0xd9, 0x73, 0x33));
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    palette.setColor(QPalette::PlaceholderText, QColor(0x99, 0x99, 0x99));
+    return palette;
+}
+
+} // namespace quillet::Styles

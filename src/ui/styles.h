@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QPalette>
+
+namespace quillet::Styles {
+
+// The text styles the views are described in. Sizes are points, drawn as logical pixels.
+enum class TextStyle {
+    callout,   // 12
+    caption,   // 10
+    caption2,  // 10
+};
+
+double pointSize(TextStyle style);
+
+// The interface font at the style's size.
+QFont font(TextStyle style, QFont::Weight weight = QFont::Normal);
+// The interface font at any size.
+QFont systemFont(double size, QFont::Weight weight = QFont::Normal);
+// The closest serif face at the given size, for sayings.
+QFont serifFont(double size, QFont::Weight weight = QFont::Normal);
+
+// Hierarchical colours taken from the palette, so they follow light and dark appearance.
+QColor primary(const QPalette& palette);
+QColor secondary(const QPalette& palette);
+QColor separator(const QPalette& palette);
+QColor windowBackground(const QPalette& palette);
+// The accent (tint) colour of prominent buttons and links.
+QColor accent(const QPalette& palette);
+
+// The colour at the given opacity (0 to 1).
+QColor withAlpha(QColor color, double alpha);
+
+// The palette of the dark appearance (the Fusion style has no dark scheme of its own).
+QPalette darkPalette();
+
+} // namespace quillet::Styles
