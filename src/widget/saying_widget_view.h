@@ -53,7 +53,7 @@ private:
     QFont labelFont() const;
     QFont creditFont() const;
 
-    const SayingEntry& entry_;
+    SayingEntry entry_;
     WidgetKit::Family family_;
     bool hasFolder_;
 };

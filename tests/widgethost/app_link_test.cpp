@@ -1,6 +1,7 @@
 #include "widgethost/app_link.h"
 
 #include "fake_app.h"
+#include "support/private_bus.h"
 #include "support/printers.h"
 
 #include <QFile>

@@ -3,15 +3,15 @@
 // Quillet's bus side, as the widget host sees it: the program's name on a private bus, the
 // Open method it answers, and the reload signal it sends.
 
-#include "support/private_bus.h"
-
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QObject>
 #include <QStringList>
 
-namespace quillet::testing {
+// Nested namespaces spelled out: moc reads the nested form of an included header wrongly.
+namespace quillet {
+namespace testing {
 
 class FakeApp : public QObject {
     Q_OBJECT
@@ -32,7 +32,9 @@ public:
         bus.send(QDBusMessage::createSignal(QStringLiteral("/studio/velmora/quillet/widgets"),
                                             QStringLiteral("studio.velmora.quillet.Widgets"),
                                             QStringLiteral("ReloadAllTimelines")));
-        flush(bus);
+        // Returns once the bus daemon (another process) has routed the signal.
+        bus.call(QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                                QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetId")));
     }
 
 public slots:
@@ -42,4 +44,5 @@ private:
     QDBusConnection bus_;
 };
 
-} // namespace quillet::testing
+} // namespace testing
+} // namespace quillet

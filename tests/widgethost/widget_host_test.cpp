@@ -1,6 +1,7 @@
 #include "widgethost/widget_host.h"
 
 #include "fake_app.h"
+#include "support/private_bus.h"
 #include "support/printers.h"
 #include "widget/saying_widget_view.h"
 #include "widgethost/app_link.h"
