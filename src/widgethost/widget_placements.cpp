@@ -92,7 +92,7 @@ bool WidgetPlacements::save()
     for (auto it = positions_.cbegin(); it != positions_.cend(); ++it)
         object.insert(it.key(), QJsonObject{{QStringLiteral("x"), it->x()}, {QStringLiteral("y"), it->y()}});
     QString error;
-    if (!SafeFile::write(path_, json::write(object, json::Layout::pretty), &error)) {
+    if (!SafeFile::write(path_, json::write(object, json::Layout::pretty, json::Slashes::plain), &error)) {
         qCWarning(lcHost, "The widget places could not be saved: %s", qUtf8Printable(error));
         return false;
     }

@@ -42,11 +42,10 @@ WidgetWindow::WidgetWindow(const WidgetKit::Widget& widget, WidgetKit::Family fa
     setMaximumSize(size);
     setMask(roundedRegion(size, cornerRadius));
     connect(&timeline_, &WidgetTimeline::entryChanged, this, [this] { update(); });
-    // A drag moves the window here or through the window manager; either way the new place
-    // arrives as a change of position.
+    // A window manager that moves the window reports only its new positions.
     for (auto changed : {&QWindow::xChanged, &QWindow::yChanged}) {
         connect(this, changed, this, [this] {
-            if (dragging_)
+            if (movedBySystem_)
                 emit moved(position());
         });
     }
@@ -81,6 +80,7 @@ void WidgetWindow::mousePressEvent(QMouseEvent* event)
     pressedAt_ = event->globalPosition().toPoint();
     pressedOrigin_ = position();
     dragging_ = false;
+    movedBySystem_ = false;
 }
 
 void WidgetWindow::mouseMoveEvent(QMouseEvent* event)
@@ -94,11 +94,13 @@ void WidgetWindow::mouseMoveEvent(QMouseEvent* event)
         dragging_ = true;
         // A window manager moves the window itself when it can; otherwise the window follows.
         if (startSystemMove()) {
+            movedBySystem_ = true;
             pressedAt_.reset();
             return;
         }
     }
     setPosition(pressedOrigin_ + offset);
+    emit moved(pressedOrigin_ + offset);
 }
 
 void WidgetWindow::mouseReleaseEvent(QMouseEvent* event)

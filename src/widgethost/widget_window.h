@@ -48,6 +48,7 @@ private:
     std::optional<QPoint> pressedAt_;  // global position of the press, while the button is down
     QPoint pressedOrigin_;
     bool dragging_ = false;
+    bool movedBySystem_ = false;  // the window manager moves the window until the next press
 };
 
 } // namespace quillet
