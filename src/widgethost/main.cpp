@@ -11,6 +11,10 @@
 // quillet-widgets: shows Quillet's desktop widgets from the widget extension installed beside it.
 int main(int argc, char** argv)
 {
+    // A Wayland client can neither place its windows nor keep them below others: in a Wayland
+    // session the widgets run through XWayland when it is there.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb;wayland");
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("quillet-widgets"));
     QGuiApplication::setDesktopFileName(QStringLiteral("studio.velmora.quillet.widgets"));
