@@ -14,7 +14,7 @@ host=$2
 shots=$3
 
 source "$(dirname "$0")/session.sh"
-e2e_require Xvfb dbus-daemon xdotool xwininfo import compare python3
+e2e_require Xvfb dbus-daemon xdotool xwininfo xprop import compare python3
 e2e_begin "$shots" widgets-e2e
 
 fail() {
@@ -92,6 +92,16 @@ for family in small medium; do
 done
 widgets_shot 1-no-saying
 echo "ok: the widgets show the notice while there is no saying"
+
+# Both ask the window manager to keep them below other windows, out of the task bar and the
+# pager, and on every workspace.
+for family in small medium; do
+  states=$(xprop -id "$(widget "$family" | cut -d' ' -f1)" _NET_WM_STATE)
+  for state in BELOW SKIP_TASKBAR SKIP_PAGER STICKY; do
+    grep -q "_NET_WM_STATE_$state" <<<"$states" || fail "the $family widget does not ask for $state: $states"
+  done
+done
+echo "ok: the widgets ask to stay on the desktop"
 
 # --- Quillet starts with one saying of the user's own: it writes the snapshot and asks the
 # widgets to reload.

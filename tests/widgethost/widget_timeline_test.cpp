@@ -26,7 +26,7 @@ TEST(WidgetTimelineTest, ShowsThePlaceholderThenTheEntryForNowAndMovesOnAtEachDa
 {
     const Date start = clock::now();
     FakeWidget widget;
-    widget.timelines = {timeline({named(start.adding(-10), "a"), named(start.adding(0.3), "b"), named(start.adding(0.6), "c")},
+    widget.timelines = {timeline({named(start.adding(-10), "a"), named(start.adding(1), "b"), named(start.adding(2), "c")},
                                  WidgetKit::ReloadPolicy::never)};
     WidgetTimeline shown(widget, context);
     EXPECT_EQ(nameOf(shown.current()), "placeholder");
@@ -35,7 +35,7 @@ TEST(WidgetTimelineTest, ShowsThePlaceholderThenTheEntryForNowAndMovesOnAtEachDa
     QObject::connect(&shown, &WidgetTimeline::entryChanged, [&] { ++changes; });
     shown.reload();
     EXPECT_EQ(nameOf(shown.current()), "a");
-    EXPECT_EQ(shown.nextChange(), start.adding(0.3));
+    EXPECT_EQ(shown.nextChange(), start.adding(1));
 
     EXPECT_TRUE(QTest::qWaitFor([&] { return nameOf(shown.current()) == "b"; }, 5000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return nameOf(shown.current()) == "c"; }, 5000));
@@ -49,8 +49,8 @@ TEST(WidgetTimelineTest, AsksAgainAtTheEndOnlyWhenThePolicySaysSo)
 {
     const Date start = clock::now();
     FakeWidget widget;
-    widget.timelines = {timeline({named(start, "first"), named(start.adding(0.3), "last")}, WidgetKit::ReloadPolicy::atEnd),
-                        timeline({named(start.adding(0.3), "fresh")}, WidgetKit::ReloadPolicy::never)};
+    widget.timelines = {timeline({named(start, "first"), named(start.adding(1), "last")}, WidgetKit::ReloadPolicy::atEnd),
+                        timeline({named(start.adding(1), "fresh")}, WidgetKit::ReloadPolicy::never)};
     WidgetTimeline shown(widget, context);
     shown.reload();
     EXPECT_EQ(nameOf(shown.current()), "first");
