@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QPluginLoader>
 
+#include <unistd.h>
+
 namespace quillet {
 
 ExtensionLoader::ExtensionLoader() = default;
@@ -22,8 +24,11 @@ WidgetKit::WidgetBundle* ExtensionLoader::load(const QString& path)
         error_ = QStringLiteral("no widget extension at %1").arg(path);
         return nullptr;
     }
+    // Code that another user could have put there is not run. A group-writable folder is
+    // allowed: with a private group per user (the Debian default) that group is the user.
     for (const QFileInfo& checked : {file, QFileInfo(file.absolutePath())}) {
-        if (checked.permissions() & (QFileDevice::WriteGroup | QFileDevice::WriteOther)) {
+        const uint owner = checked.ownerId();
+        if ((owner != ::getuid() && owner != 0) || (checked.permissions() & QFileDevice::WriteOther)) {
             error_ = QStringLiteral("%1 can be changed by other users").arg(checked.filePath());
             return nullptr;
         }

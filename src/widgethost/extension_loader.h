@@ -11,8 +11,8 @@ class QPluginLoader;
 namespace quillet {
 
 // Loads the widget extension. The host takes it from one place only, the plug-in installed
-// beside it (found relative to the host's own folder), and refuses a file that another user
-// could have changed.
+// beside it (found relative to the host's own folder), and refuses a file or folder that belongs
+// to another user or that anyone may change.
 class ExtensionLoader {
 public:
     ExtensionLoader();
