@@ -5,8 +5,6 @@
 #include "core/json.h"
 #include "support/log_capture.h"
 
-#include <QFile>
-
 #include <gtest/gtest.h>
 
 using namespace quillet;

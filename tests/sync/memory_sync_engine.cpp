@@ -54,7 +54,6 @@ bool MemorySyncEngine::deliver(const Event& event)
 {
     if (!delegate())
         return false;
-    deliveredKinds.append(event.index());
     delegate()->handleEvent(event, *this);
     return delegate() != nullptr;
 }

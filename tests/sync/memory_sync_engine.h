@@ -37,9 +37,6 @@ public:
     void releaseAnswers();
     qsizetype heldAnswers() const { return held_.size(); }
 
-    // The events delivered so far, by kind (the index of the event's alternative).
-    QList<std::size_t> deliveredKinds;
-
 private:
     // The engine's own bookkeeping, kept in the state as JSON.
     struct Data {
