@@ -52,7 +52,8 @@ QColor Text::color() const
 void Text::setWraps(bool wraps)
 {
     wraps_ = wraps;
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // Not fixed: a fixed height would hold a wrapping text to its one-line height.
+    QSizePolicy policy(QSizePolicy::Preferred, wraps ? QSizePolicy::Preferred : QSizePolicy::Fixed);
     policy.setHeightForWidth(wraps);
     setSizePolicy(policy);
     updateGeometry();
@@ -109,8 +110,10 @@ QSize Text::minimumSizeHint() const
 {
     if (!wraps_)
         return sizeHint();
-    const int w = std::min(sizeHint().width(), 120);
-    return QSize(w, heightForWidth(w));
+    // The height follows the width given (heightForWidth); a narrow width's height would be a
+    // floor far too high for the usual one.
+    const QMargins m = contentsMargins();
+    return QSize(std::min(sizeHint().width(), 120), int(std::ceil(lineHeight())) + m.top() + m.bottom());
 }
 
 int Text::heightForWidth(int width) const
@@ -312,13 +315,16 @@ QLayoutItem* AdaptiveGrid::takeAt(int index)
 
 QSize AdaptiveGrid::sizeHint() const
 {
-    return minimumSize();
+    const QMargins m = contentsMargins();
+    const int width = 2 * minimumColumn_ + spacing_ + m.left() + m.right();
+    return QSize(width, heightForWidth(width));
 }
 
 QSize AdaptiveGrid::minimumSize() const
 {
+    // The height follows the width given (heightForWidth).
     const QMargins m = contentsMargins();
-    return QSize(minimumColumn_ + m.left() + m.right(), heightForWidth(minimumColumn_ + m.left() + m.right()));
+    return QSize(minimumColumn_ + m.left() + m.right(), m.top() + m.bottom());
 }
 
 int AdaptiveGrid::heightForWidth(int width) const
