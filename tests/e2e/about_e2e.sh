@@ -31,7 +31,29 @@ has_about_window() {
   [ -n "$(about_window)" ]
 }
 
-# Starts the program in the appearance, waits for the about window and saves it.
+# Saves the window; succeeds once it is drawn in the appearance (the light one mostly light, the
+# dark one mostly dark).
+drawn() {  # window file appearance
+  import -display "$DISPLAY" -window "$1" "$2" 2>/dev/null || return 1
+  local mean
+  mean=$(convert "$2" -colorspace Gray -format '%[fx:mean]' info:)
+  if [ "$3" = light ]; then
+    awk "BEGIN { exit !($mean > 0.6) }"
+  else
+    awk "BEGIN { exit !($mean < 0.4) }"
+  fi
+}
+
+# Saves the window; succeeds once it differs from the earlier picture.
+moved() {  # window earlier file
+  import -display "$DISPLAY" -window "$1" "$3" 2>/dev/null || return 1
+  local change
+  change=$(convert "$2" "$3" -compose difference -composite -colorspace Gray -format '%[fx:mean]' info:)
+  awk "BEGIN { exit !($change > 0.01) }"
+}
+
+# Starts the program in the appearance, waits for the about window and saves it, at the top and
+# scrolled to the end.
 show() {
   local appearance=$1 profile="about$$$1"
   "$program" -profile "$profile" -open about -appearance "$appearance" >"$scratch/$appearance.log" 2>&1 &
@@ -41,25 +63,14 @@ show() {
     cat "$scratch/$appearance.log"
     fail "no about window in the $appearance appearance"
   fi
-  sleep 1  # let it draw
-  local window shot="$shots/about-e2e-$appearance.png"
+  local window top="$shots/about-e2e-$appearance.png" end="$shots/about-e2e-$appearance-end.png"
   window=$(about_window)
-  import -display "$DISPLAY" -window "$window" "$shot"
+  wait_for 10 drawn "$window" "$top" "$appearance" || fail "$top is not $appearance"
   # The mouse wheel over the window scrolls it to the end.
   xdotool mousemove --window "$window" 300 400 click --repeat 20 --delay 20 5
-  sleep 0.5
-  import -display "$DISPLAY" -window "$window" "$shots/about-e2e-$appearance-end.png"
+  wait_for 10 moved "$window" "$top" "$end" || fail "the about window did not scroll"
   kill "$pid"
   wait "$pid" 2>/dev/null || true
-  local mean
-  mean=$(convert "$shot" -colorspace Gray -format '%[fx:mean]' info:)
-  echo "$appearance: mean grey $mean"
-  # The light window is mostly light, the dark one mostly dark.
-  if [ "$appearance" = light ]; then
-    awk "BEGIN { exit !($mean > 0.6) }" || fail "$shot is not light"
-  else
-    awk "BEGIN { exit !($mean < 0.4) }" || fail "$shot is not dark"
-  fi
 }
 
 show light
