@@ -88,7 +88,7 @@ QAccessibleInterface* disclosureFactory(const QString&, QObject* object)
 
 QColor accent(const QPalette& palette)
 {
-    return palette.color(QPalette::Highlight);
+    return Styles::accent(palette);
 }
 
 void Panel::paintEvent(QPaintEvent*)

@@ -219,7 +219,7 @@ TEST_F(SayingMenuInPopoverTest, SharePictureWritesTheJpegAndOffersThePickerFromT
 {
     LogCapture log;
     choose(QStringLiteral("Share Picture\u2026"));
-    const QString file = cache.filePath(QStringLiteral("quillet/Shared pictures/Well begun is half done..jpg"));
+    const QString file = cache.filePath(QStringLiteral("quillet/Shared pictures/Well begun is half done.jpg"));
     EXPECT_TRUE(QFileInfo::exists(file)) << file.toStdString();
     const QList<QMenu*> menus = openMenus();
     ASSERT_EQ(menus.size(), 1);
@@ -250,7 +250,7 @@ TEST_F(SayingMenuInPopoverTest, SavePictureClosesThePopoverAndACancelledDialogSa
     QCoreApplication::processEvents();
     EXPECT_TRUE(asked);
     EXPECT_FALSE(popoverOpenWhenAsked);
-    EXPECT_EQ(proposed, QStringLiteral("Well begun is half done..png"));
+    EXPECT_EQ(proposed, QStringLiteral("Well begun is half done.png"));
     EXPECT_EQ(log.count(QtCriticalMsg, QLatin1StringView("studio.velmora.quillet.app")), 0);
     EXPECT_EQ(beeps, 0);
 }

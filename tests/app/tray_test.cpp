@@ -297,17 +297,17 @@ TEST(TrayTest, APopoverTallerThanTheScreenFitsAndScrolls)
     app.delegate->showPopover(Route::today);
     Popover& popover = app.delegate->popover();
     ASSERT_TRUE(popover.isShown());
-    QTest::qWait(50);
+    auto* scroll = popover.findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    QScrollBar* bar = scroll->verticalScrollBar();
+    // The page shows the saying once control returns to the event loop; the popover follows.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isVisible() && popover.content()->height() > popover.height(); },
+                                2000));
 
     const QRect available = popover.screen()->availableGeometry();
     EXPECT_TRUE(available.contains(popover.geometry()))
         << popover.height() << " high at " << popover.y() << " on " << available.height();
     // The page is whole inside, and scrolls down to its last line.
-    auto* scroll = popover.findChild<QScrollArea*>();
-    ASSERT_NE(scroll, nullptr);
-    EXPECT_GT(popover.content()->height(), popover.height());
-    QScrollBar* bar = scroll->verticalScrollBar();
-    EXPECT_TRUE(bar->isVisible());
     bar->setValue(bar->maximum());
     const QPoint bottom = popover.content()->mapTo(&popover, QPoint(0, popover.content()->height()));
     EXPECT_LE(std::abs(bottom.y() - popover.height()), 1);
