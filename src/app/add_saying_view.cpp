@@ -33,18 +33,23 @@ QPushButton* button(const QString& title)
     return button;
 }
 
-// Filled with the accent colour, like the default button of a sheet.
+// Filled with the accent colour, like the default button of a sheet. Drawn by a style sheet:
+// the platform style lightens a button's colour and its gradient, which would take white text
+// below a readable contrast.
 void makeProminent(QPushButton* button)
 {
-    QPalette palette = button->palette();
-    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
-        palette.setColor(group, QPalette::Button, palette.color(group, QPalette::Highlight));
-        palette.setColor(group, QPalette::ButtonText, palette.color(group, QPalette::HighlightedText));
-    }
-    button->setPalette(palette);
-    QFont font = button->font();
-    font.setWeight(QFont::DemiBold);
-    button->setFont(font);
+    const QColor fill = Styles::accent(button->palette());
+    const QColor ink = Styles::onAccent();
+    const QColor disabled = Styles::withAlpha(fill, 0.45);
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: %2; border: 2px solid %1; border-radius: 6px;"
+                       " padding: 0 14px; font-weight: 600; }"
+                       "QPushButton:hover { background: %3; border-color: %3; }"
+                       "QPushButton:pressed { background: %4; border-color: %4; }"
+                       "QPushButton:focus { border-color: %5; }"
+                       "QPushButton:disabled { background: %6; border-color: transparent; }")
+            .arg(fill.name(), ink.name(), fill.darker(108).name(), fill.darker(115).name(), fill.darker(150).name(),
+                 disabled.name(QColor::HexArgb)));
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "app_delegate.h"
 
+#include "platform/app_bus.h"
+#include "platform/beep.h"
 #include "platform/hot_key.h"
 #include "core/logging.h"
 #include "app/notifier.h"
@@ -22,6 +24,8 @@
 #include "sync/cloud_sync.h"
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QPalette>
 #include <QStyle>
 #include <QStyleFactory>
@@ -147,6 +151,47 @@ void AppDelegate::setUpNotifications()
     }
 }
 
+namespace {
+
+// Whether a copy of Quillet other than this process holds a name on the session bus.
+bool anotherQuilletRuns()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return false;
+    const QStringList names = bus.interface()->registeredServiceNames().value();
+    for (const QString& name : names) {
+        if (name != AppBus::serviceName(QString()) && !name.startsWith(AppBus::serviceName(QString()) + ".p"))
+            continue;
+        if (bus.interface()->serviceOwner(name).value() != bus.baseService())
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+QString AppDelegate::hotKeyProblem(HotKey::Problem problem)
+{
+    const QString shortcut = QString::fromLatin1(HotKey::addShortcutText);
+    switch (problem) {
+    case HotKey::Problem::none:
+        break;
+    case HotKey::Problem::wayland:
+        return QStringLiteral("this is a Wayland session, where a program cannot grab a shortcut for the whole desktop.");
+    case HotKey::Problem::noX11:
+        return QStringLiteral("there is no connection to an X server.");
+    case HotKey::Problem::noKey:
+        return QStringLiteral("the keyboard layout has no key for %1.").arg(shortcut);
+    case HotKey::Problem::taken:
+        if (anotherQuilletRuns())
+            return QStringLiteral("another program holds %1; a copy of Quillet with another profile runs and may be "
+                                  "the one.").arg(shortcut);
+        return QStringLiteral("another program holds %1.").arg(shortcut);
+    }
+    return QString();
+}
+
 void AppDelegate::registerHotKey()
 {
     QPointer<AppDelegate> self(this);
@@ -154,8 +199,10 @@ void AppDelegate::registerHotKey()
         if (self)
             self->showPopover(PopoverRouter::Route::add);
     });
-    if (!hotKey_->isRegistered())
+    if (!hotKey_->isRegistered()) {
         qCCritical(lcApp, "The add shortcut is taken by another app, so it was not registered.");
+        qCCritical(lcApp, "The reason: %s", qUtf8Printable(hotKeyProblem(hotKey_->problem())));
+    }
 }
 
 void AppDelegate::openForArguments()
@@ -174,9 +221,10 @@ void AppDelegate::welcomeIfNew()
         if (standard_.string(QString::fromLatin1(key)))
             return;
     }
-    // A popover already open (text handed over at launch fills the add form) is left as it is.
+    // A popover already open, or text handed over at launch that is to fill the add form, is
+    // left as it is.
     QTimer::singleShot(launchActionDelayMs, this, [this] {
-        if (!popover_->isShown())
+        if (!popover_->isShown() && !addingAtLaunch_)
             showPopover(PopoverRouter::Route::today);
     });
 }
@@ -204,18 +252,35 @@ void AppDelegate::actOn(const QString& open)
 void AppDelegate::open(const QStringList& paths, const QString& open)
 {
     // The first file that reads as a shared collection is offered in the library window.
+    bool offered = false;
     for (const QString& path : paths) {
         const SafeFile::ReadResult file = SafeFile::read(path);
-        if (!file.ok())
+        if (!file.ok()) {
+            qCWarning(lcApp, "The file %s was not opened: %s", qUtf8Printable(path), qUtf8Printable(file.error));
             continue;
+        }
         if (std::optional<SharedCollection> collection = SharedCollection::fromData(file.bytes)) {
             CollectionOffer::shared().setWaiting(*collection);
             windowRouter_->setSection(WindowRouter::Section::collections);
             showWindow();
+            offered = true;
             break;
         }
+        qCWarning(lcApp, "The file %s was not opened: it is not a Quillet collection.", qUtf8Printable(path));
     }
+    // The user asked for these files; none of them could be opened.
+    if (!paths.isEmpty() && !offered)
+        beep();
     actOn(open);
+}
+
+void AppDelegate::addAtLaunch(const QString& text)
+{
+    addingAtLaunch_ = true;
+    QTimer::singleShot(launchActionDelayMs, this, [this, text] {
+        addingAtLaunch_ = false;
+        addToQuillet(text);
+    });
 }
 
 void AppDelegate::addToQuillet(const QString& text)

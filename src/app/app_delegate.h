@@ -3,6 +3,7 @@
 #include "app/app_model.h"
 #include "app/popover_router.h"
 #include "colophon/colophon_view.h"
+#include "platform/hot_key.h"
 
 #include <QIcon>
 #include <QObject>
@@ -19,7 +20,6 @@ namespace quillet {
 
 class AppBus;
 class CloudSync;
-class HotKey;
 class Notifier;
 class Popover;
 class Presence;
@@ -53,6 +53,9 @@ public:
     // What a second launch or another program asked for.
     void open(const QStringList& paths, const QString& open);
     void addToQuillet(const QString& text);
+    // Text given on the command line of the first launch: taken in as the `open` launch key acts,
+    // once the tray has placed the icon the popover opens under.
+    void addAtLaunch(const QString& text);
 
     // Actions of the menus.
     void addSaying();
@@ -102,6 +105,8 @@ private:
     void setUpPopover();
     void setUpNotifications();
     void registerHotKey();
+    // The reason for the log, beside the fixed line about a shortcut that was not registered.
+    static QString hotKeyProblem(HotKey::Problem problem);
     void clearPopoverFocus();
     void popoverDidClose();
     void trackIcon();
@@ -125,6 +130,7 @@ private:
     PopoverActions popoverActions_;
     std::unique_ptr<RealtimeTimer> timer_;
     std::unique_ptr<HotKey> hotKey_;
+    bool addingAtLaunch_ = false;
     bool openedToAdd_ = false;
     bool launched_ = false;
 };

@@ -88,7 +88,8 @@ void AppDelegate::showAbout()
         auto* view = new ColophonView(aboutIdentity(), window);
         view->setMinimumSize(560, 420);
         window->setCentralWidget(view);
-        window->setMenuBar(MainMenu::make(*this, window));
+        // A panel of its own, as about windows are on a desktop: no menu bar, the same keys.
+        MainMenu::addShortcuts(*this, window);
         windows_->adopt(aboutIdentifier, window, QSize(620, 780));
     }
     bringToFront(window);

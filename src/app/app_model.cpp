@@ -2,6 +2,8 @@
 
 #include "core/clock.h"
 #include "core/collection_store.h"
+#include "core/data_folder.h"
+#include "core/logging.h"
 #include "core/saying_model.h"
 #include "core/saying_store.h"
 #include "platform/file_user_defaults.h"
@@ -46,6 +48,9 @@ Home make(UserDefaults& standard)
         }
     }
 
+    QString error;
+    if (!makeDataFolder(home.folder, &error))
+        qCCritical(lcApp, "Could not make the data folder private: %s", qUtf8Printable(error));
     auto store = std::make_unique<SayingStore>(QDir(home.folder).filePath(QStringLiteral("sayings.json")));
     auto collections = std::make_unique<CollectionStore>(CollectionStore::bundledLibrary(language()),
                                                          QDir(home.folder).filePath(QStringLiteral("collections.json")));

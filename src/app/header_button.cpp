@@ -3,6 +3,7 @@
 #include "ui/styles.h"
 #include "ui/symbols.h"
 
+#include <QCursor>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -62,6 +63,15 @@ void HeaderButton::leaveEvent(QEvent* event)
     hovered_ = false;
     update();
     QAbstractButton::leaveEvent(event);
+}
+
+void HeaderButton::refreshHover()
+{
+    const bool over = isVisible() && rect().contains(mapFromGlobal(QCursor::pos()));
+    if (over == hovered_)
+        return;
+    hovered_ = over;
+    update();
 }
 
 bool HeaderButton::hitButton(const QPoint& pos) const

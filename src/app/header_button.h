@@ -24,6 +24,10 @@ public:
 
     QSize sizeHint() const override { return {frameWidth, frameHeight}; }
 
+    // Lights the button only when the pointer is over it now: a menu or popup that held the mouse
+    // kept the button from hearing the pointer leave.
+    void refreshHover();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;

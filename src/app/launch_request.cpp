@@ -26,6 +26,10 @@ LaunchRequest LaunchRequest::parse(const QStringList& arguments, const QString& 
             request.add = argument.mid(6);
         } else if (argument == QLatin1String("--add-selection")) {
             request.addSelection = true;
+        } else if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
+            request.help = true;
+        } else if (argument == QLatin1String("--version")) {
+            request.version = true;
         } else if (argument.startsWith(QLatin1String("--"))) {
             // --key=value is a launch key; the defaults read it.
             if (!argument.contains(QLatin1Char('='))) {

@@ -13,6 +13,8 @@ struct LaunchRequest {
     QStringList files;            // collection files to open, as absolute paths
     std::optional<QString> add;   // --add TEXT
     bool addSelection = false;    // --add-selection: the selected text
+    bool help = false;            // --help or -h: show the usage and end
+    bool version = false;         // --version: show the version and end
     QString error;                // a usage problem, shown before exiting
 
     friend bool operator==(const LaunchRequest&, const LaunchRequest&) = default;

@@ -1,6 +1,7 @@
 #include "platform/app_bus.h"
 #include "app/app_delegate.h"
 #include "app/app_model.h"
+#include "app/graphical_session.h"
 #include "app/launch_request.h"
 #include "core/logging.h"
 #include "ui/symbols.h"
@@ -12,6 +13,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <optional>
 
 using namespace quillet;
 
@@ -34,7 +36,24 @@ int handOver(const LaunchRequest& request, const UserDefaults& standard, const Q
 
 int main(int argc, char** argv)
 {
+    // What needs no windows is answered before the application object looks for a display.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    const LaunchRequest request = LaunchRequest::parse(arguments, QDir::currentPath());
+    if (!request.error.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qUtf8Printable(request.error));
+        return 2;
+    }
+    if (request.help || request.version) {
+        const QString text = request.help ? usageText() : QStringLiteral("Quillet " QUILLET_VERSION "\n");
+        std::fputs(qUtf8Printable(text), stdout);
+        return 0;
+    }
+
+    std::optional<GraphicalSessionGuard> guard(std::in_place);
     QApplication app(argc, argv);
+    guard.reset();
     QApplication::setApplicationName(QStringLiteral("Quillet"));
     QApplication::setApplicationDisplayName(QStringLiteral("Quillet"));
     QApplication::setApplicationVersion(QStringLiteral(QUILLET_VERSION));
@@ -42,12 +61,6 @@ int main(int argc, char** argv)
     QApplication::setWindowIcon(QIcon(Symbols::path(QStringLiteral("quillet"))));
     // The program lives in the tray: closing its last window does not end it.
     QApplication::setQuitOnLastWindowClosed(false);
-
-    const LaunchRequest request = LaunchRequest::parse(QApplication::arguments(), QDir::currentPath());
-    if (!request.error.isEmpty()) {
-        std::fprintf(stderr, "%s\n", qUtf8Printable(request.error));
-        return 2;
-    }
 
     std::unique_ptr<FileUserDefaults> standard = FileUserDefaults::standard(QApplication::arguments());
     const std::optional<QString> profile = AppModel::profile(*standard);
@@ -64,8 +77,9 @@ int main(int argc, char** argv)
     case AppBus::Claim::alreadyRuns:
         return handOver(request, *standard, profile.value_or(QString()));
     case AppBus::Claim::failed:
-        qCCritical(lcApp, "Quillet could not make sure it runs only once; it starts anyway.");
-        break;
+        // Two copies would write over each other's files.
+        qCCritical(lcApp, "Quillet could not make sure it runs only once, so it does not start.");
+        return 1;
     }
 
     AppDelegate delegate(*standard);
@@ -81,7 +95,7 @@ int main(int argc, char** argv)
         if (!text && request.addSelection)
             text = QGuiApplication::clipboard()->text(QClipboard::Selection);
         if (text && AppBus::acceptsAddedText(*text))
-            delegate.addToQuillet(*text);
+            delegate.addAtLaunch(*text);
     });
     return app.exec();
 }

@@ -50,4 +50,17 @@ QMenuBar* MainMenu::make(AppDelegate& target, QWidget* window)
     return bar;
 }
 
+void MainMenu::addShortcuts(AppDelegate& target, QWidget* window)
+{
+    // The menus stay, hidden, as the owners of their items; the window holds those with a key.
+    QMenuBar* bar = make(target, window);
+    bar->hide();
+    for (QAction* top : bar->actions()) {
+        for (QAction* item : top->menu()->actions()) {
+            if (!item->shortcut().isEmpty())
+                window->addAction(item);
+        }
+    }
+}
+
 } // namespace quillet

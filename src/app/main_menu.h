@@ -12,6 +12,9 @@ namespace MainMenu {
 
 QMenuBar* make(AppDelegate& target, QWidget* window);
 
+// The same items' keyboard shortcuts for a window that shows no menu bar (the about window).
+void addShortcuts(AppDelegate& target, QWidget* window);
+
 } // namespace MainMenu
 
 } // namespace quillet

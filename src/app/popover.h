@@ -7,6 +7,9 @@
 
 #include <functional>
 
+class QScreen;
+class QScrollArea;
+
 namespace quillet {
 
 // The tray icon's popover: a frameless popup under the icon (or at the top right of the screen
@@ -16,7 +19,8 @@ class Popover : public QWidget {
 public:
     explicit Popover(QWidget* parent = nullptr);
 
-    // The page shown inside; the popover takes ownership.
+    // The page shown inside; the popover takes ownership. A page taller than the screen's
+    // available area scrolls inside the popover.
     void setContent(QWidget* content);
     QWidget* content() const { return content_; }
 
@@ -33,13 +37,19 @@ public:
     std::function<void()> onClose;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
     void place(const QRect& anchor);
+    // Sizes the popover to its page, within the available area of its screen.
+    void fit();
+    QRect availableArea() const;
 
+    QScrollArea* scroll_;
     QPointer<QWidget> content_;
+    QPointer<QScreen> screen_;
     QElapsedTimer sinceClose_;
 };
 

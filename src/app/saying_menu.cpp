@@ -37,6 +37,8 @@ SayingMenu::SayingMenu(const Saying& saying, SayingModel& model, QWidget* parent
 {
     menu_ = new QMenu(this);
     connect(this, &QAbstractButton::pressed, this, &SayingMenu::popUp);
+    // Once the menu has gone (and given the mouse back), the pointer may be elsewhere.
+    connect(menu_, &QMenu::aboutToHide, this, [this] { QTimer::singleShot(0, this, &SayingMenu::refreshHover); });
     buildMenu();
 }
 

@@ -80,7 +80,8 @@ void save(const Saying& saying, const SavePanel& panel)
     if (!path)
         return;
     QString error;
-    if (!SafeFile::write(*path, *png, &error)) {
+    // Saved where the user chose, for whoever they mean to show it to.
+    if (!SafeFile::write(*path, *png, &error, SafeFile::Access::usual)) {
         qCCritical(lcApp, "Saving the picture failed: %s", qUtf8Printable(error));
         beep();
     }

@@ -63,14 +63,15 @@ protected:
         if (isDown())
             fill = fill.darker(115);
         else if (underMouse())
-            fill = fill.lighter(108);
+            fill = fill.darker(108);
         painter.fillPath(shape(), fill);
         if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
             painter.setPen(QPen(withAlpha(fill.darker(140), 0.9), 1.5));
             painter.drawPath(shape());
         }
         constexpr double side = 11;  // a 12-point bold symbol
-        const QImage plus = Symbols::image(QStringLiteral("plus"), QSizeF(side, side), Qt::white, devicePixelRatioF());
+        const QImage plus =
+            Symbols::image(QStringLiteral("plus"), QSizeF(side, side), Styles::onAccent(), devicePixelRatioF());
         painter.drawImage(QPointF((width() - side) / 2, (height() - side) / 2), plus);
     }
     bool hitButton(const QPoint& pos) const override { return shape().contains(QPointF(pos)); }
@@ -121,8 +122,8 @@ protected:
         if (isDown())
             fill = fill.darker(115);
         else if (underMouse())
-            fill = fill.lighter(prominent ? 108 : 103);
-        const QColor ink = prominent ? QColor(Qt::white) : palette().color(QPalette::ButtonText);
+            fill = prominent ? fill.darker(108) : fill.lighter(103);
+        const QColor ink = prominent ? Styles::onAccent() : palette().color(QPalette::ButtonText);
         QPainterPath shape;
         shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
         painter.fillPath(shape, fill);

@@ -1,5 +1,6 @@
 #include "widget_note.h"
 
+#include "core/logging.h"
 #include "core/saying_model.h"
 #include "core/user_defaults.h"
 #include "core/widget_snapshot.h"
@@ -43,9 +44,15 @@ public:
             return false;
         }
         const std::optional<QString> folder = SharedFolder::url();
-        if (!folder || !SharedFolder::create(*folder)) {
+        if (!folder) {
             deleteLater();
             return false;
+        }
+        // Perhaps only for now (a full disk, a stray file): keep watching and try again.
+        if (!SharedFolder::create(*folder)) {
+            qCWarning(lcApp, "The widget folder %s could not be made private to you; the widgets are not updated.",
+                      qUtf8Printable(*folder));
+            return true;
         }
         if (model_.widgetSnapshot().write(QDir(*folder).filePath(QStringLiteral("widget.json"))))
             requestReload();

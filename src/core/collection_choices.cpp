@@ -49,8 +49,6 @@ std::optional<CollectionStore::State> stateFromJson(const QJsonObject& object, Q
     const std::optional<Date> changedAt = reader.date(u"changedAt", json::DateCoding::iso8601);
     if (!reader.failed() && (!rating || !hidden || !timesShown))
         reader.fail(QStringLiteral("A state lacks \"rating\", \"hidden\" or \"timesShown\"."));
-    if (!reader.failed() && *timesShown < 0)
-        reader.fail(QStringLiteral("A state has a negative \"timesShown\"."));
     if (reader.failed()) {
         *error = reader.error();
         return std::nullopt;

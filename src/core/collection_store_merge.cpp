@@ -15,6 +15,11 @@ bool CollectionStore::apply(const QByteArray& remoteChoices)
     const std::optional<Choices> remote = Choices::decoded(remoteChoices);
     if (!remote)
         return false;
+    // This computer's own file may hold any count; one from elsewhere must be in range.
+    for (const State& state : remote->states) {
+        if (state.timesShown < 0)
+            return false;
+    }
     Choices merged = choices();
     const Date remoteTime = remote->changedAt.value_or(Date::distantPast);
     if (remoteTime > merged.changedAt.value_or(Date::distantPast)) {

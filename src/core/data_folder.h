@@ -8,4 +8,8 @@ namespace quillet {
 // ~/.local/share), or in the temporary folder when the system names no data location.
 QString defaultDataFolder();
 
+// Makes the data folder the user's alone (0700): created so with its missing parents, narrowed
+// when it exists. On failure returns false and describes why.
+bool makeDataFolder(const QString& folder, QString* error = nullptr);
+
 } // namespace quillet

@@ -9,18 +9,51 @@
 
 namespace quillet::SafeFile {
 
-bool write(const QString& path, const QByteArray& bytes, QString* error)
+namespace {
+
+constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+} // namespace
+
+bool makeFolder(const QString& path, QString* error)
+{
+    // Find the nearest folder that exists, then make the missing ones below it, outermost first.
+    QStringList missing;
+    QString folder = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    while (!QFileInfo(folder).isDir()) {
+        missing.prepend(folder);
+        const QString parent = QFileInfo(folder).absolutePath();
+        if (parent == folder)
+            break;
+        folder = parent;
+    }
+    for (const QString& each : missing) {
+        if (!QDir().mkdir(each, ownerOnly | QFileDevice::ExeOwner) && !QFileInfo(each).isDir()) {
+            if (error)
+                *error = QStringLiteral("The folder %1 could not be created.").arg(each);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool write(const QString& path, const QByteArray& bytes, QString* error, Access access)
 {
     const QFileInfo info(path);
-    if (!QDir().mkpath(info.absolutePath())) {
-        if (error)
-            *error = QStringLiteral("The folder %1 could not be created.").arg(info.absolutePath());
+    if (!makeFolder(info.absolutePath(), error))
         return false;
-    }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         if (error)
             *error = file.errorString();
+        return false;
+    }
+    // The new file would take the old one's mode (or 0644); a file the user keeps to themselves
+    // is narrowed on its next write too.
+    if (access == Access::owner && !file.setPermissions(ownerOnly)) {
+        if (error)
+            *error = file.errorString();
+        file.cancelWriting();
         return false;
     }
     if (file.write(bytes) != bytes.size()) {
@@ -94,11 +127,12 @@ std::optional<QString> setAside(const QString& path, Date now, QString* error, c
     for (int counter = 2; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++counter)
         target = stem + QLatin1Char('.') + QString::number(counter) + extension;
 
-    if (QFile::rename(path, target))
-        return target;
+    // The copy holds the same words as the original: it is the user's alone however it was made.
     QFile original(path);
-    if (original.copy(target))
+    if (QFile::rename(path, target) || original.copy(target)) {
+        QFile::setPermissions(target, ownerOnly);
         return target;
+    }
     if (error)
         *error = original.errorString();
     return std::nullopt;

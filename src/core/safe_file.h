@@ -12,9 +12,17 @@ namespace quillet::SafeFile {
 // Files handed over by the user or other programs are read only up to this size.
 inline constexpr qint64 defaultReadLimit = 16 * 1024 * 1024;
 
+// Who may read a written file: the user alone (0600, the user's own words and settings), or
+// anyone the user's umask lets (a picture saved where the user chose).
+enum class Access { owner, usual };
+
 // Replaces the file in one step (a reader sees the old bytes or the new ones, never a mix),
 // creating missing folders first. On failure returns false and describes why.
-bool write(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+bool write(const QString& path, const QByteArray& bytes, QString* error = nullptr, Access access = Access::owner);
+
+// Creates the folder with its missing parents, each new one for the user alone (0700); folders
+// that exist are left as they are. On failure returns false and describes why.
+bool makeFolder(const QString& path, QString* error = nullptr);
 
 struct ReadResult {
     enum class Status { ok, missing, notRegularFile, tooLarge, failed };
@@ -33,7 +41,7 @@ ReadResult read(const QString& path, qint64 maxBytes = defaultReadLimit);
 // before the extension when that name is taken. Moves the file, or copies it when it cannot be
 // moved. Gives the new path, or nothing (with the reason) when the file could be neither moved
 // nor copied. With nameLike given, the new name is made from it instead of the file's own name
-// (in the file's folder all the same).
+// (in the file's folder all the same). The copy is for the user alone (0600).
 std::optional<QString> setAside(const QString& path, Date now, QString* error = nullptr,
                                 const QString& nameLike = QString());
 

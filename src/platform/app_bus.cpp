@@ -40,21 +40,24 @@ AppBus::~AppBus()
 AppBus::Claim AppBus::claim(const QString& profile)
 {
     if (connection_.isConnected()) {
-        if (!connection_.registerObject(objectPath(), this, QDBusConnection::ExportScriptableSlots | QDBusConnection::ExportAllSlots))
-            return Claim::failed;
-        registered_ = true;
-        const auto reply = connection_.interface()->registerService(
-            serviceName(profile), QDBusConnectionInterface::DontQueueService, QDBusConnectionInterface::DontAllowReplacement);
-        if (reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered)
-            return Claim::first;
-        connection_.unregisterObject(objectPath());
-        registered_ = false;
-        if (connection_.interface()->isServiceRegistered(serviceName(profile)))
-            return Claim::alreadyRuns;
-        return Claim::failed;
+        if (connection_.registerObject(objectPath(), this,
+                                       QDBusConnection::ExportScriptableSlots | QDBusConnection::ExportAllSlots)) {
+            registered_ = true;
+            const auto reply = connection_.interface()->registerService(serviceName(profile),
+                                                                        QDBusConnectionInterface::DontQueueService,
+                                                                        QDBusConnectionInterface::DontAllowReplacement);
+            if (reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered)
+                return Claim::first;
+            connection_.unregisterObject(objectPath());
+            registered_ = false;
+            if (connection_.interface()->isServiceRegistered(serviceName(profile)))
+                return Claim::alreadyRuns;
+        }
+        qCWarning(lcPlatform, "The bus name %s could not be had: %s", qUtf8Printable(serviceName(profile)),
+                  qUtf8Printable(connection_.lastError().message()));
     }
 
-    // Without a session bus, a lock file keeps to one copy; nothing can be handed over.
+    // Without the bus name, a lock file keeps to one copy; nothing can be handed over.
     QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (folder.isEmpty())
         folder = QDir::tempPath();
@@ -62,7 +65,11 @@ AppBus::Claim AppBus::claim(const QString& profile)
     lock_->setStaleLockTime(0);
     if (lock_->tryLock(0))
         return Claim::first;
-    return lock_->error() == QLockFile::LockFailedError ? Claim::alreadyRuns : Claim::failed;
+    if (lock_->error() == QLockFile::LockFailedError)
+        return Claim::alreadyRuns;
+    qCWarning(lcPlatform, "The lock file %s could not be made (error %d).", qUtf8Printable(lock_->fileName()),
+              int(lock_->error()));
+    return Claim::failed;
 }
 
 bool AppBus::callerIsTrusted()

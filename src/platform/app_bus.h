@@ -34,7 +34,7 @@ public:
         alreadyRuns,  // another copy of the same profile runs; hand the request over
         failed,       // neither the bus name nor the lock file could be had
     };
-    // Owns the service name, or without a session bus a lock file in the runtime folder.
+    // Owns the service name, or when that cannot be had a lock file in the runtime folder.
     Claim claim(const QString& profile);
 
     // Called on the main thread with what another launch or program asked for.

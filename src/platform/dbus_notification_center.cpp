@@ -121,16 +121,20 @@ void DBusNotificationCenter::requestAuthorization(std::function<void(bool grante
     });
 }
 
+void DBusNotificationCenter::close(const Posted& posted)
+{
+    if (!owner_->isOwner(posted.server))
+        return;  // a server that went away took its notifications with it
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(posted.server, objectPath, interfaceName, QStringLiteral("CloseNotification"));
+    call << posted.id;
+    connection_.send(call);
+}
+
 void DBusNotificationCenter::removeAllDelivered()
 {
-    for (const Posted& posted : std::as_const(posted_)) {
-        if (!owner_->isOwner(posted.server))
-            continue;  // a server that went away took its notifications with it
-        QDBusMessage call = QDBusMessage::createMethodCall(posted.server, objectPath, interfaceName,
-                                                           QStringLiteral("CloseNotification"));
-        call << posted.id;
-        connection_.send(call);
-    }
+    for (const Posted& posted : std::as_const(posted_))
+        close(posted);
     // Whatever the server still says about them is no longer an answer from the user.
     posted_.clear();
 }
@@ -154,9 +158,11 @@ void DBusNotificationCenter::actionInvoked(const QDBusMessage& message)
     const qsizetype index = postedIndex(message.service(), args[0].toUInt());
     if (index < 0)
         return;
-    // One answer per notification: the server closes it after an action.
-    const NotificationRequest request = posted_.takeAt(index).request;
-    emit responseReceived(NotificationResponse{args[1].toString(), request});
+    // One answer per notification. Some servers (dunst) leave it on screen after a button, where
+    // a second click would do nothing: close it ourselves.
+    const Posted answered = posted_.takeAt(index);
+    close(answered);
+    emit responseReceived(NotificationResponse{args[1].toString(), answered.request});
 }
 
 void DBusNotificationCenter::notificationClosed(const QDBusMessage& message)

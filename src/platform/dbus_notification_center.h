@@ -50,6 +50,8 @@ private:
     void hasServer(std::function<void(const QDBusMessage& reply)> done);
     // The record of a notification the current owner of the name holds, or -1.
     qsizetype postedIndex(const QString& sender, uint id) const;
+    // Asks the server that showed it to take the notification away.
+    void close(const Posted& posted);
 
     QDBusConnection connection_;
     BusNameOwner* owner_;

@@ -194,7 +194,7 @@ void FileUserDefaults::update(const QString& key, const std::optional<QJsonObjec
             entries.remove(key);
     };
 
-    QDir().mkpath(QFileInfo(path_).absolutePath());
+    SafeFile::makeFolder(QFileInfo(path_).absolutePath());
     QLockFile lock(path_ + QLatin1String(".lock"));
     if (!lock.tryLock(lockTimeoutMs)) {
         // Keep the change for this run rather than risk writing over another process's change.

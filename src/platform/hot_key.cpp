@@ -95,9 +95,6 @@ void installFilter()
 
 xcb_connection_t* x11Connection()
 {
-    // In a Wayland session an X grab only sees keys while an X window has the focus.
-    if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        return nullptr;
     auto* app = qGuiApp;
     if (!app)
         return nullptr;
@@ -187,9 +184,19 @@ void release(xcb_connection_t* connection, const QList<Grab>& grabs, quint32 own
 
 HotKey::HotKey(QKeyCombination combination, std::function<void()> action)
 {
+    // In a Wayland session an X grab only sees keys while an X window has the focus.
+    if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        problem_ = Problem::wayland;
+        return;
+    }
     xcb_connection_t* connection = x11Connection();
+    if (!connection) {
+        problem_ = Problem::noX11;
+        return;
+    }
+    problem_ = Problem::noKey;
     const std::optional<xcb_keysym_t> sym = keySymOf(combination.key());
-    if (!connection || !sym)
+    if (!sym)
         return;
 
     const KeySymbols symbols(connection);
@@ -253,8 +260,11 @@ HotKey::HotKey(QKeyCombination combination, std::function<void()> action)
     if (refused || held.isEmpty()) {
         // A key held by another program: keep no part of the grab.
         release(connection, held, 0);
+        if (refused)
+            problem_ = Problem::taken;
         return;
     }
+    problem_ = Problem::none;
 
     installFilter();
     id_ = nextID++;

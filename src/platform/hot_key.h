@@ -30,8 +30,19 @@ public:
 
     bool isRegistered() const { return id_ != 0; }
 
+    // Why registration failed.
+    enum class Problem {
+        none,        // registered
+        wayland,     // a Wayland session
+        noX11,       // no connection to an X server
+        noKey,       // the keyboard layout has no key for it, or the combination is not supported
+        taken,       // another X client holds (a variant of) the combination
+    };
+    Problem problem() const { return problem_; }
+
 private:
     quint32 id_ = 0;  // 0: not registered
+    Problem problem_ = Problem::none;
 };
 
 } // namespace quillet

@@ -88,7 +88,7 @@ QAccessibleInterface* disclosureFactory(const QString&, QObject* object)
 
 QColor accent(const QPalette& palette)
 {
-    return palette.color(QPalette::Highlight);
+    return Styles::accent(palette);
 }
 
 void Panel::paintEvent(QPaintEvent*)
@@ -183,6 +183,8 @@ void DisclosureButton::paintEvent(QPaintEvent*)
 ThemeChip::ThemeChip(const QString& theme, bool on, QWidget* parent) : QAbstractButton(parent)
 {
     setText(theme);
+    // setText makes "R&D" answer Alt+D; a user's theme never makes a keyboard mnemonic.
+    setShortcut(QKeySequence());
     setCheckable(true);
     setChecked(on);
     setFont(Styles::font(Styles::TextStyle::caption, QFont::Medium));

@@ -143,6 +143,9 @@ QString SayingPictureCard::fileName(const Saying& saying)
     static const QString extension = QStringLiteral(".png");
     const qsizetype budget = 200 - extension.size();
     name = text::cutToUtf8Bytes(name, budget);
+    // "Amen." would otherwise become "Amen..png"; a trailing blank is as unwelcome in a name.
+    while (!name.isEmpty() && (name.back() == QLatin1Char('.') || name.back().isSpace()))
+        name.chop(1);
     if (name.isEmpty())
         name = QStringLiteral("Quillet");
     return name + extension;

@@ -73,9 +73,15 @@ QColor windowBackground(const QPalette& palette)
     return palette.color(QPalette::Window);
 }
 
-QColor accent(const QPalette& palette)
+QColor accent(const QPalette&)
 {
-    return palette.color(QPalette::Highlight);
+    // One colour in light and dark mode, dark enough for white text at 5.3:1.
+    return QColor(0xb0, 0x4e, 0x1c);
+}
+
+QColor onAccent()
+{
+    return Qt::white;
 }
 
 QPalette darkPalette()
@@ -90,8 +96,8 @@ QPalette darkPalette()
     palette.setColor(QPalette::ButtonText, QColor(0xee, 0xee, 0xee));
     palette.setColor(QPalette::ToolTipBase, QColor(0x3a, 0x3a, 0x3d));
     palette.setColor(QPalette::ToolTipText, QColor(0xee, 0xee, 0xee));
-    palette.setColor(QPalette::Highlight, QColor(0xd9, 0x73, 0x33));
-    palette.setColor(QPalette::HighlightedText, Qt::white);
+    palette.setColor(QPalette::Highlight, accent(palette));
+    palette.setColor(QPalette::HighlightedText, onAccent());
     palette.setColor(QPalette::PlaceholderText, QColor(0x99, 0x99, 0x99));
     return palette;
 }

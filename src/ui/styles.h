@@ -27,8 +27,11 @@ QColor primary(const QPalette& palette);
 QColor secondary(const QPalette& palette);
 QColor separator(const QPalette& palette);
 QColor windowBackground(const QPalette& palette);
-// The accent (tint) colour of prominent buttons and links.
+// The accent (tint) colour of prominent buttons and links: the same in light and dark mode.
 QColor accent(const QPalette& palette);
+// Text and symbols on the accent colour, at a contrast of at least 4.5:1. A pressed or hovered
+// prominent button darkens its fill, never lightens it.
+QColor onAccent();
 
 // The colour at the given opacity (0 to 1).
 QColor withAlpha(QColor color, double alpha);

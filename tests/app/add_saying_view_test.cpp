@@ -3,13 +3,16 @@
 #include "app/popover.h"
 #include "app/popover_view.h"
 #include "ui/saying_fields.h"
+#include "ui/styles.h"
 #include "core/clock.h"
 #include "core/saying_store.h"
 
 #include "support/model_fixture.h"
 #include "support/printers.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QStyle>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -17,6 +20,9 @@
 #include <QTextEdit>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 
 using namespace quillet;
 using namespace quillet::testing;
@@ -118,6 +124,62 @@ TEST_F(AddSayingViewTest, BlankTextCannotBeKept)
 
     QTest::keyClicks(textField(), QStringLiteral("x"));
     EXPECT_TRUE(keep()->isEnabled());
+}
+
+namespace {
+
+double luminance(QColor color)
+{
+    const auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
+}
+
+double contrast(QColor a, QColor b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The colour most pixels of the picture have: a button's fill.
+QColor mostCommon(const QImage& image)
+{
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ++counts[image.pixel(x, y)];
+    return QColor::fromRgb(std::max_element(counts.cbegin(), counts.cend()).key());
+}
+
+} // namespace
+
+TEST_F(AddSayingViewTest, KeepItIsReadableInLightAndDarkModeWithOneAccent)
+{
+    const QPalette saved = QApplication::palette();
+    QList<QColor> fills;
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        QApplication::setPalette(dark ? Styles::darkPalette() : QApplication::style()->standardPalette());
+        open();
+        QTest::keyClicks(textField(), QStringLiteral("Fortune favours the bold."));
+        ASSERT_TRUE(keep()->isEnabled());
+        const QImage picture = keep()->grab().toImage();
+        // The middle rows hold the text; the fill is the most common colour, the text the lightest.
+        const QImage middle = picture.copy(0, picture.height() / 4, picture.width(), picture.height() / 2);
+        const QColor fill = mostCommon(middle);
+        QColor text = fill;
+        for (int y = 0; y < middle.height(); ++y)
+            for (int x = 0; x < middle.width(); ++x)
+                if (luminance(middle.pixelColor(x, y)) > luminance(text))
+                    text = middle.pixelColor(x, y);
+        EXPECT_GE(contrast(fill, text), 4.5) << fill.name().toStdString() << " " << text.name().toStdString();
+        fills.append(fill);
+        picture.save(QStringLiteral(QUILLET_TEST_OUTPUT_DIR "/keep-it-%1.png").arg(dark ? "dark" : "light"));
+        router.setRoute(PopoverRouter::Route::today);
+        popover.performClose();
+        QCoreApplication::processEvents();
+    }
+    QApplication::setPalette(saved);
+    EXPECT_EQ(fills.value(0), fills.value(1));
 }
 
 TEST_F(AddSayingViewTest, KeepingTheFirstSayingMakesItCurrent)

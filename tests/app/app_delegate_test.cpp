@@ -238,6 +238,10 @@ TEST(AppDelegateTest, WithoutAnX11ConnectionTheShortcutIsLoggedAndLaunchGoesOn)
         QtCriticalMsg, "studio.velmora.quillet.app",
         "The add shortcut is taken by another app, so it was not registered."}))
         << log.text().toStdString();
+    // The real reason beside the fixed line.
+    EXPECT_TRUE(log.lines.contains(quillet::testing::LogCapture::Line{
+        QtCriticalMsg, "studio.velmora.quillet.app", "The reason: there is no connection to an X server."}))
+        << log.text().toStdString();
     // Launch went on past it: the tick armed the timer.
     EXPECT_TRUE(app.delegate->timer().isActive());
 }

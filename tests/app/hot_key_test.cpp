@@ -3,6 +3,8 @@
 
 #include "platform/hot_key.h"
 
+#include "platform/app_bus.h"
+
 #include "app/app_delegate.h"
 #include "app/notifier.h"
 #include "app/popover.h"
@@ -19,6 +21,7 @@
 #include "support/log_capture.h"
 #include "support/printers.h"
 
+#include <QDBusConnection>
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
@@ -156,6 +159,7 @@ TEST(HotKeyTest, AKeyHeldByAnotherProgramFailsAndKeepsNoPartOfTheGrab)
         int fired = 0;
         HotKey hotKey(HotKey::addShortcut, [&] { ++fired; });
         EXPECT_FALSE(hotKey.isRegistered()) << held;
+        EXPECT_EQ(hotKey.problem(), HotKey::Problem::taken) << held;
         // The variants it could have had are free again.
         OtherProgram other;
         for (uint16_t lock : variants) {
@@ -173,6 +177,7 @@ TEST(HotKeyTest, AWaylandSessionFailsRegistration)
     HotKey hotKey(HotKey::addShortcut, [] {});
     qunsetenv("WAYLAND_DISPLAY");
     EXPECT_FALSE(hotKey.isRegistered());
+    EXPECT_EQ(hotKey.problem(), HotKey::Problem::wayland);
 }
 
 namespace {
@@ -207,6 +212,12 @@ bool logged(const quillet::testing::LogCapture& log)
 {
     return log.lines.contains(
         quillet::testing::LogCapture::Line{QtCriticalMsg, "studio.velmora.quillet.app", QString::fromLatin1(takenLine)});
+}
+
+bool loggedReason(const quillet::testing::LogCapture& log, const QString& reason)
+{
+    return log.lines.contains(quillet::testing::LogCapture::Line{QtCriticalMsg, "studio.velmora.quillet.app",
+                                                                 QStringLiteral("The reason: ") + reason});
 }
 
 } // namespace
@@ -273,5 +284,40 @@ TEST(HotKeyTest, ATakenShortcutIsLoggedAndLaunchGoesOn)
     Launched app;
     EXPECT_FALSE(app.delegate->hotKey()->isRegistered());
     EXPECT_TRUE(logged(log)) << log.text().toStdString();
+    // (A copy of Quillet that another test started may run on the session bus too.)
+    EXPECT_TRUE(log.text().contains("The reason: another program holds Super+Shift+K")) << log.text().toStdString();
     EXPECT_TRUE(app.delegate->timer().isActive());  // the launch tick ran after it
+}
+
+TEST(HotKeyTest, TheLogNamesTheRealReasonBesideTheFixedLine)
+{
+    REQUIRE_X11();
+    {
+        // Another profile's copy of Quillet holds the key (and its name on the session bus).
+        QDBusConnection other = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "another-quillet");
+        if (!other.isConnected())
+            GTEST_SKIP() << "no session bus";
+        const QString name = AppBus::serviceName(QStringLiteral("other%1").arg(QCoreApplication::applicationPid()));
+        ASSERT_TRUE(other.registerService(name));
+        OtherProgram holder;
+        ASSERT_TRUE(holder.grab(superShift));
+        quillet::testing::LogCapture log;
+        Launched app;
+        EXPECT_TRUE(logged(log));
+        EXPECT_TRUE(loggedReason(
+            log, "another program holds Super+Shift+K; a copy of Quillet with another profile runs and may be the one."))
+            << log.text().toStdString();
+        other.unregisterService(name);
+        QDBusConnection::disconnectFromBus("another-quillet");
+    }
+    {
+        qputenv("WAYLAND_DISPLAY", "wayland-0");
+        quillet::testing::LogCapture log;
+        Launched app;
+        qunsetenv("WAYLAND_DISPLAY");
+        EXPECT_TRUE(logged(log));
+        EXPECT_TRUE(loggedReason(
+            log, "this is a Wayland session, where a program cannot grab a shortcut for the whole desktop."))
+            << log.text().toStdString();
+    }
 }

@@ -45,3 +45,27 @@ TEST(LaunchRequestTest, Table)
         EXPECT_EQ(!request.error.isEmpty(), c.error) << c.arguments.join(' ').toStdString();
     }
 }
+
+TEST(LaunchRequestTest, HelpAndVersionAreOptionsNotLaunchKeys)
+{
+    struct Case {
+        QStringList arguments;
+        bool help;
+        bool version;
+    };
+    const Case cases[] = {
+        {{"quillet", "--help"}, true, false},
+        {{"quillet", "-h"}, true, false},
+        {{"quillet", "--version"}, false, true},
+        {{"quillet", "-profile", "work", "-h"}, true, false},
+        {{"quillet", "--add", "-h"}, false, false},  // the text to add
+        {{"quillet"}, false, false},
+    };
+    for (const Case& c : cases) {
+        const auto request = LaunchRequest::parse(c.arguments, "/w");
+        EXPECT_EQ(request.help, c.help) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(request.version, c.version) << c.arguments.join(' ').toStdString();
+        EXPECT_TRUE(request.error.isEmpty()) << c.arguments.join(' ').toStdString();
+        EXPECT_TRUE(request.files.isEmpty()) << c.arguments.join(' ').toStdString();
+    }
+}

@@ -132,3 +132,38 @@ TEST(NotifierOverDBus, AnswersMoveTheRatingAndMarkTheSayingRead)
 }
 
 } // namespace
+
+namespace {
+
+// Servers such as dunst leave a notification on screen after one of its buttons: an answered one
+// would stay, and a second click on it would do nothing.
+TEST(NotifierOverDBus, AnAnsweredNotificationIsClosed)
+{
+    PrivateBus bus;
+    ASSERT_TRUE(bus.isRunning());
+    FakeNotificationServer server(bus, true);
+    ASSERT_TRUE(server.isReady());
+    Notifier notifier(std::make_unique<DBusNotificationCenter>(bus.connect()));
+    int answers = 0;
+    notifier.onNudge = [&](const QUuid&, int) { ++answers; };
+    notifier.onOpen = [&] { ++answers; };
+    notifier.start();
+    Saying saying;
+    saying.id = QUuid::createUuid();
+    saying.text = QStringLiteral("Fortune favours the bold.");
+
+    QJsonArray expected;
+    for (const char* action : {"saying.more", "saying.less", "default"}) {
+        SCOPED_TRACE(action);
+        const qsizetype before = server.received().size();
+        notifier.post(saying, false);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server.received().size() > before; }, 5000));
+        const uint id = uint(server.received().last().toObject()[QStringLiteral("id")].toInteger());
+        server.invoke(id, QString::fromLatin1(action));
+        expected.append(qint64(id));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return server.closed() == expected; }, 5000)) << server.closed().size();
+    }
+    EXPECT_EQ(answers, 3);
+}
+
+} // namespace

@@ -8,6 +8,9 @@
 #include "library/collection_offer.h"
 #include "library/window_router.h"
 
+#include "platform/beep.h"
+
+#include "support/log_capture.h"
 #include "support/printers.h"
 #include "support/running_app.h"
 
@@ -65,12 +68,14 @@ TEST(OpenedFilesTest, TheFirstUsableCollectionIsOffered)
         const char* name;
         QList<const char*> files;
         std::optional<QString> offered;
+        int passedOver;  // each is logged with the reason
     };
     const Case cases[] = {
-        {"a damaged file is passed over", {"damaged.quillet", "second.quillet"}, QStringLiteral("Second")},
-        {"only the first of two is offered", {"first.quillet", "second.quillet"}, QStringLiteral("First")},
-        {"a pipe is not read (it would block)", {"pipe.quillet", "first.quillet"}, QStringLiteral("First")},
-        {"no regular file of at most 16 MiB", {"folder.quillet", "large.quillet", "missing.quillet", "pipe.quillet"}, std::nullopt},
+        {"a damaged file is passed over", {"damaged.quillet", "second.quillet"}, QStringLiteral("Second"), 1},
+        {"only the first of two is offered", {"first.quillet", "second.quillet"}, QStringLiteral("First"), 0},
+        {"a pipe is not read (it would block)", {"pipe.quillet", "first.quillet"}, QStringLiteral("First"), 1},
+        {"no regular file of at most 16 MiB", {"folder.quillet", "large.quillet", "missing.quillet", "pipe.quillet"}, std::nullopt, 4},
+        {"not a collection", {"damaged.quillet"}, std::nullopt, 1},
     };
     const Files files;
     for (const Case& c : cases) {
@@ -80,7 +85,16 @@ TEST(OpenedFilesTest, TheFirstUsableCollectionIsOffered)
         for (const char* name : c.files)
             paths << files.path(name);
 
+        int beeps = 0;
+        BeepOverride counting([&] { ++beeps; });
+        LogCapture log;
         app.delegate->open(paths, QString());
+        EXPECT_EQ(log.count(QtWarningMsg, QLatin1StringView("studio.velmora.quillet.app")), c.passedOver)
+            << log.text().toStdString();
+        for (int i = 0; i < c.passedOver; ++i)  // the files passed over come first in each case
+            EXPECT_TRUE(log.text().contains(files.path(c.files[i]))) << c.files[i];
+        // The user asked for these files: when none could be opened, say so with a beep.
+        EXPECT_EQ(beeps, c.offered ? 0 : 1);
 
         const std::optional<SharedCollection>& waiting = CollectionOffer::shared().waiting();
         EXPECT_EQ(waiting ? std::optional<QString>(waiting->name) : std::nullopt, c.offered);

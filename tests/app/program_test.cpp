@@ -113,3 +113,61 @@ TEST(ProgramTest, AnEmptyProfileUsesTheDefaultFolderButWritesNoWidgetSnapshot)
     EXPECT_FALSE(QFile::exists(folders.dir.filePath("data/group.studio.velmora.quillet/widget.json")));
     stop(*process);
 }
+
+TEST(ProgramTest, WithoutTheBusNameOrTheLockFileTheProgramDoesNotStart)
+{
+    Folders folders;
+    QFile blocker(folders.dir.filePath("blocker"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QProcessEnvironment env = folders.environment();
+    env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + folders.dir.filePath("no-bus"));
+    // Neither the runtime folder nor the temporary folder can hold a lock file (/proc takes no
+    // new files, not even from root).
+    env.insert("XDG_RUNTIME_DIR", folders.dir.filePath("blocker/runtime"));
+    env.insert("TMPDIR", "/proc");
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(QUILLET_PROGRAM), {"-profile", "alone"});
+    ASSERT_TRUE(process.waitForFinished(10000));
+    EXPECT_EQ(process.exitCode(), 1);
+    EXPECT_TRUE(process.readAllStandardError().contains("could not make sure it runs only once"));
+    EXPECT_FALSE(QFile::exists(folders.dir.filePath("data/Quillet-alone")));
+}
+
+TEST(ProgramTest, WithoutADisplayTheProgramSaysItNeedsAGraphicalSession)
+{
+    Folders folders;
+    QProcessEnvironment env = folders.environment();
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        env.remove(name);
+    const auto run = [&](const QStringList& arguments) {
+        auto process = std::make_unique<QProcess>();
+        process->setProcessEnvironment(env);
+        process->start(QStringLiteral(QUILLET_PROGRAM), arguments);
+        EXPECT_TRUE(process->waitForFinished(10000)) << arguments.join(' ').toStdString();
+        return process;
+    };
+    for (const QStringList& arguments : {QStringList{}, QStringList{"--add", "Carpe diem"}, QStringList{"-open", "add"}}) {
+        auto process = run(arguments);
+        const QByteArray error = process->readAllStandardError();
+        EXPECT_EQ(process->exitStatus(), QProcess::NormalExit) << arguments.join(' ').toStdString();
+        EXPECT_EQ(process->exitCode(), 1) << arguments.join(' ').toStdString();
+        EXPECT_TRUE(error.contains("Quillet needs a graphical session")) << error.toStdString();
+        EXPECT_FALSE(error.contains("Reinstalling")) << error.toStdString();
+    }
+
+    // A usage problem is still named as such.
+    auto wrong = run({"--frobnicate"});
+    EXPECT_EQ(wrong->exitCode(), 2);
+    EXPECT_TRUE(wrong->readAllStandardError().contains("Unknown option: --frobnicate"));
+
+    for (const QStringList& arguments : {QStringList{"--help"}, QStringList{"-h"}}) {
+        auto help = run(arguments);
+        EXPECT_EQ(help->exitCode(), 0);
+        EXPECT_TRUE(help->readAllStandardOutput().startsWith("Usage: quillet")) << arguments.join(' ').toStdString();
+    }
+    auto version = run({"--version"});
+    EXPECT_EQ(version->exitCode(), 0);
+    EXPECT_EQ(version->readAllStandardOutput(), QByteArray("Quillet " QUILLET_VERSION "\n"));
+}

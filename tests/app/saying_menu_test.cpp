@@ -12,6 +12,8 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QCursor>
+#include <QEnterEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImage>
@@ -95,6 +97,28 @@ TEST_F(SayingMenuTest, AnOwnSayingCanRestACollectionSayingCanBeKeptOrHidden)
     EXPECT_EQ(titles(menu().menu()), (QStringList{"Keep as mine", "Don't show again", "---", "Copy", "Copy as Picture",
                                                   "Save Picture\u2026", "Share Picture\u2026"}));
     EXPECT_EQ(menu().toolTip(), QStringLiteral("Keep this saying as your own, stop seeing it, or copy it"));
+}
+
+TEST_F(SayingMenuTest, TheButtonIsNoLongerLitOnceItsMenuClosesElsewhere)
+{
+    build();
+    model->add(draft(QStringLiteral("Mine")), now);
+    SayingMenu& button = menu();
+    QCursor::setPos(button.mapToGlobal(QPoint(-200, -200)));
+    const QImage resting = button.grab().toImage();
+
+    // The pointer comes over the button, presses it, and leaves while the menu holds the mouse.
+    QCursor::setPos(button.mapToGlobal(button.rect().center()));
+    QEnterEvent enter(QPointF(button.rect().center()), QPointF(button.mapToGlobal(button.rect().center())),
+                      QPointF(button.mapToGlobal(button.rect().center())));
+    QApplication::sendEvent(&button, &enter);
+    EXPECT_NE(button.grab().toImage(), resting);  // lit under the pointer
+    QTest::mousePress(&button, Qt::LeftButton, {}, button.rect().center());
+    ASSERT_TRUE(button.menu()->isVisible());
+    QCursor::setPos(button.mapToGlobal(QPoint(-200, -200)));
+    button.menu()->close();
+    settle();
+    EXPECT_EQ(button.grab().toImage(), resting);
 }
 
 TEST_F(SayingMenuTest, DontShowAgainHidesTheCollectionSayingAndShowsAnother)
@@ -195,7 +219,7 @@ TEST_F(SayingMenuInPopoverTest, SharePictureWritesTheJpegAndOffersThePickerFromT
 {
     LogCapture log;
     choose(QStringLiteral("Share Picture\u2026"));
-    const QString file = cache.filePath(QStringLiteral("quillet/Shared pictures/Well begun is half done..jpg"));
+    const QString file = cache.filePath(QStringLiteral("quillet/Shared pictures/Well begun is half done.jpg"));
     EXPECT_TRUE(QFileInfo::exists(file)) << file.toStdString();
     const QList<QMenu*> menus = openMenus();
     ASSERT_EQ(menus.size(), 1);
@@ -226,7 +250,7 @@ TEST_F(SayingMenuInPopoverTest, SavePictureClosesThePopoverAndACancelledDialogSa
     QCoreApplication::processEvents();
     EXPECT_TRUE(asked);
     EXPECT_FALSE(popoverOpenWhenAsked);
-    EXPECT_EQ(proposed, QStringLiteral("Well begun is half done..png"));
+    EXPECT_EQ(proposed, QStringLiteral("Well begun is half done.png"));
     EXPECT_EQ(log.count(QtCriticalMsg, QLatin1StringView("studio.velmora.quillet.app")), 0);
     EXPECT_EQ(beeps, 0);
 }

@@ -13,6 +13,8 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -279,4 +281,42 @@ TEST(TrayTest, BeforeLaunchThePopoverDoesNotOpen)
     app.delegate->showPopover(Route::add);
     EXPECT_FALSE(app.delegate->popover().isShown());
     EXPECT_EQ(app.delegate->router().route(), Route::today);
+}
+
+TEST(TrayTest, APopoverTallerThanTheScreenFitsAndScrolls)
+{
+    Running app({{"demo", QString("1")}});
+    // About 3,400 characters: far taller than the screen at the popover's width.
+    QString text;
+    while (text.size() < 3400)
+        text += QStringLiteral("The longest journey begins with a single step, and then another. ");
+    app.addSaying(text);
+    app.model().ensureCurrent(clock::now());
+    ASSERT_TRUE(app.model().current());
+    ASSERT_EQ(app.model().current()->text, text.trimmed());
+    app.delegate->showPopover(Route::today);
+    Popover& popover = app.delegate->popover();
+    ASSERT_TRUE(popover.isShown());
+    auto* scroll = popover.findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    QScrollBar* bar = scroll->verticalScrollBar();
+    // The page shows the saying once control returns to the event loop; the popover follows.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isVisible() && popover.content()->height() > popover.height(); },
+                                2000));
+
+    const QRect available = popover.screen()->availableGeometry();
+    EXPECT_TRUE(available.contains(popover.geometry()))
+        << popover.height() << " high at " << popover.y() << " on " << available.height();
+    // The page is whole inside, and scrolls down to its last line.
+    bar->setValue(bar->maximum());
+    const QPoint bottom = popover.content()->mapTo(&popover, QPoint(0, popover.content()->height()));
+    EXPECT_LE(std::abs(bottom.y() - popover.height()), 1);
+    popover.grab().save(QStringLiteral(QUILLET_TEST_OUTPUT_DIR "/popover-long-saying.png"));
+
+    // A short saying brings the popover back to the page's own height.
+    app.addSaying(QStringLiteral("Brevity is the soul of wit."));
+    app.model().remove(*app.model().currentID(), clock::now());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return popover.height() == popover.content()->height(); }, 2000))
+        << popover.height() << " " << popover.content()->height();
+    EXPECT_FALSE(bar->isVisible());
 }

@@ -4,10 +4,12 @@
 #include "core/saying_model.h"
 #include "core/saying_store.h"
 #include "core/user_defaults.h"
+#include "support/log_capture.h"
 #include "support/printers.h"
 
 #include <QDBusConnection>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
@@ -99,6 +101,28 @@ TEST(WidgetNoteTest, AProfileOrDemoKeyStopsTheWriter)
         QTest::qWait(100);
         EXPECT_FALSE(QFileInfo::exists(s.snapshot)) << key;
     }
+}
+
+TEST(WidgetNoteTest, AFolderThatCannotBeMadeIsLoggedAndTriedAgainOnTheNextChange)
+{
+    ModelWithFolder s;
+    const QString folder = QFileInfo(s.snapshot).absolutePath();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(folder).absolutePath()));
+    QFile blocker(folder);  // a file where the folder should be
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    quillet::testing::LogCapture log;
+    WidgetNote::keepFresh(*s.model, s.standard);
+    EXPECT_EQ(log.count(QtWarningMsg, QLatin1StringView("studio.velmora.quillet.app")), 1) << log.text().toStdString();
+    EXPECT_TRUE(log.text().contains(folder)) << log.text().toStdString();
+
+    ASSERT_TRUE(QFile::remove(folder));
+    SayingDraft draft;
+    draft.text = "Still waters run deep.";
+    s.model->add(draft, Date(700000100));
+    s.model->ensureCurrent(Date(700000100));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(s.snapshot); }, 2000));
 }
 
 #include "widget_note_test.moc"

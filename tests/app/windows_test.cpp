@@ -164,11 +164,22 @@ TEST(WindowsTest, TheMenuBarHasItsItemsAndShortcuts)
     };
     EXPECT_EQ(menuItems(*bar), expected);
 
-    // The about window has the same menu bar.
+    // The about window shows no menu bar but answers the same keys.
     app.delegate->showAbout();
     DismissableWindow* about = app.delegate->windows().window(QStringLiteral("about"));
     ASSERT_TRUE(about);
-    EXPECT_EQ(menuItems(*qobject_cast<QMenuBar*>(about->menuWidget())), expected);
+    EXPECT_EQ(about->menuWidget(), nullptr);
+    for (const QMenuBar* hidden : about->findChildren<QMenuBar*>())
+        EXPECT_FALSE(hidden->isVisible());
+    QStringList keys;
+    for (const QAction* action : about->actions())
+        keys << action->text() + QLatin1Char('\t') + action->shortcut().toString(QKeySequence::PortableText);
+    QStringList expectedKeys;
+    for (const QString& entry : expected) {
+        if (!entry.endsWith(QLatin1Char('\t')) && entry.contains(QLatin1Char('\t')))
+            expectedKeys << entry;
+    }
+    EXPECT_EQ(keys, expectedKeys);
 }
 
 TEST(WindowsTest, MenuItemsAct)
@@ -188,7 +199,7 @@ TEST(WindowsTest, MenuItemsAct)
     // About Quillet brings the about window back up; Close closes the window it belongs to.
     item(*qobject_cast<QMenuBar*>(library->menuWidget()), QStringLiteral("About Quillet"))->trigger();
     EXPECT_TRUE(QTest::qWaitForWindowActive(about));
-    item(*qobject_cast<QMenuBar*>(about->menuWidget()), QStringLiteral("Close"))->trigger();
+    QTest::keyClick(about, Qt::Key_W, Qt::ControlModifier);
     EXPECT_EQ(app.delegate->windows().window(QStringLiteral("about")), nullptr);
     EXPECT_NE(app.delegate->windows().window(QStringLiteral("main")), nullptr);
 }

@@ -333,8 +333,9 @@ TEST_F(CollectionStoreTest, ChoicesFileIsReadStrictly)
         {"no states", R"({"enabled":[],"mix":"mostlyMine"})", false},
         {"state without timesShown", R"({"enabled":[],"mix":"mostlyMine","states":{
             "11111111-0000-0000-0000-000000000001":{"rating":1,"hidden":false}}})", false},
-        {"negative count", R"({"enabled":[],"mix":"mostlyMine","states":{
-            "11111111-0000-0000-0000-000000000001":{"rating":1,"hidden":false,"timesShown":-1}}})", false},
+        // Like the sayings' own reader, any whole count is taken as it stands.
+        {"negative count", R"({"enabled":["north"],"mix":"halfAndHalf","states":{
+            "11111111-0000-0000-0000-000000000001":{"rating":1,"hidden":false,"timesShown":-1}}})", true},
         {"date out of range", QByteArray(good).replace("2023-03-08", "9999-03-08"), false},
         {"not JSON", "{\"enabled\":", false},
         {"a list", "[]", false},

@@ -311,12 +311,18 @@ TEST(SayingFieldsTest, KnownThemesComeAfterTheSuggestionsAndTextsStayPlain)
 {
     SayingDraft draft;
     draft.themes = {QStringLiteral("CALM"), QStringLiteral("<b>bold</b>")};
-    Form form(draft, {QStringLiteral("Gardens"), QStringLiteral("wit")});
+    Form form(draft, {QStringLiteral("Gardens"), QStringLiteral("wit"), QStringLiteral("R&D")});
     form.standard.setBool(SayingFields::showsMoreKey, true);
     form.show();
     using Chips = QList<QPair<QString, bool>>;
     EXPECT_EQ(form.chips(), (Chips{{"Focus", false}, {"Motivation", false}, {"Wit", false}, {"Calm", true},
-                                   {"Gardens", false}, {"<b>bold</b>", true}}));
+                                   {"Gardens", false}, {"R&D", false}, {"<b>bold</b>", true}}));
+    // A user's "&" is a letter, not a keyboard mnemonic.
+    QAbstractButton* research = form.chip("R&D");
+    ASSERT_NE(research, nullptr);
+    EXPECT_TRUE(research->shortcut().isEmpty());
+    QTest::keyClick(&form.window, Qt::Key_D, Qt::AltModifier);
+    EXPECT_FALSE(research->isChecked());
     // Switching Calm off removes every spelling of it.
     form.draft.themes = {QStringLiteral("CALM"), QStringLiteral("Joy"), QStringLiteral("calm")};
     form.fields->showDraft();

@@ -96,7 +96,10 @@ TEST(SayingPictureCardTest, FileNameTakesTheFirstFiveWordsWithoutTroublesomeChar
         {"empty text", "", "Quillet.png"},
         {"only white space", " \n\t ", "Quillet.png"},
         {"one word of removed characters", "???", "Quillet.png"},
-        {"two such words leave a space, which is a name", "?? **", " .png"},
+        {"two such words leave only a space", "?? **", "Quillet.png"},
+        {"trailing full stops and blanks go before the extension", "Amen. ...", "Amen.png"},
+        {"a cut that ends in a space drops it", "one two three four five. six", "one two three four five.png"},
+        {"dots inside stay", "Wait... what?", "Wait... what.png"},
         {"other scripts stay", "知之为知之 不知为不知", "知之为知之 不知为不知.png"},
     };
     for (const Case& c : cases)
@@ -116,12 +119,12 @@ TEST(SayingPictureCardTest, FileNameStaysWithin200BytesAndCutsBetweenCharacters)
     const QString name = SayingPictureCard::fileName(saying(text));
     const QByteArray bytes = name.toUtf8();
     EXPECT_LE(bytes.size(), 200);
-    EXPECT_EQ(bytes.size(), 194 + 4);
+    EXPECT_EQ(bytes.size(), 193 + 4);  // the space the cut left at the end goes too
     EXPECT_TRUE(name.endsWith(QStringLiteral(".png")));
     const QString stem = name.chopped(4);
     // No character is split: no broken code unit, and the accent stays with its letter.
     EXPECT_EQ(QString::fromUtf8(bytes), name);
-    EXPECT_EQ(stem, first + QLatin1Char(' '));  // not "e" with its accent cut off
+    EXPECT_EQ(stem, first);  // not "e" with its accent cut off
     EXPECT_TRUE(text.startsWith(stem));
 }
 
