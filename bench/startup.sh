@@ -43,7 +43,11 @@ cat >"$scratch/bus.conf" <<CONF
   <type>session</type>
   <listen>unix:path=$scratch/bus</listen>
   <auth>EXTERNAL</auth>
-  <policy context="default"><allow send_destination="*"/><allow own="*"/></policy>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
 </busconfig>
 CONF
 dbus-daemon --config-file="$scratch/bus.conf" --nofork --nopidfile 2>/dev/null &
