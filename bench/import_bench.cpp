@@ -2,13 +2,16 @@
 // entries, and planning 20,000 drafts against 20,000 sayings already in the list.
 // Run a Release or RelWithDebInfo build: build/bench/import_bench
 
+#include "core/safe_file.h"
 #include "core/saying.h"
 #include "core/saying_export.h"
 #include "core/saying_import.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QFile>
 #include <QStringList>
+#include <QTemporaryDir>
 
 using namespace quillet;
 
@@ -43,7 +46,8 @@ QString sentence(int n)
     return picked.join(u' ') + QStringLiteral(", number %1.").arg(n);
 }
 
-QString clippingsFile(int count)
+// A clippings file with CR LF line ends or, when lineFeeds is set, LF alone.
+QString clippingsFile(int count, bool lineFeeds = false)
 {
     const QString mark(QChar(0xFEFF));
     QString text;
@@ -57,6 +61,8 @@ QString clippingsFile(int count)
                         .arg(i).arg(i * 3).arg(i * 3 + 2);
         text += sentence(i) + QStringLiteral("\r\n==========\r\n");
     }
+    if (lineFeeds)
+        text.replace(u'\r', QString());
     return text;
 }
 
@@ -92,9 +98,41 @@ void readDrafts(benchmark::State& state, const QString& text)
     state.counters["MiB"] = double(text.size() * 2) / (1024 * 1024);
 }
 
+// Arguments: entries, and 1 for CR LF line ends or 0 for LF.
 void draftsFromClippings(benchmark::State& state)
 {
-    readDrafts(state, clippingsFile(int(state.range(0))));
+    readDrafts(state, clippingsFile(int(state.range(0)), state.range(1) == 0));
+}
+
+// What the import of a file costs beyond the drafts: reading it and decoding its UTF-8, the
+// measure the drafts and the plan are held against.
+void readAndDecode(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("My Clippings.txt"));
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            state.SkipWithError("cannot write the file");
+        file.write(clippingsFile(int(state.range(0)), state.range(1) == 0).toUtf8());
+    }
+    for (auto _ : state) {
+        const SafeFile::ReadResult read = SafeFile::read(path);
+        const QString text = QString::fromUtf8(read.bytes);
+        benchmark::DoNotOptimize(text.size());
+    }
+}
+
+// The drafts of a clippings file and their plan against as many sayings already in the list.
+void draftsAndPlan(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    const QString text = clippingsFile(count, state.range(1) == 0);
+    const QList<Saying> existing = sayings(count, count / 2);
+    for (auto _ : state) {
+        const SayingImport::Plan result = SayingImport::plan(SayingImport::drafts(text), existing);
+        benchmark::DoNotOptimize(result);
+    }
 }
 
 void draftsFromCsv(benchmark::State& state)
@@ -126,7 +164,12 @@ void plan(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(draftsFromClippings)->Arg(entries)->Unit(benchmark::kMillisecond);
+BENCHMARK(draftsFromClippings)
+    ->ArgsProduct({{entries, entries * 2}, {0, 1}})
+    ->ArgNames({"entries", "crlf"})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(readAndDecode)->Args({entries, 1})->ArgNames({"entries", "crlf"})->Unit(benchmark::kMillisecond);
+BENCHMARK(draftsAndPlan)->Args({entries, 1})->ArgNames({"entries", "crlf"})->Unit(benchmark::kMillisecond);
 BENCHMARK(draftsFromCsv)->Arg(entries)->Unit(benchmark::kMillisecond);
 BENCHMARK(plan)
     ->Arg(entries / 4)->Arg(entries / 2)->Arg(entries)->Arg(entries * 2)

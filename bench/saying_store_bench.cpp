@@ -1,9 +1,18 @@
-// How long the own-sayings file takes to load and to rewrite with a large list.
+// How long the own-sayings file takes to load and to rewrite with a large list, and what the
+// loaded list costs in memory. Run a Release build: build/bench/saying_store_bench
 
+#include "core/safe_file.h"
+#include "core/saying_list_reader.h"
 #include "core/saying_store.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <optional>
+
+#include <malloc.h>
+#include <unistd.h>
 
 #include <benchmark/benchmark.h>
 
@@ -48,14 +57,92 @@ struct Folder {
     }
 };
 
+// Resident memory and heap in use, in bytes.
+struct Memory {
+    double resident = 0;
+    double heap = 0;
+
+    static Memory now()
+    {
+        Memory memory;
+        QFile statm(QStringLiteral("/proc/self/statm"));
+        if (statm.open(QIODevice::ReadOnly))
+            memory.resident = statm.readAll().split(' ').value(1).toDouble() * double(sysconf(_SC_PAGESIZE));
+        memory.heap = double(mallinfo2().uordblks);
+        return memory;
+    }
+};
+
 void loadTheFile(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    const Folder folder(count);
+    {
+        // What the loaded list costs the process, once the load has given back what it used.
+        malloc_trim(0);
+        const Memory before = Memory::now();
+        const SayingStore store(folder.path);
+        const Memory after = Memory::now();
+        state.counters["resident_B_per_saying"] = (after.resident - before.resident) / count;
+        state.counters["heap_B_per_saying"] = (after.heap - before.heap) / count;
+    }
+    for (auto _ : state) {
+        std::optional<SayingStore> store(std::in_place, folder.path);
+        benchmark::DoNotOptimize(store->sayings().size());
+        // Only the load counts, not taking the list down again.
+        state.PauseTiming();
+        store.reset();
+        state.ResumeTiming();
+    }
+    state.counters["file_MB"] = double(QFileInfo(folder.path).size()) / 1e6;
+}
+
+// The file read alone, for comparison with the whole load.
+void readTheFile(benchmark::State& state)
 {
     const Folder folder(int(state.range(0)));
     for (auto _ : state) {
-        SayingStore store(folder.path);
-        benchmark::DoNotOptimize(store.sayings().size());
+        const SafeFile::ReadResult read = SafeFile::read(folder.path, SayingStore::fileReadLimit);
+        benchmark::DoNotOptimize(read.bytes.size());
     }
-    state.counters["file_MB"] = double(QFileInfo(folder.path).size()) / 1e6;
+}
+
+// Decoding the bytes alone, without reading the file.
+void decodeTheFile(benchmark::State& state)
+{
+    const Folder folder(int(state.range(0)));
+    const QByteArray bytes = SafeFile::read(folder.path, SayingStore::fileReadLimit).bytes;
+    for (auto _ : state) {
+        std::optional<QList<Saying>> sayings = SayingListReader::read(bytes);
+        benchmark::DoNotOptimize(sayings->size());
+        state.PauseTiming();
+        sayings.reset();
+        state.ResumeTiming();
+    }
+}
+
+// One change to one saying in the middle of the list, saved.
+void editOne(benchmark::State& state)
+{
+    const Folder folder(int(state.range(0)));
+    SayingStore store(folder.path);
+    const QUuid id = store.sayings().at(store.sayings().size() / 2).id;
+    SayingDraft draft(store.sayings().at(store.sayings().size() / 2));
+    int i = 0;
+    for (auto _ : state) {
+        draft.note = QStringLiteral("Edited %1 times.").arg(++i);
+        store.edit(id, draft, Date(700000000));
+    }
+}
+
+void rateOne(benchmark::State& state)
+{
+    const Folder folder(int(state.range(0)));
+    SayingStore store(folder.path);
+    const QUuid id = store.sayings().at(store.sayings().size() / 2).id;
+    int i = 0;
+    for (auto _ : state)
+        store.setRating(++i % 5 + 1, id, Date(700000000));
 }
 
 void addOne(benchmark::State& state)
@@ -69,7 +156,11 @@ void addOne(benchmark::State& state)
 
 } // namespace
 
+BENCHMARK(readTheFile)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(decodeTheFile)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(loadTheFile)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(addOne)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(editOne)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(rateOne)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

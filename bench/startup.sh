@@ -1,36 +1,105 @@
 #!/usr/bin/env bash
-# Measures how long Quillet takes from exec to a running event loop (its launch sequence writes
-# the widget snapshot from the first turn of the loop), and its resident memory once idle.
-# Usage: bench/startup.sh [path/to/quillet] [runs]
+# Measures how long Quillet takes from exec until its flame is docked in a tray, and its
+# resident memory once idle, with an empty library and with a seeded one, run by run in turn.
+# It runs its own X screen (Xvfb), tray (trayer) and session bus, and never touches yours.
+# Usage: bench/startup.sh [path/to/quillet] [runs] [sayings in the seeded library]
 set -euo pipefail
-program="${1:-$(dirname "$0")/../build/src/app/quillet}"
+program=$(realpath "${1:-$(dirname "$0")/../build/src/app/quillet}")
 runs="${2:-5}"
+count="${3:-20000}"
 
+for tool in Xvfb trayer xdotool xwininfo dbus-daemon awk; do
+  command -v "$tool" >/dev/null || { echo "$tool is not installed" >&2; exit 1; }
+done
+
+scratch=$(mktemp -d)
+pids=()
+cleanup() {
+  local i
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+# A library of the given size, in the layout Quillet writes.
+awk -v n="$count" 'BEGIN {
+  printf "["
+  for (i = 0; i < n; i++) {
+    printf "%s\n  {\n    \"addedAt\" : \"2024-03-01T08:00:00Z\",\n    \"credit\" : \"Someone Wise %d\",\n", (i ? "," : ""), i % 97
+    printf "    \"id\" : \"%08X-8C55-4E3A-9A57-2D4E7C1B9F10\",\n    \"isResting\" : false,\n", i
+    printf "    \"link\" : \"https:\\/\\/example.org\\/sayings\\/%d\",\n    \"modifiedAt\" : \"2024-03-01T08:00:00Z\",\n", i
+    printf "    \"note\" : \"Heard it first at school.\",\n    \"rating\" : %d,\n", i % 6
+    printf "    \"text\" : \"Saying number %d: what we learn with pleasure we never forget, and what we learn in a hurry we keep for a day.\",\n", i
+    printf "    \"themes\" : [\n      \"Calm\",\n      \"Learning\"\n    ],\n    \"timesShown\" : 0,\n    \"work\" : \"A Book of Days\"\n  }"
+  }
+  printf "\n]\n"
+}' >"$scratch/sayings.json"
+
+cat >"$scratch/bus.conf" <<CONF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:path=$scratch/bus</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+CONF
+dbus-daemon --config-file="$scratch/bus.conf" --nofork --nopidfile 2>/dev/null &
+pids+=($!)
+Xvfb -displayfd 4 -screen 0 1024x768x24 -nolisten tcp 4>"$scratch/display" 2>/dev/null &
+pids+=($!)
+until [ -S "$scratch/bus" ] && [ -s "$scratch/display" ]; do sleep 0.05; done
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$scratch/bus" DISPLAY=":$(head -n1 "$scratch/display")"
+export QT_QPA_PLATFORM=xcb
+unset WAYLAND_DISPLAY
+trayer --edge top --align right --widthtype request --height 28 --SetDockType true >/dev/null 2>&1 &
+pids+=($!)
+sleep 1
+
+# The flame: a visible window of the program no larger than 48 pixels.
+docked() {
+  local w
+  for w in $(xdotool search --onlyvisible --class quillet 2>/dev/null); do
+    xwininfo -id "$w" 2>/dev/null | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { exit !(w && w <= 48 && h <= 48) }' \
+      && return 0
+  done
+  return 1
+}
+
+# One launch: milliseconds until docked, and resident megabytes two seconds later.
 measure() {
-  local private
-  private=$(mktemp -d)
-  export HOME="$private/home" XDG_DATA_HOME="$private/data" XDG_CONFIG_HOME="$private/config" \
-         XDG_CACHE_HOME="$private/cache" XDG_RUNTIME_DIR="$private/runtime" QT_QPA_PLATFORM=offscreen
-  mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-  local snapshot="$XDG_DATA_HOME/group.studio.velmora.quillet/widget.json"
-  local start end pid
+  local library=$1 home
+  home=$(mktemp -d "$scratch/home.XXXX")
+  export HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache" \
+         XDG_STATE_HOME="$home/state" XDG_RUNTIME_DIR="$home/runtime"
+  mkdir -p "$XDG_DATA_HOME/Quillet" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+  [ -n "$library" ] && cp "$library" "$XDG_DATA_HOME/Quillet/sayings.json"
+  local start end pid rss
   start=$(date +%s%N)
   "$program" -open none >/dev/null 2>&1 &
   pid=$!
-  until [ -e "$snapshot" ]; do sleep 0.002; done
+  until docked; do
+    kill -0 "$pid" 2>/dev/null || { echo "Quillet ended before its flame was docked" >&2; exit 1; }
+    sleep 0.005
+  done
   end=$(date +%s%N)
   sleep 2
-  local rss
-  rss=$(awk '/VmRSS/ {print $2}' "/proc/$pid/status")
-  kill "$pid"; wait "$pid" 2>/dev/null || true
-  rm -rf "$private"
-  echo "$(( (end - start) / 1000000 )) $(( rss / 1024 ))"
+  rss=$(awk '/VmRSS/ { print $2 }' "/proc/$pid/status")
+  kill "$pid"
+  wait "$pid" 2>/dev/null || true
+  while docked; do sleep 0.05; done
+  echo "$(((end - start) / 1000000)) $((rss / 1024))"
 }
 
-export -f measure
-export program
-echo "run  start-up (ms)  idle resident memory (MB)"
+echo "run  empty: docked (ms)  memory (MB)  |  $count sayings: docked (ms)  memory (MB)"
 for i in $(seq 1 "$runs"); do
-  read -r ms mb < <(dbus-run-session -- bash -c "measure" 2>/dev/null)
-  printf '%3d  %13s  %25s\n' "$i" "$ms" "$mb"
+  read -r empty_ms empty_mb < <(measure "")
+  read -r full_ms full_mb < <(measure "$scratch/sayings.json")
+  printf '%3d  %18s  %11s  |  %*s  %11s\n' "$i" "$empty_ms" "$empty_mb" $((${#count} + 22)) "$full_ms" "$full_mb"
 done

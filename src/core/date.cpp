@@ -62,7 +62,7 @@ QString toIso8601(Date date)
     return QString::fromLatin1(text, sizeof text);
 }
 
-std::optional<Date> fromIso8601(const QString& text)
+std::optional<Date> fromIso8601(QStringView text)
 {
     // YYYY-MM-DDTHH:MM:SS followed by Z or +HH:MM / -HH:MM, with ASCII digits only.
     const qsizetype length = text.size();

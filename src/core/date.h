@@ -38,7 +38,11 @@ inline constexpr Date Date::distantFuture{63113904000.0};
 // ISO 8601 internet date-times: written as YYYY-MM-DDTHH:MM:SSZ with the seconds floored;
 // read only as YYYY-MM-DDTHH:MM:SS followed by Z or +HH:MM / -HH:MM.
 QString toIso8601(Date date);
-std::optional<Date> fromIso8601(const QString& text);
+std::optional<Date> fromIso8601(QStringView text);
+inline std::optional<Date> fromIso8601(const QString& text)
+{
+    return fromIso8601(QStringView(text));
+}
 
 // A stored number of seconds since 2001 as a date, refused when not finite or out of range.
 std::optional<Date> dateFromStoredSeconds(double secondsSince2001);

@@ -11,6 +11,10 @@
 #include <limits>
 #include <cstdio>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace quillet::json {
 
 std::optional<bool> toBool(const QJsonValue& value)
@@ -244,6 +248,11 @@ void StreamWriter::end(char closer)
     out_ += closer;
 }
 
+void StreamWriter::reserve(qsizetype bytes)
+{
+    out_.reserve(bytes);
+}
+
 void StreamWriter::beginArray() { begin('['); }
 void StreamWriter::endArray() { end(']'); }
 void StreamWriter::beginObject() { begin('{'); }
@@ -265,34 +274,84 @@ void StreamWriter::string(QStringView text)
 
 void StreamWriter::escaped(QStringView text)
 {
-    const QByteArray utf8 = text.toUtf8();
-    out_ += '"';
-    const char* run = utf8.constData();
-    const char* const end = run + utf8.size();
-    for (const char* p = run; p < end; ++p) {
-        const auto c = static_cast<unsigned char>(*p);
-        if (c >= 0x20 && c != '"' && c != '\\' && (c != '/' || !escapeSlashes_))
-            continue;
-        out_.append(run, p - run);
-        run = p + 1;
-        switch (c) {
-        case '"': out_ += "\\\""; break;
-        case '\\': out_ += "\\\\"; break;
-        case '/': out_ += "\\/"; break;
-        case '\n': out_ += "\\n"; break;
-        case '\r': out_ += "\\r"; break;
-        case '\t': out_ += "\\t"; break;
-        case '\b': out_ += "\\b"; break;
-        case '\f': out_ += "\\f"; break;
-        default: {
-            char unit[7];
-            std::snprintf(unit, sizeof unit, "\\u%04x", unsigned(c));
-            out_.append(unit, 6);
+    // UTF-16 to escaped UTF-8 in one pass straight into the output (a sayings file holds a
+    // hundred thousand strings). At most six bytes per unit ("\u001f"), and the two quotes.
+    const qsizetype at = out_.size();
+    out_.resize(at + text.size() * 6 + 2);
+    char* const start = out_.data() + at;
+    char* o = start;
+    *o++ = '"';
+    const char16_t* p = text.utf16();
+    const char16_t* const end = p + text.size();
+    while (p < end) {
+#ifdef __SSE2__
+        // Eight units at a time while they are plain ASCII: nothing to escape, one byte each.
+        while (end - p >= 8) {
+            const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            // Units of 0x20 to 0x7E (signed compares hold: the range is far from the sign bit).
+            const __m128i low = _mm_cmplt_epi16(units, _mm_set1_epi16(0x20));
+            const __m128i high = _mm_cmpgt_epi16(units, _mm_set1_epi16(0x7E));
+            const __m128i quote = _mm_cmpeq_epi16(units, _mm_set1_epi16('"'));
+            const __m128i backslash = _mm_cmpeq_epi16(units, _mm_set1_epi16('\\'));
+            const __m128i slash = _mm_and_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16('/')),
+                                                _mm_set1_epi16(escapeSlashes_ ? -1 : 0));
+            const __m128i special = _mm_or_si128(_mm_or_si128(low, high), _mm_or_si128(_mm_or_si128(quote, backslash), slash));
+            if (_mm_movemask_epi8(special) != 0)
+                break;
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm_packus_epi16(units, units));
+            o += 8;
+            p += 8;
         }
+        if (p >= end)
+            break;
+#endif
+        const char16_t c = *p++;
+        if (c < 0x80) {
+            if (c >= 0x20 && c != u'"' && c != u'\\' && (c != u'/' || !escapeSlashes_)) {
+                *o++ = char(c);
+                continue;
+            }
+            *o++ = '\\';
+            switch (c) {
+            case u'"': *o++ = '"'; break;
+            case u'\\': *o++ = '\\'; break;
+            case u'/': *o++ = '/'; break;
+            case u'\n': *o++ = 'n'; break;
+            case u'\r': *o++ = 'r'; break;
+            case u'\t': *o++ = 't'; break;
+            case u'\b': *o++ = 'b'; break;
+            case u'\f': *o++ = 'f'; break;
+            default: {
+                static constexpr char hex[] = "0123456789abcdef";
+                *o++ = 'u';
+                *o++ = '0';
+                *o++ = '0';
+                *o++ = hex[c >> 4];
+                *o++ = hex[c & 0xF];
+            }
+            }
+        } else if (c < 0x800) {
+            *o++ = char(0xC0 | (c >> 6));
+            *o++ = char(0x80 | (c & 0x3F));
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            // A pair becomes one four-byte character; a lone half becomes "?", as toUtf8() has it.
+            if (c <= 0xDBFF && p < end && *p >= 0xDC00 && *p <= 0xDFFF) {
+                const char32_t scalar = 0x10000 + ((char32_t(c) - 0xD800) << 10) + (char32_t(*p++) - 0xDC00);
+                *o++ = char(0xF0 | (scalar >> 18));
+                *o++ = char(0x80 | ((scalar >> 12) & 0x3F));
+                *o++ = char(0x80 | ((scalar >> 6) & 0x3F));
+                *o++ = char(0x80 | (scalar & 0x3F));
+            } else {
+                *o++ = '?';
+            }
+        } else {
+            *o++ = char(0xE0 | (c >> 12));
+            *o++ = char(0x80 | ((c >> 6) & 0x3F));
+            *o++ = char(0x80 | (c & 0x3F));
         }
     }
-    out_.append(run, end - run);
-    out_ += '"';
+    *o++ = '"';
+    out_.truncate(at + (o - start));
 }
 
 void StreamWriter::number(double d)

@@ -82,6 +82,9 @@ class StreamWriter {
 public:
     explicit StreamWriter(Layout layout, Slashes slashes = Slashes::escaped);
 
+    // Room for this many bytes of output, when the caller can tell.
+    void reserve(qsizetype bytes);
+
     void beginArray();
     void endArray();
     void beginObject();

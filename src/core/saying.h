@@ -89,3 +89,8 @@ struct SayingDraft {
 };
 
 } // namespace quillet
+
+// Lists of tens of thousands of sayings grow and shrink by moving their bytes: every member is
+// a Qt value or a plain one that does not point into itself.
+Q_DECLARE_TYPEINFO(quillet::Saying, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(quillet::SayingDraft, Q_RELOCATABLE_TYPE);

@@ -1,10 +1,9 @@
 #include "saying_import.h"
 
-#include "json.h"
+#include "saying_list_reader.h"
 #include "saying_import_readers.h"
 #include "text_classes.h"
 
-#include <QJsonArray>
 #include <QSet>
 
 namespace quillet::SayingImport {
@@ -18,30 +17,25 @@ QString normalised(const QString& text)
     qsizetype start = 0;
     while (start < text.size() && text.at(start) == QChar(0xFEFF))
         ++start;
-    QString result = text.mid(start);
-    if (result.contains(u'\r')) {
-        result.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-        result.replace(u'\r', u'\n');
+    const QStringView rest = QStringView(text).mid(start);
+    if (!rest.contains(u'\r'))
+        return rest.toString();
+    // One pass: QString::replace() of a two-character text is quadratic in Qt 6.4.
+    QString result(rest.size(), Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(result.data());
+    char16_t* const first = out;
+    for (qsizetype i = 0; i < rest.size(); ++i) {
+        const char16_t c = rest[i].unicode();
+        if (c == u'\r') {
+            *out++ = u'\n';
+            if (i + 1 < rest.size() && rest[i + 1] == u'\n')
+                ++i;
+        } else {
+            *out++ = c;
+        }
     }
+    result.truncate(out - first);
     return result;
-}
-
-std::optional<QList<Saying>> sayingList(const QJsonValue& value)
-{
-    if (!value.isArray())
-        return std::nullopt;
-    const QJsonArray array = value.toArray();
-    QList<Saying> sayings;
-    sayings.reserve(array.size());
-    for (const QJsonValue& element : array) {
-        if (!element.isObject())
-            return std::nullopt;
-        std::optional<Saying> saying = Saying::fromJson(element.toObject(), json::DateCoding::iso8601);
-        if (!saying)
-            return std::nullopt;
-        sayings.append(std::move(*saying));
-    }
-    return sayings;
 }
 
 } // namespace
@@ -50,13 +44,8 @@ namespace detail {
 
 std::optional<QList<SayingDraft>> json(const QString& text)
 {
-    const std::optional<QJsonValue> document = json::parse(text.toUtf8());
-    if (!document)
-        return std::nullopt;
-    std::optional<QList<Saying>> sayings = sayingList(*document);
-    // The wrapped form: an object whose "sayings" holds the list; other keys are ignored.
-    if (!sayings && document->isObject())
-        sayings = sayingList(document->toObject().value(QLatin1String("sayings")));
+    const std::optional<QList<Saying>> sayings =
+        SayingListReader::read(text.toUtf8(), SayingListReader::Form::listOrWrapped);
     if (!sayings)
         return std::nullopt;
     QList<SayingDraft> drafts;

@@ -7,18 +7,35 @@
 #include "logging.h"
 #include "safe_file.h"
 #include "saying_import.h"
+#include "saying_list_reader.h"
 #include "saying_merge.h"
 #include "text_classes.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
-#include <QJsonArray>
 #include <QSet>
 
 #include <algorithm>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace quillet {
+
+namespace {
+
+// glibc keeps the memory that reading a large file freed; give it back to the system, since
+// the store lives as long as the program.
+void releaseFreedMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
+} // namespace
 
 QString SayingStore::defaultFileURL()
 {
@@ -38,27 +55,13 @@ void SayingStore::load()
 
     QString error = read.error;
     if (read.ok()) {
-        QList<Saying> loaded;
-        const std::optional<QJsonValue> document = json::parse(read.bytes, &error);
-        if (document && !document->isArray())
-            error = QStringLiteral("The file does not hold a list.");
-        if (document && document->isArray()) {
-            const QJsonArray array = document->toArray();
-            loaded.reserve(array.size());
-            for (const QJsonValue& element : array) {
-                if (!element.isObject()) {
-                    error = QStringLiteral("An entry of the list is not a saying.");
-                    break;
-                }
-                std::optional<Saying> saying = Saying::fromJson(element.toObject(), json::DateCoding::iso8601, &error);
-                if (!saying)
-                    break;
-                loaded.append(std::move(*saying));
-            }
-            if (loaded.size() == array.size()) {
-                sayings_ = std::move(loaded);
-                return;
-            }
+        std::optional<QList<Saying>> loaded = SayingListReader::read(read.bytes, SayingListReader::Form::list, &error);
+        if (loaded) {
+            lastFileSize_ = read.bytes.size();
+            sayings_ = std::move(*loaded);
+            sayings_.squeeze();
+            releaseFreedMemory();
+            return;
         }
     }
 
@@ -91,11 +94,14 @@ void SayingStore::save()
         return;
     }
     json::StreamWriter writer(json::Layout::pretty, json::Slashes::escaped);
+    // The file grows a little at a time: room for the last one and a bit more.
+    writer.reserve(lastFileSize_ + lastFileSize_ / 8 + 4096);
     writer.beginArray();
     for (const Saying& saying : std::as_const(sayings_))
         saying.writeJson(writer, json::DateCoding::iso8601);
     writer.endArray();
     const QByteArray bytes = writer.take();
+    lastFileSize_ = bytes.size();
     QString error;
     isSaved_ = SafeFile::write(fileURL_, bytes, &error);
     if (isSaved_)

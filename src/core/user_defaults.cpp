@@ -52,7 +52,12 @@ void MemoryUserDefaults::setValue(const QString& key, const Value& value)
     const auto it = values_.find(key);
     if (it != values_.end() && *it == value)
         return;
-    values_.insert(key, value);
+    // Assigned in place: QHash::insert() of the variant trips GCC 12's maybe-uninitialized
+    // warning in optimised builds.
+    if (it != values_.end())
+        *it = value;
+    else
+        values_.emplace(key, value);
     emit changed(key);
 }
 
