@@ -5,7 +5,6 @@
 #include <QWidget>
 
 class QButtonGroup;
-class QPushButton;
 
 namespace quillet {
 

@@ -22,7 +22,7 @@ void edit(SayingModel& model, const std::function<void(Schedule&)>& change)
     model.updateSchedule(clock::now(), change);
 }
 
-QVBoxLayout* addSection(QVBoxLayout* form, const QString& header, QWidget** box)
+QVBoxLayout* addSection(QVBoxLayout* form, const QString& header)
 {
     if (!header.isEmpty()) {
         auto* title = new QLabel(header);
@@ -36,8 +36,6 @@ QVBoxLayout* addSection(QVBoxLayout* form, const QString& header, QWidget** box)
     rows->setContentsMargins(12, 10, 12, 10);
     rows->setSpacing(10);
     form->addWidget(panel);
-    if (box)
-        *box = panel;
     return rows;
 }
 

@@ -24,7 +24,7 @@ namespace SettingsForm {
 void edit(SayingModel& model, const std::function<void(Schedule&)>& change);
 
 // A section: the header (when not empty) above a rounded box; gives the box's row layout.
-QVBoxLayout* addSection(QVBoxLayout* form, const QString& header, QWidget** box = nullptr);
+QVBoxLayout* addSection(QVBoxLayout* form, const QString& header);
 
 // The label at the leading edge, the content at the trailing edge.
 QWidget* labelledRow(const QString& label, QWidget* content);

@@ -115,6 +115,8 @@ protected:
         pane->resize(600, 1100);
         pane->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(pane.get()));
+        // The program becoming active reads the permission too: let that happen here.
+        EXPECT_TRUE(QTest::qWaitForWindowActive(pane.get()));
         settle();
         return pane;
     }
