@@ -55,13 +55,20 @@ void AppDelegate::showWindow()
     DismissableWindow* window = windows_->window(mainIdentifier);
     if (!window) {
         QPointer<AppDelegate> self(this);
-        Notifier* notifier = notifier_.get();
+        // The window can outlive the notifier at the end: nothing is asked of it then.
+        const QPointer<Notifier> notifier(notifier_.get());
         SettingsActions settings;
         settings.notificationPermission = [notifier](std::function<void(Notifier::Permission)> done) {
-            notifier->permission(std::move(done));
+            if (notifier)
+                notifier->permission(std::move(done));
         };
         settings.requestNotifications = [notifier](std::function<void(Notifier::Permission)> done) {
-            notifier->requestPermission([notifier, done = std::move(done)](bool) { notifier->permission(done); });
+            if (!notifier)
+                return;
+            notifier->requestPermission([notifier, done = std::move(done)](bool) {
+                if (notifier)
+                    notifier->permission(done);
+            });
         };
         settings.showAbout = [self] {
             if (self)

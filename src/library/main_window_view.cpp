@@ -1,5 +1,6 @@
 #include "main_window_view.h"
 
+#include "library/settings_view.h"
 #include "library/window_router.h"
 
 #include <QLabel>
@@ -22,7 +23,11 @@ MainWindowView::MainWindowView(SayingModel& model, WindowRouter& router, Setting
 
 void MainWindowView::showSection()
 {
-    // The sections' own views take this place as the library window is built out.
+    // The sections' own views take this place as the library window is built out. Each visit to
+    // the settings starts a new pane.
+    delete settingsView_;
+    settingsView_ = nullptr;
+    section_->show();
     switch (router_.section()) {
     case WindowRouter::Section::sayings:
         section_->setText(tr("Your Sayings"));
@@ -31,7 +36,9 @@ void MainWindowView::showSection()
         section_->setText(tr("Collections"));
         break;
     case WindowRouter::Section::settings:
-        section_->setText(tr("Settings"));
+        section_->hide();
+        settingsView_ = new SettingsView(model_, settings_, &sync_, this);
+        layout()->addWidget(settingsView_);
         break;
     }
 }

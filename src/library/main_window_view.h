@@ -30,6 +30,7 @@ private:
     SettingsActions settings_;
     CloudSync& sync_;
     QLabel* section_ = nullptr;
+    QWidget* settingsView_ = nullptr;
 };
 
 } // namespace quillet

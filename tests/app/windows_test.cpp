@@ -5,11 +5,14 @@
 #include "app/main_menu.h"
 #include "app/popover.h"
 #include "app/window_manager.h"
+#include "library/settings_view.h"
 #include "library/window_router.h"
+#include "platform/realtime_timer.h"
 
 #include "support/printers.h"
 #include "support/running_app.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -264,4 +267,31 @@ TEST(WindowsTest, OpeningAWindowClosesThePopover)
         EXPECT_FALSE(app.delegate->popover().isShown());
         EXPECT_EQ(app.delegate->router().route(), PopoverRouter::Route::today);
     }
+}
+
+TEST(WindowsTest, TheSettingsPaneReachesTheTickTheNotifierAndTheAboutWindow)
+{
+    Running app({{"demo", QString("1")}});
+    app.center->status = NotificationAuthorization::denied;
+    app.delegate->showSettings();
+    DismissableWindow* window = app.delegate->windows().window("main");
+    ASSERT_NE(window, nullptr);
+    auto* pane = window->findChild<SettingsView*>();
+    ASSERT_NE(pane, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pane->permission() == NotificationPermission::denied; }, 3000));
+
+    const auto click = [&](const char* name) {
+        auto* button = pane->findChild<QAbstractButton*>(QString::fromLatin1(name));
+        ASSERT_NE(button, nullptr) << name;
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(std::min(10, button->width() / 2), button->height() / 2));
+    };
+    // Every return is driven by presence alone: no timer; set times arm it again.
+    click("arrival.everyReturn");
+    EXPECT_EQ(app.model().schedule().arrival, Schedule::Arrival::everyReturn);
+    EXPECT_FALSE(app.delegate->timer().isActive());
+    click("arrival.setTimes");
+    EXPECT_TRUE(app.delegate->timer().isActive());
+
+    click("about");
+    EXPECT_NE(app.delegate->windows().window("about"), nullptr);
 }

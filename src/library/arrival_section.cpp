@@ -1,0 +1,208 @@
+#include "library/arrival_section.h"
+
+#include "core/calendar.h"
+#include "core/clock.h"
+#include "core/saying_model.h"
+#include "library/settings_form.h"
+#include "library/weekday_picker.h"
+#include "ui/toggle_switch.h"
+#include "ui/words.h"
+#include "ui/wrapping_text.h"
+
+#include <QButtonGroup>
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalBlocker>
+#include <QTimeEdit>
+#include <QTimeZone>
+#include <QVBoxLayout>
+
+namespace quillet {
+
+namespace {
+
+using Arrival = Schedule::Arrival;
+using Frequency = Schedule::Frequency;
+
+// The moment that is today at the schedule's time of day (a time the day skips moves to the
+// next one that exists); now itself when the calendar cannot place it.
+Date todayAt(const Schedule& schedule)
+{
+    const Date now = clock::now();
+    return Calendar::current().timeOnDay(schedule.hour, schedule.minute, 0, now).value_or(now);
+}
+
+// The locale's short time format without seconds (some locales' short format carries them).
+QString hoursAndMinutes(const QLocale& locale)
+{
+    QString format = locale.timeFormat(QLocale::ShortFormat);
+    format.remove(QRegularExpression(QStringLiteral("[^hHmapAP]?s+")));
+    return format;
+}
+
+} // namespace
+
+ArrivalSection::ArrivalSection(SayingModel& model, QWidget* parent) : QWidget(parent), model_(model)
+{
+    auto* rows = new QVBoxLayout(this);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(10);
+
+    // The rhythm.
+    arrivals_ = new QButtonGroup(this);
+    const struct {
+        Arrival arrival;
+        QString title;
+        QString detail;
+    } choices[] = {
+        {Arrival::firstOfDay, tr("When I first open my computer each day"),
+         tr("Your saying is waiting the moment you sit down in the morning.")},
+        {Arrival::everyReturn, tr("Every time I come back to my computer"),
+         tr("A fresh one after each break, never more than one an hour.")},
+        {Arrival::setTimes, tr("At set times of day"), tr("You choose the time, and how often.")},
+    };
+    auto* arrivalBox = new QWidget(this);
+    arrivalBox->setAccessibleName(tr("When"));
+    auto* arrivalRows = new QVBoxLayout(arrivalBox);
+    arrivalRows->setContentsMargins(0, 0, 0, 0);
+    arrivalRows->setSpacing(8);
+    for (const auto& choice : choices) {
+        auto* row = new ChoiceRow(choice.title, choice.detail, arrivalBox);
+        row->button()->setObjectName(QStringLiteral("arrival.") + Schedule::rawValue(choice.arrival));
+        arrivals_->addButton(row->button(), int(choice.arrival));
+        arrivalRows->addWidget(row);
+    }
+    rows->addWidget(arrivalBox);
+    connect(arrivals_, &QButtonGroup::idClicked, this, [this](int id) {
+        SettingsForm::edit(model_, [id](Schedule& s) { s.arrival = Arrival(id); });
+    });
+
+    // How often, as segments.
+    frequencies_ = new QButtonGroup(this);
+    auto* segments = new QWidget(this);
+    auto* segmentRow = new QHBoxLayout(segments);
+    segmentRow->setContentsMargins(0, 0, 0, 0);
+    segmentRow->setSpacing(0);
+    const struct {
+        Frequency frequency;
+        QString title;
+    } frequencies[] = {
+        {Frequency::onceADay, tr("Once a day")},
+        {Frequency::twiceADay, tr("Twice a day")},
+        {Frequency::everyFewHours, tr("Every few hours")},
+    };
+    for (const auto& frequency : frequencies) {
+        auto* segment = new QPushButton(frequency.title, segments);
+        segment->setObjectName(QStringLiteral("frequency.") + Schedule::rawValue(frequency.frequency));
+        segment->setCheckable(true);
+        frequencies_->addButton(segment, int(frequency.frequency));
+        segmentRow->addWidget(segment);
+    }
+    frequencyRow_ = SettingsForm::labelledRow(tr("How often"), segments);
+    rows->addWidget(frequencyRow_);
+    connect(frequencies_, &QButtonGroup::idClicked, this, [this](int id) {
+        SettingsForm::edit(model_, [id](Schedule& s) { s.frequency = Frequency(id); });
+    });
+
+    // From what time.
+    time_ = new QTimeEdit(this);
+    time_->setObjectName(QStringLiteral("time"));
+    time_->setDisplayFormat(hoursAndMinutes(QLocale()));
+    timeLabel_ = new QLabel(this);
+    timeLabel_->setTextFormat(Qt::PlainText);
+    timeLabel_->setBuddy(time_);
+    timeRow_ = SettingsForm::labelledRow(timeLabel_, time_);
+    rows->addWidget(timeRow_);
+    connect(time_, &QTimeEdit::editingFinished, this, &ArrivalSection::writeTime);
+
+    // On which days.
+    weekdays_ = new WeekdayPicker(this);
+    rows->addWidget(SettingsForm::labelledRow(tr("On"), weekdays_));
+    connect(weekdays_, &WeekdayPicker::selectionEdited, this, [this](const QSet<int>& days) {
+        SettingsForm::edit(model_, [&days](Schedule& s) { s.weekdays = days; });
+    });
+
+    // Whether a due saying waits.
+    waiting_ = new ToggleSwitch(this);
+    waiting_->setObjectName(QStringLiteral("waitUntilAtMac"));
+    waiting_->setAccessibleName(tr("Wait until I'm at my computer"));
+    waitingHelp_ = SettingsForm::caption(QString());
+    waitingHelp_->setObjectName(QStringLiteral("waitingHelp"));
+    waitingRow_ = SettingsForm::labelledRow(SettingsForm::twoLines(tr("Wait until I'm at my computer"), waitingHelp_),
+                                            waiting_);
+    rows->addWidget(waitingRow_);
+    connect(waiting_, &QAbstractButton::clicked, this, [this](bool on) {
+        SettingsForm::edit(model_, [on](Schedule& s) { s.waitUntilAtMac = on; });
+    });
+
+    connect(&model_, &SayingModel::scheduleChanged, this, &ArrivalSection::refresh);
+    refresh();
+}
+
+QString ArrivalSection::waitingHelp() const
+{
+    const QString time = Words::time(todayAt(model_.schedule()));
+    return model_.schedule().waitUntilAtMac
+               ? tr("If your computer is asleep or locked at %1, your saying will be there when you come back.").arg(time)
+               : tr("If your computer is asleep at %1, you'll miss that saying and get the next one.").arg(time);
+}
+
+QTime ArrivalSection::shownTime() const
+{
+    const Date moment = todayAt(model_.schedule());
+    const QTimeZone zone(Calendar::current().zoneName().toUtf8());
+    return QDateTime::fromMSecsSinceEpoch(qint64(moment.secondsSince1970() * 1000), zone.isValid() ? zone : QTimeZone::utc())
+        .time();
+}
+
+void ArrivalSection::writeTime()
+{
+    // Leaving the picker untouched writes nothing, even where the shown time differs from the
+    // stored one (a time the day skips shows as the next one that exists).
+    const QTime time = time_->time();
+    if (!time.isValid() || time == shownTime_)
+        return;
+    // Only the time of day counts; the picker's day is not looked at.
+    SettingsForm::edit(model_, [&time](Schedule& s) {
+        s.hour = time.hour();
+        s.minute = time.minute();
+    });
+}
+
+void ArrivalSection::refresh()
+{
+    // Showing the schedule is not changing it: no control may write back from here.
+    const Schedule& schedule = model_.schedule();
+    const bool setTimes = schedule.arrival == Arrival::setTimes;
+    {
+        const QSignalBlocker blockArrivals(arrivals_);
+        arrivals_->button(int(schedule.arrival))->setChecked(true);
+    }
+    {
+        const QSignalBlocker blockFrequencies(frequencies_);
+        frequencies_->button(int(schedule.frequency))->setChecked(true);
+    }
+    {
+        const QSignalBlocker blockTime(time_);
+        shownTime_ = shownTime();
+        time_->setTime(shownTime_);
+    }
+    {
+        const QSignalBlocker blockDays(weekdays_);
+        weekdays_->setSelection(schedule.weekdays);
+    }
+    {
+        const QSignalBlocker blockWaiting(waiting_);
+        waiting_->setChecked(schedule.waitUntilAtMac);
+    }
+    timeLabel_->setText(schedule.frequency == Frequency::onceADay ? tr("At") : tr("Starting at"));
+    waitingHelp_->setText(waitingHelp());
+    frequencyRow_->setVisible(setTimes);
+    timeRow_->setVisible(setTimes);
+    waitingRow_->setVisible(setTimes);
+}
+
+} // namespace quillet
