@@ -15,26 +15,10 @@ namespace quillet {
 
 namespace {
 
-// The pane uses only the coordinator's switch, its status and the status's sentence. The
-// switch's setter and the sentences come with the sync engine; a coordinator without them
-// keeps its switch as it is and shows only a problem's own text.
-template <typename Sync>
-void turn(Sync& sync, bool on)
+// The status in words, dates said relative to now.
+QString sentence(const CloudSync::Status& status)
 {
-    if constexpr (requires { sync.setOn(on); })
-        sync.setOn(on);
-}
-
-template <typename Status>
-QString sentence(const Status& status)
-{
-    const auto relativeDate = [](Date moment) {
-        return Words::relativeDate(moment, clock::now(), Calendar::current());
-    };
-    if constexpr (requires { status.words(relativeDate); })
-        return status.words(relativeDate);
-    else
-        return status.kind() == Status::Kind::problem ? status.text() : QString();
+    return status.words([](Date moment) { return Words::relativeDate(moment, clock::now(), Calendar::current()); });
 }
 
 } // namespace
@@ -51,7 +35,7 @@ SyncSection::SyncSection(CloudSync& sync, QWidget* parent) : QWidget(parent), sy
     rows->addWidget(SettingsForm::labelledRow(SettingsForm::twoLines(tr("Keep my list on all my devices"), words_),
                                               switch_));
     connect(switch_, &QAbstractButton::clicked, this, [this](bool on) {
-        turn(sync_, on);
+        sync_.setOn(on);
         // The switch shows the coordinator's switch, whatever became of the click.
         refresh();
     });
