@@ -46,7 +46,7 @@ QString withLineSeparators(QString text)
 class TextBlock {
 public:
     TextBlock(const QString& text, const QFont& font, double width, double spacing)
-        : layout_(withLineSeparators(text), font), font_(font), width_(width), spacing_(spacing)
+        : layout_(withLineSeparators(text), font), font_(font), width_(width)
     {
         QTextOption option(Qt::AlignLeading);
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -101,7 +101,6 @@ private:
     QTextLayout layout_;
     QFont font_;
     double width_;
-    double spacing_;
     double height_ = 0;
     int shownLines_ = 0;
 };
