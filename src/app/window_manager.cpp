@@ -23,8 +23,10 @@ void DismissableWindow::closeEvent(QCloseEvent* event)
 {
     QMainWindow::closeEvent(event);
     // A copy runs: the callback may replace or clear onClose, which would destroy it mid-call.
-    if (event->isAccepted() && onClose)
-        std::function<void()>(onClose)();
+    if (event->isAccepted() && onClose) {
+        const std::function<void()> callback = onClose;
+        callback();
+    }
 }
 
 WindowManager::WindowManager(UserDefaults& standardDefaults, QObject* parent)
