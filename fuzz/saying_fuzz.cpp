@@ -22,14 +22,19 @@ void roundTrip(const QJsonObject& object, json::DateCoding coding)
     FUZZ_CHECK(!saying->modifiedAt || saying->modifiedAt->isInStoredRange());
     FUZZ_CHECK(!saying->lastShownAt || saying->lastShownAt->isInStoredRange());
 
-    // Written either way and read again, it is the same saying.
-    const QJsonObject written = saying->toJson(coding);
-    FUZZ_CHECK(Saying::fromJson(written, coding) == saying);
+    // Once written, a saying reads back as itself, whether written as an object or streamed.
+    // (The first write may floor the moment a missing "addedAt" was given, in ISO dates.)
+    const std::optional<Saying> stored = Saying::fromJson(saying->toJson(coding), coding);
+    FUZZ_CHECK(stored);
+    FUZZ_CHECK(Saying::fromJson(stored->toJson(coding), coding) == stored);
     json::StreamWriter stream(json::Layout::pretty);
-    saying->writeJson(stream, coding);
+    stored->writeJson(stream, coding);
     const std::optional<QJsonValue> streamed = json::parse(stream.take());
     FUZZ_CHECK(streamed && streamed->isObject());
-    FUZZ_CHECK(Saying::fromJson(streamed->toObject(), coding) == saying);
+    FUZZ_CHECK(Saying::fromJson(streamed->toObject(), coding) == stored);
+    const QJsonValue added = object.value(QStringLiteral("addedAt"));
+    if (!added.isNull() && !added.isUndefined())
+        FUZZ_CHECK(stored == saying);
 }
 
 } // namespace

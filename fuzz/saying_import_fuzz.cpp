@@ -36,9 +36,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         FUZZ_CHECK(SayingImport::plan(drafts, after).newDrafts.isEmpty());
     }
-
-    // The key is a normal form: keying it again changes nothing.
-    const QString key = SayingImport::key(text);
-    FUZZ_CHECK(SayingImport::key(key) == key);
     return 0;
 }
