@@ -122,6 +122,7 @@ TEST(SafeFileTest, AWriteRemovesStaleTemporaryFilesOfItsFile)
         QFile file(dir.filePath(name));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("{\"half\": ");
+        file.flush();  // before the time is set: a later flush would stamp the file anew
         ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-ageSeconds),
                                      QFileDevice::FileModificationTime));
     };

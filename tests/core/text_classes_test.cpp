@@ -93,8 +93,9 @@ TEST(TextClassesTest, CutsToAByteBudgetBetweenCharacters)
         {"ab" + family, 20, "ab" + family},
         {family + "x", 17, QString::fromUtf8("👨\u200D👩\u200D")},      // first character too long: scalars
         {QString::fromUtf8("𝄞"), 3, ""},                                   // nor a half scalar
-        {QString::fromUtf8("😀😀 क"), 9, QString::fromUtf8("😀😀")},       // pairs stay whole beside Devanagari
+        {QString::fromUtf8("😀😀 क"), 8, QString::fromUtf8("😀😀")},       // pairs stay whole beside Devanagari
         {QString::fromUtf8("😀😀 क"), 7, QString::fromUtf8("😀")},
+        {QString::fromUtf8("😀😀 क"), 11, QString::fromUtf8("😀😀 ")},
         {QString(QChar(0xD83D)) + "abc", 3, QString(QChar(0xD83D))},         // a lone surrogate takes 3 bytes
     };
     for (const Case& c : cases) {
