@@ -11,12 +11,12 @@ using namespace quillet;
 namespace {
 
 // The same request written the plain way: keys as "-key value" (or "--key=value" when the value
-// starts with "--"), then the requests, then "--" and the files.
+// starts with "--" or the key with "-", as "---key=value" gives), then the requests, then "--" and the files.
 QStringList canonical(const LaunchArguments& parsed)
 {
     QStringList words{QStringLiteral("quillet")};
     for (auto it = parsed.keys.begin(); it != parsed.keys.end(); ++it) {
-        if (it.value().startsWith(QStringLiteral("--")))
+        if (it.value().startsWith(QStringLiteral("--")) || it.key().startsWith(u'-'))
             words << QStringLiteral("--") + it.key() + QLatin1Char('=') + it.value();
         else
             words << QLatin1Char('-') + it.key() << it.value();
