@@ -22,13 +22,25 @@ void DismissableWindow::keyPressEvent(QKeyEvent* event)
 void DismissableWindow::closeEvent(QCloseEvent* event)
 {
     QMainWindow::closeEvent(event);
-    if (event->isAccepted() && onClose)
-        onClose();
+    // A copy runs: the callback may replace or clear onClose, which would destroy it mid-call.
+    if (event->isAccepted() && onClose) {
+        const std::function<void()> callback = onClose;
+        callback();
+    }
 }
 
 WindowManager::WindowManager(UserDefaults& standardDefaults, QObject* parent)
     : QObject(parent), defaults_(standardDefaults)
 {
+}
+
+WindowManager::~WindowManager()
+{
+    // The windows have no parent: those still open, or closed but not yet released, go with us.
+    for (const QPointer<DismissableWindow>& window : std::as_const(windows_))
+        delete window.data();
+    for (const QPointer<DismissableWindow>& window : std::as_const(closing_))
+        delete window.data();
 }
 
 DismissableWindow* WindowManager::window(const QString& identifier) const
@@ -53,12 +65,14 @@ void WindowManager::adopt(const QString& identifier, DismissableWindow* window, 
     windows_.insert(identifier, window);
 }
 
-void WindowManager::windowWillClose(const QString& identifier, DismissableWindow* window)
+void WindowManager::windowWillClose(QString identifier, DismissableWindow* window)
 {
     defaults_.setData(frameKey(identifier), window->saveGeometry());
     window->onClose = nullptr;
     windows_.remove(identifier);
     // Release the window and its content on the next turn, once the close has finished.
+    closing_.removeAll(nullptr);
+    closing_.append(window);
     QTimer::singleShot(0, window, &QObject::deleteLater);
 }
 

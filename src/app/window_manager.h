@@ -30,6 +30,8 @@ class WindowManager : public QObject {
     Q_OBJECT
 public:
     explicit WindowManager(UserDefaults& standardDefaults, QObject* parent = nullptr);
+    // Deletes the windows it still keeps.
+    ~WindowManager() override;
 
     DismissableWindow* window(const QString& identifier) const;
     // Keeps the window under the identifier until it closes; restores its saved frame, or
@@ -39,10 +41,12 @@ public:
     static QString frameKey(const QString& identifier) { return QStringLiteral("window.") + identifier; }
 
 private:
-    void windowWillClose(const QString& identifier, DismissableWindow* window);
+    // The identifier is a copy: the closing callback that holds the original is cleared here.
+    void windowWillClose(QString identifier, DismissableWindow* window);
 
     UserDefaults& defaults_;
     QHash<QString, QPointer<DismissableWindow>> windows_;
+    QList<QPointer<DismissableWindow>> closing_;  // closed, to be deleted on the next turn
 };
 
 } // namespace quillet

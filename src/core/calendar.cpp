@@ -123,6 +123,15 @@ date::local_seconds toLocal(const date::time_zone* zone, date::sys_seconds momen
     return zone ? zone->to_local(moment) : date::local_seconds{moment.time_since_epoch()};
 }
 
+// Day counts beyond this many cannot lead from one stored moment to another (the stored range spans
+// about 1.46 million days); refusing them first keeps the day arithmetic clear of int overflow.
+constexpr int dayLimit = 2'000'000;
+
+bool isWithinDayLimit(int days)
+{
+    return days >= -dayLimit && days <= dayLimit;
+}
+
 date::sys_seconds toSys(const date::time_zone* zone, date::local_seconds local)
 {
     // earliest: a skipped time becomes the moment of the jump, a repeated one its first occurrence.
@@ -142,7 +151,8 @@ int Calendar::weekday(Date moment) const
 
 std::optional<Date> Calendar::timeOnDay(int hour, int minute, int second, Date day, int daysLater) const
 {
-    if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59)
+    if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59
+        || !isWithinDayLimit(daysLater))
         return std::nullopt;
     const auto m = toMoment(day);
     if (!m)
@@ -154,6 +164,8 @@ std::optional<Date> Calendar::timeOnDay(int hour, int minute, int second, Date d
 
 std::optional<Date> Calendar::addingDays(int days, Date moment) const
 {
+    if (!isWithinDayLimit(days))
+        return std::nullopt;
     const auto m = toMoment(moment);
     if (!m)
         return std::nullopt;

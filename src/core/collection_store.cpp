@@ -353,9 +353,11 @@ void CollectionStore::take(const Choices& value)
 
 bool CollectionStore::take(const SharedCollection& collection)
 {
-    const QString id = collection.id();
+    // A copy first: the collection given may be one of added_, which the removal destroys.
+    SharedCollection kept = collection;
+    const QString id = kept.id();
     const qsizetype removed = added_.removeIf([&](const SharedCollection& entry) { return entry.id() == id; });
-    added_.append(collection);
+    added_.append(std::move(kept));
     emit addedChanged();
     rebuildLibrary();
     return removed == 0;

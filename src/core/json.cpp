@@ -448,7 +448,9 @@ QByteArray write(const QJsonArray& array, Layout layout, Slashes slashes)
     return write(QJsonValue(array), layout, slashes);
 }
 
-std::optional<QJsonValue> parse(const QByteArray& bytes, QString* error)
+namespace {
+
+std::optional<QJsonValue> parseAsIs(const QByteArray& bytes, QString* error)
 {
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
@@ -464,6 +466,91 @@ std::optional<QJsonValue> parse(const QByteArray& bytes, QString* error)
     if (error)
         *error = QStringLiteral("The document is empty.");
     return std::nullopt;
+}
+
+// Whether the bytes may hold a surrogate escape ("\\uD800" to "\\uDFFF"): only then is a lone
+// surrogate possible, since the reader refuses surrogates coded in UTF-8.
+bool mayHoldSurrogateEscape(const QByteArray& bytes)
+{
+    const char* const data = bytes.constData();
+    const qsizetype size = bytes.size();
+    for (qsizetype at = bytes.indexOf("\\u"); at >= 0 && at + 3 < size; at = bytes.indexOf("\\u", at + 2)) {
+        const char first = data[at + 2];
+        const char second = data[at + 3];
+        if ((first == 'd' || first == 'D') && ((second >= '8' && second <= '9') || (second >= 'a' && second <= 'f')
+                                               || (second >= 'A' && second <= 'F')))
+            return true;
+    }
+    return false;
+}
+
+// The text with every surrogate that is not half of a pair replaced by U+FFFD.
+QString withoutLoneSurrogates(const QString& text, bool& changed)
+{
+    QString result;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (!c.isSurrogate())
+            continue;
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        if (result.isNull())
+            result = text;
+        result[i] = QChar::ReplacementCharacter;
+    }
+    if (result.isNull())
+        return text;
+    changed = true;
+    return result;
+}
+
+QJsonValue withoutLoneSurrogates(const QJsonValue& value, bool& changed)
+{
+    switch (value.type()) {
+    case QJsonValue::String:
+        return withoutLoneSurrogates(value.toString(), changed);
+    case QJsonValue::Array: {
+        QJsonArray array = value.toArray();
+        for (qsizetype i = 0; i < array.size(); ++i) {
+            bool elementChanged = false;
+            const QJsonValue element = withoutLoneSurrogates(array.at(i), elementChanged);
+            if (elementChanged)
+                array.replace(i, element);
+            changed = changed || elementChanged;
+        }
+        return array;
+    }
+    case QJsonValue::Object: {
+        const QJsonObject object = value.toObject();
+        QJsonObject result;
+        for (auto it = object.begin(); it != object.end(); ++it)
+            result.insert(withoutLoneSurrogates(it.key(), changed), withoutLoneSurrogates(it.value(), changed));
+        return result;
+    }
+    default:
+        return value;
+    }
+}
+
+} // namespace
+
+std::optional<QJsonValue> parse(const QByteArray& bytes, QString* error)
+{
+    // Qt keeps an escaped lone surrogate ("\\ud83d") as it is, and writing it out would turn it
+    // into "?": read it as U+FFFD, so that what is written back is what was read.
+    if (mayHoldSurrogateEscape(bytes)) {
+        std::optional<QJsonValue> value = parseAsIs(bytes, error);
+        if (value) {
+            bool changed = false;
+            const QJsonValue repaired = withoutLoneSurrogates(*value, changed);
+            if (changed)
+                return repaired;
+        }
+        return value;
+    }
+    return parseAsIs(bytes, error);
 }
 
 } // namespace quillet::json

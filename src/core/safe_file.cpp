@@ -1,10 +1,13 @@
 #include "safe_file.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cmath>
 
 namespace quillet::SafeFile {
@@ -12,6 +15,29 @@ namespace quillet::SafeFile {
 namespace {
 
 constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+// A write killed between its temporary file ("name.XXXXXX", QSaveFile's pattern) and the rename
+// leaves the temporary file behind. One that nobody has written to for this long is not another
+// writer's work in progress.
+constexpr qint64 staleSeconds = 60;
+
+void removeStaleTemporaryFiles(const QFileInfo& target)
+{
+    const QString name = target.fileName();
+    static const QRegularExpression suffix(QStringLiteral("^\\.[A-Za-z0-9]{6}$"));
+    const QDateTime cutoff = QDateTime::currentDateTimeUtc().addSecs(-staleSeconds);
+    const QFileInfoList candidates = target.absoluteDir().entryInfoList(
+        {name + QStringLiteral(".??????")}, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    for (const QFileInfo& candidate : candidates) {
+        if (!suffix.match(QStringView(candidate.fileName()).sliced(name.size())).hasMatch())
+            continue;
+        if (candidate.lastModified().toUTC() < cutoff)
+            QFile::remove(candidate.absoluteFilePath());
+    }
+}
+
+// Bytes read in one go once the file turns out longer than it said.
+constexpr qint64 readChunk = 64 * 1024;
 
 } // namespace
 
@@ -67,6 +93,7 @@ bool write(const QString& path, const QByteArray& bytes, QString* error, Access 
             *error = file.errorString();
         return false;
     }
+    removeStaleTemporaryFiles(info);
     return true;
 }
 
@@ -94,19 +121,38 @@ ReadResult read(const QString& path, qint64 maxBytes)
         result.error = file.errorString();
         return result;
     }
-    // Read one byte past the limit, in case the file grew after the size check.
-    result.bytes = file.read(maxBytes + 1);
-    if (file.error() != QFileDevice::NoError) {
-        result.error = file.errorString();
-        result.bytes.clear();
-        return result;
-    }
-    if (result.bytes.size() > maxBytes) {
+    // Memory grows with what the file holds, never with the limit: the first read asks for one
+    // byte more than the file's size, so a file that grew since is noticed, and further reads go
+    // on in chunks until the end or one byte past the limit.
+    const qint64 size = file.size();
+    if (size > maxBytes) {
         result.status = ReadResult::Status::tooLarge;
         result.error = QStringLiteral("The file is too large.");
-        result.bytes.clear();
         return result;
     }
+    QByteArray bytes;
+    qint64 used = 0;
+    qint64 want = size + 1;
+    for (;;) {
+        want = std::min(want, maxBytes + 1 - used);
+        bytes.resize(used + want);
+        const qint64 got = file.read(bytes.data() + used, want);
+        if (got < 0) {
+            result.error = file.errorString();
+            return result;
+        }
+        used += got;
+        if (got == 0 || used > maxBytes)
+            break;
+        want = readChunk;
+    }
+    if (used > maxBytes) {
+        result.status = ReadResult::Status::tooLarge;
+        result.error = QStringLiteral("The file is too large.");
+        return result;
+    }
+    bytes.resize(used);
+    result.bytes = std::move(bytes);
     result.status = ReadResult::Status::ok;
     return result;
 }

@@ -1,10 +1,13 @@
 #include "text_classes.h"
 
 #include <QChar>
-#include <QTextBoundaryFinder>
 
+#include <unicode/brkiter.h>
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
+#include <unicode/utext.h>
+
+#include <memory>
 
 namespace quillet::text {
 
@@ -137,52 +140,111 @@ QString lowercased(const QString& text)
     return QString(reinterpret_cast<const QChar*>(unicode.getBuffer()), unicode.length());
 }
 
+namespace {
+
+// Walks the boundaries between user-perceived characters with ICU. (Qt 6.4's own boundary finder
+// splits a surrogate pair when the text also holds some Indic or South-East Asian scripts.)
+// Calls step with the end of each character; stops when step returns false.
+template <typename Step>
+void forEachCharacterEnd(const QString& text, Step step)
+{
+    if (text.isEmpty())
+        return;
+    UErrorCode status = U_ZERO_ERROR;
+    // Making an iterator loads its rules: one per thread, reused.
+    thread_local std::unique_ptr<icu::BreakIterator> iterator(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    UText utext = UTEXT_INITIALIZER;
+    utext_openUChars(&utext, reinterpret_cast<const UChar*>(text.utf16()), text.size(), &status);
+    if (U_SUCCESS(status) && iterator)
+        iterator->setText(&utext, status);
+    utext_close(&utext);  // the iterator works on its own clone of the UText
+    if (U_SUCCESS(status) && iterator) {
+        iterator->first();
+        for (int32_t end = iterator->next(); end != icu::BreakIterator::DONE; end = iterator->next()) {
+            if (!step(qsizetype(end)))
+                return;
+        }
+        return;
+    }
+    // Without ICU's rules, scalars are the nearest safe unit: never half a surrogate pair.
+    for (qsizetype i = 0; i < text.size();) {
+        qsizetype length = 0;
+        scalarAt(text, i, length);
+        i += length;
+        if (!step(i))
+            break;
+    }
+}
+
+// The bytes of the text in UTF-8; a lone surrogate counts as the three bytes of U+FFFD.
+qsizetype utf8Size(QStringView text)
+{
+    qsizetype size = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i].unicode();
+        if (unit < 0x80)
+            size += 1;
+        else if (unit < 0x800)
+            size += 2;
+        else if (QChar::isHighSurrogate(unit) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode())) {
+            size += 4;
+            ++i;
+        } else
+            size += 3;
+    }
+    return size;
+}
+
+} // namespace
+
 qsizetype characterCount(const QString& text)
 {
     qsizetype count = 0;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    while (finder.toNextBoundary() != -1)
+    forEachCharacterEnd(text, [&count](qsizetype) {
         ++count;
+        return true;
+    });
     return count;
 }
 
 QStringList characters(const QString& text)
 {
     QStringList result;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
     qsizetype start = 0;
-    qsizetype next = 0;
-    while ((next = finder.toNextBoundary()) != -1) {
-        result.append(text.mid(start, next - start));
-        start = next;
-    }
+    forEachCharacterEnd(text, [&](qsizetype end) {
+        result.append(text.mid(start, end - start));
+        start = end;
+        return true;
+    });
     return result;
 }
 
 QString cutToUtf8Bytes(const QString& text, qsizetype maxBytes)
 {
-    if (text.toUtf8().size() <= maxBytes)
+    if (utf8Size(text) <= maxBytes)
         return text;
-    QString result;
+    qsizetype cut = 0;
     qsizetype used = 0;
-    for (const QString& character : characters(text)) {
-        const qsizetype size = character.toUtf8().size();
+    forEachCharacterEnd(text, [&](qsizetype end) {
+        const qsizetype size = utf8Size(QStringView(text).sliced(cut, end - cut));
+        if (used + size > maxBytes)
+            return false;
+        used += size;
+        cut = end;
+        return true;
+    });
+    if (cut > 0)
+        return text.left(cut);
+    // Even the first character is too long: cut between its scalars.
+    for (qsizetype length = 0; cut < text.size(); cut += length) {
+        scalarAt(text, cut, length);
+        const qsizetype size = utf8Size(QStringView(text).sliced(cut, length));
         if (used + size > maxBytes)
             break;
-        result += character;
         used += size;
     }
-    if (!result.isEmpty())
-        return result;
-    for (const char32_t scalar : scalars(text)) {
-        const QString piece = QString::fromUcs4(&scalar, 1);
-        const qsizetype size = piece.toUtf8().size();
-        if (used + size > maxBytes)
-            break;
-        result += piece;
-        used += size;
-    }
-    return result;
+    return text.left(cut);
 }
 
 } // namespace quillet::text

@@ -1,5 +1,7 @@
 #include "file_user_defaults.h"
 
+#include "launch_arguments.h"
+
 #include "core/clock.h"
 #include "core/json.h"
 #include "platform/log.h"
@@ -111,22 +113,7 @@ std::unique_ptr<FileUserDefaults> FileUserDefaults::suite(const QString& name)
 
 QHash<QString, QString> FileUserDefaults::argumentDomain(const QStringList& arguments)
 {
-    QHash<QString, QString> domain;
-    for (qsizetype i = 1; i < arguments.size(); ++i) {
-        const QString& argument = arguments[i];
-        if (argument.startsWith(QLatin1String("--"))) {
-            const qsizetype equals = argument.indexOf(QLatin1Char('='));
-            if (equals > 2)
-                domain.insert(argument.mid(2, equals - 2), argument.mid(equals + 1));
-            continue;
-        }
-        if (argument.size() > 1 && argument.startsWith(QLatin1Char('-')) && i + 1 < arguments.size()
-            && !arguments[i + 1].startsWith(QLatin1String("--"))) {
-            domain.insert(argument.mid(1), arguments[i + 1]);
-            ++i;
-        }
-    }
-    return domain;
+    return LaunchArguments::parse(arguments).keys;
 }
 
 FileUserDefaults::FileUserDefaults(const QString& filePath, QHash<QString, QString> arguments, QObject* parent)

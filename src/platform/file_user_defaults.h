@@ -30,8 +30,8 @@ public:
     // A suite of its own ("studio.velmora.quillet.<profile>"), or nothing when the name cannot
     // name one: empty, anything but letters, digits, '.', '_' and '-', or the standard suite's name.
     static std::unique_ptr<FileUserDefaults> suite(const QString& name);
-    // "-key value" and "--key=value" pairs as string values (a later pair wins). A "-key" does not
-    // take a following "--option" as its value. The first argument is the program and is skipped.
+    // The launch keys of the command line as string values (see LaunchArguments). The first
+    // argument is the program and is skipped.
     static QHash<QString, QString> argumentDomain(const QStringList& arguments);
 
     explicit FileUserDefaults(const QString& filePath, QHash<QString, QString> arguments = {},

@@ -40,7 +40,7 @@ QString withLineSeparators(QString text)
 class TextBlock {
 public:
     TextBlock(const QString& text, const QFont& font, double width, double spacing)
-        : layout_(withLineSeparators(text), font), font_(font), width_(width), spacing_(spacing)
+        : layout_(withLineSeparators(text), font), font_(font), width_(width)
     {
         QTextOption option(Qt::AlignLeading);
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -95,7 +95,6 @@ private:
     QTextLayout layout_;
     QFont font_;
     double width_;
-    double spacing_;
     double height_ = 0;
     int shownLines_ = 0;
 };

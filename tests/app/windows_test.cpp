@@ -139,6 +139,26 @@ TEST(WindowsTest, EscapeClosesAWindow)
     }
 }
 
+// Windows have no parent: the delegate takes those still open, and those just closed, with it.
+TEST(WindowsTest, WindowsGoWithTheDelegate)
+{
+    for (const bool closeFirst : {false, true}) {
+        SCOPED_TRACE(closeFirst ? "closed just before" : "open");
+        QList<QPointer<DismissableWindow>> windows;
+        {
+            Running app({{"demo", QString("1")}});
+            for (const WindowCase& c : windowCases)
+                windows.append(openWindow(app, c));
+            if (closeFirst) {
+                for (const QPointer<DismissableWindow>& window : std::as_const(windows))
+                    window->close();
+            }
+        }
+        for (const QPointer<DismissableWindow>& window : std::as_const(windows))
+            EXPECT_TRUE(window.isNull());
+    }
+}
+
 TEST(WindowsTest, TheMenuBarHasItsItemsAndShortcuts)
 {
     Running app({{"demo", QString("1")}});

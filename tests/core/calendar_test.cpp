@@ -133,6 +133,24 @@ TEST(CalendarTest, MomentsBeyondTheStoredRangeCannotBeFormed)
     EXPECT_TRUE(calendar.addingDays(-1, Date::distantFuture));
 }
 
+// Any int is a day count the arithmetic survives; the counts that span the stored range still work.
+TEST(CalendarTest, HugeDayCountsGiveNoMoment)
+{
+    const Calendar calendar = calendarOf("Europe/Berlin");
+    const Date now = utc(2024, 3, 10, 5);
+    for (const int days : {std::numeric_limits<int>::max(), std::numeric_limits<int>::min(),
+                           std::numeric_limits<int>::max() - 10'000, std::numeric_limits<int>::min() + 10'000,
+                           3'000'000, -3'000'000}) {
+        SCOPED_TRACE(days);
+        EXPECT_FALSE(calendar.addingDays(days, now));
+        EXPECT_FALSE(calendar.timeOnDay(8, 0, 0, now, days));
+    }
+    const std::optional<Date> far = calendar.addingDays(1'460'000, Date::distantPast);
+    ASSERT_TRUE(far);
+    EXPECT_EQ(calendar.addingDays(-1'460'000, *far), Date::distantPast);
+    EXPECT_TRUE(calendar.timeOnDay(0, 0, 0, Date::distantFuture, -1'460'000));
+}
+
 TEST(CalendarTest, NamedZones)
 {
     EXPECT_EQ(calendarOf("Europe/Berlin").zoneName(), "Europe/Berlin");

@@ -240,6 +240,18 @@ TEST_F(CollectionStoreTest, AddedCollectionsAreSwitchedOnKeptAndReplacedBySameNa
     EXPECT_FALSE(fileBytes("added-collections.json").contains("\n"));  // an internal, compact file
 }
 
+// The collection handed in may be one the store holds: adding it again moves it last, intact.
+TEST_F(CollectionStoreTest, AddingAnAddedCollectionAgainKeepsIt)
+{
+    auto store = open();
+    store->add(stoics(), at(1));
+    store->add(sharedCollection("Cynics", "Bob", {"Live simply"}), at(2));
+    EXPECT_FALSE(store->add(store->added().constFirst(), at(3)));
+    ASSERT_EQ(store->added().size(), 2);
+    EXPECT_EQ(store->added()[0].name, "Cynics");
+    EXPECT_EQ(store->added()[1], stoics());
+}
+
 TEST_F(CollectionStoreTest, RemovingAnAddedCollectionKeepsItsStates)
 {
     auto store = open();

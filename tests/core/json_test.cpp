@@ -93,6 +93,31 @@ TEST(JsonTest, StringsSurviveARoundTrip)
     EXPECT_EQ(parsed->toObject().value("s").toString(), tricky);
 }
 
+// An escaped surrogate without its other half reads as U+FFFD, in values and keys alike, so that
+// writing the document back and reading it again gives what was read the first time.
+TEST(JsonTest, ALoneSurrogateReadsAsTheReplacementCharacter)
+{
+    const QString replacement(QChar::ReplacementCharacter);
+    struct Case {
+        QByteArray json;
+        QJsonValue expected;
+    };
+    const Case cases[] = {
+        {R"(["\ud83d"])", QJsonArray{replacement}},
+        {R"(["a\uDE00b", "\ud83d\ude00"])", QJsonArray{"a" + replacement + "b", QString::fromUtf8("😀")}},
+        {R"(["\ude00\ud83d"])", QJsonArray{replacement + replacement}},
+        {R"({"k\udbff": ["x\ud800"]})", QJsonObject{{"k" + replacement, QJsonArray{"x" + replacement}}}},
+        {R"(["\\ud83d"])", QJsonArray{"\\ud83d"}},  // an escaped backslash, no surrogate at all
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json.toStdString());
+        const std::optional<QJsonValue> read = json::parse(c.json);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(*read, c.expected);
+        EXPECT_EQ(json::parse(json::write(*read, json::Layout::compact)), read);
+    }
+}
+
 TEST(JsonTest, NumbersKeepTheirValue)
 {
     for (double d : {0.1, 736233000.25, -1e-7, 1e300, 123456789.0}) {

@@ -2,11 +2,18 @@
 
 #include "support/printers.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <new>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace quillet;
 
@@ -51,6 +58,85 @@ TEST(SafeFileTest, ReadsOnlyRegularFilesWithinTheLimit)
     EXPECT_EQ(SafeFile::read(path, 4).status, SafeFile::ReadResult::Status::tooLarge);
     EXPECT_EQ(SafeFile::read(dir.filePath("none")).status, SafeFile::ReadResult::Status::missing);
     EXPECT_EQ(SafeFile::read(dir.path()).status, SafeFile::ReadResult::Status::notRegularFile);
+}
+
+// Files under /proc say they are empty and hold more: what is read is what the file holds, and the
+// limit holds whatever the size said.
+TEST(SafeFileTest, ReadsWhatTheFileHoldsWhateverItsSizeSaid)
+{
+    const QString path = QStringLiteral("/proc/self/status");
+    ASSERT_EQ(QFileInfo(path).size(), 0);
+    const SafeFile::ReadResult whole = SafeFile::read(path);
+    ASSERT_TRUE(whole.ok()) << whole.error.toStdString();
+    EXPECT_TRUE(whole.bytes.startsWith("Name:"));
+    EXPECT_TRUE(whole.bytes.endsWith('\n'));
+    EXPECT_EQ(SafeFile::read(path, 10).status, SafeFile::ReadResult::Status::tooLarge);
+}
+
+// A generous limit costs nothing: a small file reads within a memory budget far below the limit.
+TEST(SafeFileTest, ReadingNeedsMemoryForTheFileNotForTheLimit)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves its own address space; an address-space limit breaks it";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "AddressSanitizer reserves its own address space; an address-space limit breaks it";
+#endif
+#endif
+    QTemporaryDir dir;
+    const QString path = dir.filePath("small.json");
+    ASSERT_TRUE(SafeFile::write(path, "[1, 2, 3]"));
+
+    // In a child process, with its address space capped at 64 MiB more than it holds now.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        QFile status(QStringLiteral("/proc/self/statm"));
+        if (!status.open(QIODevice::ReadOnly))
+            _exit(3);
+        const qint64 pages = status.readAll().split(' ').value(0).toLongLong();
+        const rlim_t cap = rlim_t(pages * sysconf(_SC_PAGESIZE)) + 64 * 1024 * 1024;
+        const rlimit limit{cap, cap};
+        if (setrlimit(RLIMIT_AS, &limit) != 0)
+            _exit(4);
+        try {
+            const SafeFile::ReadResult read = SafeFile::read(path, 512 * 1024 * 1024);
+            _exit(read.ok() && read.bytes == "[1, 2, 3]" ? 0 : 1);
+        } catch (const std::bad_alloc&) {
+            _exit(2);
+        }
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: wrong bytes, 2: out of memory, 3 and 4: no limit set";
+}
+
+// A write killed before its rename leaves "name.XXXXXX" behind; the next write of that file removes
+// such leftovers once they have lain untouched for a while, and nothing else.
+TEST(SafeFileTest, AWriteRemovesStaleTemporaryFilesOfItsFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("settings.json");
+    const auto make = [&](const QString& name, qint64 ageSeconds) {
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("{\"half\": ");
+        file.flush();  // before the time is set: a later flush would stamp the file anew
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-ageSeconds),
+                                     QFileDevice::FileModificationTime));
+    };
+    make("settings.json.aB3dE9", 3600);    // stale leftover of this file
+    make("settings.json.Zz0012", 2);       // a write that may still be going on
+    make("other.json.aB3dE9", 3600);       // another file's
+    make("settings.json.aB3dE", 3600);     // not the pattern
+    make("settings.json.aB3d-9", 3600);
+    make("settings.json.bak", 3600);
+    ASSERT_TRUE(SafeFile::write(path, "{}"));
+    QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    left.sort();
+    EXPECT_EQ(left, QStringList({"other.json.aB3dE9", "settings.json", "settings.json.Zz0012", "settings.json.aB3d-9",
+                                 "settings.json.aB3dE", "settings.json.bak"}));
 }
 
 TEST(SafeFileTest, SetsAsideUnderANameNotYetTaken)

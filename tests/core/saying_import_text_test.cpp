@@ -178,6 +178,9 @@ TEST(PlainImportTest, LongCreditNamesAreText)
     EXPECT_EQ(SayingImport::drafts("Know thyself (" + name81 + ")")[0].credit, "");
     EXPECT_EQ(SayingImport::drafts("Know thyself (" + name81.chopped(1) + ")")[0].credit, name81.chopped(1));
     EXPECT_EQ(SayingImport::drafts("Know thyself\n— " + name81 + "\n\nNext")[0].credit, "");
+    // 62 characters, each emoji one of them even beside Devanagari.
+    const QString emojiName = QString::fromUtf8("😀").repeated(60) + QString::fromUtf8(" क");
+    EXPECT_EQ(SayingImport::drafts("Know thyself (" + emojiName + ")")[0].credit, emojiName);
 }
 
 TEST(PlainImportTest, LinesAndBlocks)

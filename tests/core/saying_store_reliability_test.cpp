@@ -75,30 +75,30 @@ TEST(SayingStoreReliabilityTest, AKilledSaveNeverLeavesAHalfWrittenFile)
             SayingStore store(path);
             if (store.couldNotBeRead() || store.problem())
                 _exit(3);
-            // Loaded: from here on the process does nothing but save.
-            if (write(ready[1], "r", 1) != 1)
-                _exit(5);
+            // From here on the process does nothing but save. The parent hears of the first
+            // finished save, so its kill lands among saves on a build of any speed.
             for (int i = 0;; ++i) {
                 store.add(QStringLiteral("Added in a loop %1").arg(i), QString(), 3, Date(i));
                 if (store.problem())
                     _exit(4);
+                if (i == 0 && write(ready[1], "s", 1) != 1)
+                    _exit(5);
             }
         }
         close(ready[1]);
         char signal = 0;
-        const bool loaded = read(ready[0], &signal, 1) == 1;
+        const bool saved = read(ready[0], &signal, 1) == 1;
         close(ready[0]);
-        if (loaded)
+        if (saved)
             std::this_thread::sleep_for(std::chrono::milliseconds(delayMs(random)));
         ASSERT_EQ(kill(child, SIGKILL), 0);
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFSIGNALED(status)) << "the saving process ended on its own with " << WEXITSTATUS(status);
 
+        // Whole, and holding at least the save that was reported finished.
         const qsizetype now = readableSayings(path);
-        ASSERT_GE(now, previous) << "round " << round;
+        ASSERT_GT(now, previous) << "round " << round;
         previous = now;
     }
-    // The loop did save: the list grew across the rounds.
-    EXPECT_GT(previous, 1000);
 }

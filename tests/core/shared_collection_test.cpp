@@ -221,6 +221,8 @@ TEST(SharedCollectionTest, LongFileNamesAreCutBetweenCharacters)
         {QString(199, 'a') + QChar(0xE9), QString(199, 'a')},           // the last one would not fit
         {QString(195, 'a') + family + "b", QString(195, 'a')},          // no half family
         {"e" + accent.repeated(150), "e" + accent.repeated(99)},       // one character too long for any name
+        // Surrogate pairs stay whole and are counted at 4 bytes, whatever script follows them.
+        {QString::fromUtf8("😀").repeated(100) + QString::fromUtf8(" क"), QString::fromUtf8("😀").repeated(50)},
     };
     for (const Case& c : cases) {
         SharedCollection collection;

@@ -64,6 +64,13 @@ TEST(TextClassesTest, CountsUserPerceivedCharacters)
     EXPECT_EQ(text::characterCount(QString::fromUtf8("👩‍👩‍👧 ok")), 4);
     EXPECT_EQ(text::characters(QString::fromUtf8("ae\u0301")), QStringList({"a", QString::fromUtf8("e\u0301")}));
     EXPECT_EQ(text::characterCount(QString()), 0);
+    // A character outside the Basic Multilingual Plane stays whole beside Indic and Thai script.
+    for (const char* other : {"क", "नमस्ते", "สวัสดี", "မြန်မာ"}) {
+        const QString tail = QString::fromUtf8(other);
+        const QString text = QString::fromUtf8("😀😀 ") + tail;
+        EXPECT_EQ(text::characterCount(text), 3 + text::characterCount(tail)) << other;
+        EXPECT_EQ(text::characters(text).mid(0, 3), QStringList({"😀", "😀", " "})) << other;
+    }
 }
 
 TEST(TextClassesTest, CutsToAByteBudgetBetweenCharacters)
@@ -86,6 +93,10 @@ TEST(TextClassesTest, CutsToAByteBudgetBetweenCharacters)
         {"ab" + family, 20, "ab" + family},
         {family + "x", 17, QString::fromUtf8("👨\u200D👩\u200D")},      // first character too long: scalars
         {QString::fromUtf8("𝄞"), 3, ""},                                   // nor a half scalar
+        {QString::fromUtf8("😀😀 क"), 8, QString::fromUtf8("😀😀")},       // pairs stay whole beside Devanagari
+        {QString::fromUtf8("😀😀 क"), 7, QString::fromUtf8("😀")},
+        {QString::fromUtf8("😀😀 क"), 11, QString::fromUtf8("😀😀 ")},
+        {QString(QChar(0xD83D)) + "abc", 3, QString(QChar(0xD83D))},         // a lone surrogate takes 3 bytes
     };
     for (const Case& c : cases) {
         const QString cut = text::cutToUtf8Bytes(c.text, c.maxBytes);
