@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/saying.h"
+#include "ui/card_style.h"
 
 #include <QImage>
 #include <QString>
@@ -10,11 +11,11 @@ class QPainter;
 namespace quillet {
 
 // One saying on a dark square card, for pictures to copy, save or share. The card is 540 by 540
-// points and is painted the same whatever the desktop's appearance.
+// points on the ground every card shares, and is painted the same whatever the desktop's appearance.
 class SayingPictureCard {
 public:
-    static constexpr int side = 540;    // points
-    static constexpr int padding = 48;  // around the column
+    static constexpr int side = CardStyle::side;        // points
+    static constexpr int padding = CardStyle::padding;  // around the column
     // The web address in the footer.
     static QString footerAddress();
 
