@@ -50,6 +50,7 @@ AppDelegate::AppDelegate(UserDefaults& standard, Services services, QObject* par
     windowRouter_ = std::make_unique<WindowRouter>(standard_);
     notifier_ = services.notifier ? std::move(services.notifier) : std::make_unique<Notifier>();
     presence_ = services.presence ? std::move(services.presence) : std::make_unique<Presence>();
+    makeHotKey_ = services.hotKey ? std::move(services.hotKey) : &HotKey::forAddShortcut;
     windows_ = std::make_unique<WindowManager>(standard_);
     popover_ = std::make_unique<Popover>();
     timer_ = std::make_unique<RealtimeTimer>();
@@ -150,12 +151,23 @@ void AppDelegate::setUpNotifications()
 void AppDelegate::registerHotKey()
 {
     QPointer<AppDelegate> self(this);
-    hotKey_ = std::make_unique<HotKey>(HotKey::addShortcut, [self] {
+    hotKey_ = makeHotKey_(tr("Add a saying to Quillet"), [self] {
         if (self)
             self->showPopover(PopoverRouter::Route::add);
     });
-    if (!hotKey_->isRegistered())
-        qCCritical(lcApp, "The add shortcut is taken by another app, so it was not registered.");
+    // The desktop portal answers later; the hints name the shortcut once its keys are known.
+    connect(hotKey_.get(), &HotKey::settled, this, &AppDelegate::hotKeySettled);
+    if (hotKey_->state() != HotKey::State::pending)
+        hotKeySettled();
+}
+
+void AppDelegate::hotKeySettled()
+{
+    router_.setAddShortcutText(hotKey_->text());
+    if (hotKey_->state() == HotKey::State::failed)
+        qCCritical(lcApp, "%s", qUtf8Printable(hotKey_->reason()));
+    else if (!hotKey_->reason().isEmpty())
+        qCWarning(lcApp, "%s", qUtf8Printable(hotKey_->reason()));
 }
 
 void AppDelegate::openForArguments()

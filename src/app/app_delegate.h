@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QSystemTrayIcon>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -43,6 +44,8 @@ public:
         ~Services();
         std::unique_ptr<Notifier> notifier;
         std::unique_ptr<Presence> presence;
+        // Makes the add shortcut around its action, the way the session offers one unless given.
+        std::function<std::unique_ptr<HotKey>(const QString& description, std::function<void()> action)> hotKey;
     };
     AppDelegate(UserDefaults& standard, Services services = {}, QObject* parent = nullptr);
     ~AppDelegate() override;
@@ -102,6 +105,7 @@ private:
     void setUpPopover();
     void setUpNotifications();
     void registerHotKey();
+    void hotKeySettled();
     void clearPopoverFocus();
     void popoverDidClose();
     void trackIcon();
@@ -124,6 +128,7 @@ private:
     QPointer<QMenu> statusMenu_;
     PopoverActions popoverActions_;
     std::unique_ptr<RealtimeTimer> timer_;
+    decltype(Services::hotKey) makeHotKey_;
     std::unique_ptr<HotKey> hotKey_;
     bool openedToAdd_ = false;
     bool launched_ = false;

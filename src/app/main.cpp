@@ -2,6 +2,7 @@
 #include "app/app_delegate.h"
 #include "app/app_model.h"
 #include "app/launch_request.h"
+#include "app/window_platform.h"
 #include "core/logging.h"
 #include "ui/symbols.h"
 #include "platform/file_user_defaults.h"
@@ -12,6 +13,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <vector>
 
 using namespace quillet;
 
@@ -34,7 +36,15 @@ int handOver(const LaunchRequest& request, const UserDefaults& standard, const Q
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    // The windows' platform goes in front of the arguments, so one the user gives still wins.
+    QByteArray platform = WindowPlatform::fromEnvironment();
+    char platformOption[] = "-platform";
+    std::vector<char*> arguments(argv, argv + argc);
+    if (!platform.isEmpty() && !arguments.empty())
+        arguments.insert(arguments.begin() + 1, {platformOption, platform.data()});
+    int count = int(arguments.size());
+    arguments.push_back(nullptr);
+    QApplication app(count, arguments.data());
     QApplication::setApplicationName(QStringLiteral("Quillet"));
     QApplication::setApplicationDisplayName(QStringLiteral("Quillet"));
     QApplication::setApplicationVersion(QStringLiteral(QUILLET_VERSION));

@@ -238,6 +238,7 @@ TEST(AppDelegateTest, WithoutAnX11ConnectionTheShortcutIsLoggedAndLaunchGoesOn)
         QtCriticalMsg, "studio.velmora.quillet.app",
         "The add shortcut is taken by another app, so it was not registered."}))
         << log.text().toStdString();
+    EXPECT_EQ(app.delegate->router().addShortcutText(), QString());  // no page names it
     // Launch went on past it: the tick armed the timer.
     EXPECT_TRUE(app.delegate->timer().isActive());
 }

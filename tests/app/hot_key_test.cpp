@@ -1,7 +1,7 @@
 // The add shortcut on a private X server: grabbing, a key held by another program, presses
 // through XTEST (xdotool), and the launch step that registers it.
 
-#include "platform/hot_key.h"
+#include "platform/x11_hot_key.h"
 
 #include "app/app_delegate.h"
 #include "app/notifier.h"
@@ -105,7 +105,7 @@ TEST(HotKeyTest, APressOfTheCombinationRunsTheActionWhateverTheLockKeys)
     if (!hasXdotool())
         GTEST_SKIP() << "xdotool is not installed";
     int fired = 0;
-    HotKey hotKey(HotKey::addShortcut, [&] { ++fired; });
+    X11HotKey hotKey(HotKey::addShortcut, HotKey::addShortcutText, [&] { ++fired; });
     ASSERT_TRUE(hotKey.isRegistered());
 
     struct Case {
@@ -136,7 +136,7 @@ TEST(HotKeyTest, ReleasingLetsOtherProgramsHaveTheKey)
 {
     REQUIRE_X11();
     {
-        HotKey hotKey(HotKey::addShortcut, [] {});
+        X11HotKey hotKey(HotKey::addShortcut, HotKey::addShortcutText, [] {});
         ASSERT_TRUE(hotKey.isRegistered());
         OtherProgram other;
         EXPECT_FALSE(other.grab(superShift));
@@ -154,7 +154,7 @@ TEST(HotKeyTest, AKeyHeldByAnotherProgramFailsAndKeepsNoPartOfTheGrab)
         OtherProgram holder;
         ASSERT_TRUE(holder.grab(superShift | held));
         int fired = 0;
-        HotKey hotKey(HotKey::addShortcut, [&] { ++fired; });
+        X11HotKey hotKey(HotKey::addShortcut, HotKey::addShortcutText, [&] { ++fired; });
         EXPECT_FALSE(hotKey.isRegistered()) << held;
         // The variants it could have had are free again.
         OtherProgram other;
@@ -170,7 +170,7 @@ TEST(HotKeyTest, AWaylandSessionFailsRegistration)
 {
     REQUIRE_X11();
     qputenv("WAYLAND_DISPLAY", "wayland-0");
-    HotKey hotKey(HotKey::addShortcut, [] {});
+    X11HotKey hotKey(HotKey::addShortcut, HotKey::addShortcutText, [] {});
     qunsetenv("WAYLAND_DISPLAY");
     EXPECT_FALSE(hotKey.isRegistered());
 }
@@ -223,6 +223,7 @@ TEST(HotKeyTest, TheShortcutOpensTheAddFormAndAReturnKeepsTheSaying)
         quillet::testing::LogCapture log;
         Launched app;
         ASSERT_TRUE(app.delegate->hotKey()->isRegistered());
+        EXPECT_EQ(app.delegate->router().addShortcutText(), "Super+Shift+K");
         EXPECT_FALSE(logged(log));
         ASSERT_TRUE(app.delegate->model().store().sayings().isEmpty());
         Popover& popover = app.delegate->popover();
@@ -273,5 +274,6 @@ TEST(HotKeyTest, ATakenShortcutIsLoggedAndLaunchGoesOn)
     Launched app;
     EXPECT_FALSE(app.delegate->hotKey()->isRegistered());
     EXPECT_TRUE(logged(log)) << log.text().toStdString();
+    EXPECT_EQ(app.delegate->router().addShortcutText(), QString());
     EXPECT_TRUE(app.delegate->timer().isActive());  // the launch tick ran after it
 }
