@@ -1,6 +1,5 @@
 #include "add_saying_view.h"
 
-#include "platform/hot_key.h"
 #include "ui/saying_fields.h"
 #include "ui/styles.h"
 #include "core/clock.h"
@@ -96,16 +95,24 @@ AddSayingView::AddSayingView(SayingModel& model, PopoverRouter& router, PopoverA
     buttons->addWidget(keep_);
     column->addLayout(buttons);
 
-    // The shortcut's name is shown as it stands, never translated.
+    // The shortcut's name is shown as it stands, never translated; without one there is no hint.
     auto* hint = new QLabel;
     hint->setObjectName(QStringLiteral("hint"));
     hint->setTextFormat(Qt::PlainText);
     hint->setWordWrap(true);
     hint->setFont(Styles::font(Styles::TextStyle::caption));
     hint->setPalette(secondary);
-    hint->setText(tr("Press %1 anywhere on your computer to catch a saying the moment you hear it. The saying alone is enough.")
-                      .arg(QLatin1String(HotKey::addShortcutText)));
     column->addWidget(hint);
+    const auto nameShortcut = [this, hint] {
+        const QString keys = router_.addShortcutText();
+        hint->setText(keys.isEmpty() ? QString()
+                                     : tr("Press %1 anywhere on your computer to catch a saying the moment you hear "
+                                          "it. The saying alone is enough.")
+                                           .arg(keys));
+        hint->setVisible(!keys.isEmpty());
+    };
+    connect(&router_, &PopoverRouter::addShortcutTextChanged, hint, nameShortcut);
+    nameShortcut();
 
     // Someone else may write the draft while the form is open (text handed over from another program).
     const auto follow = [this] {

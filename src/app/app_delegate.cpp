@@ -54,6 +54,7 @@ AppDelegate::AppDelegate(UserDefaults& standard, Services services, QObject* par
     windowRouter_ = std::make_unique<WindowRouter>(standard_);
     notifier_ = services.notifier ? std::move(services.notifier) : std::make_unique<Notifier>();
     presence_ = services.presence ? std::move(services.presence) : std::make_unique<Presence>();
+    makeHotKey_ = services.hotKey ? std::move(services.hotKey) : &HotKey::forAddShortcut;
     windows_ = std::make_unique<WindowManager>(standard_);
     popover_ = std::make_unique<Popover>();
     timer_ = std::make_unique<RealtimeTimer>();
@@ -151,58 +152,29 @@ void AppDelegate::setUpNotifications()
     }
 }
 
-namespace {
-
-// Whether a copy of Quillet other than this process holds a name on the session bus.
-bool anotherQuilletRuns()
-{
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
-        return false;
-    const QStringList names = bus.interface()->registeredServiceNames().value();
-    for (const QString& name : names) {
-        if (name != AppBus::serviceName(QString()) && !name.startsWith(AppBus::serviceName(QString()) + ".p"))
-            continue;
-        if (bus.interface()->serviceOwner(name).value() != bus.baseService())
-            return true;
-    }
-    return false;
-}
-
-} // namespace
-
-QString AppDelegate::hotKeyProblem(HotKey::Problem problem)
-{
-    const QString shortcut = QString::fromLatin1(HotKey::addShortcutText);
-    switch (problem) {
-    case HotKey::Problem::none:
-        break;
-    case HotKey::Problem::wayland:
-        return QStringLiteral("this is a Wayland session, where a program cannot grab a shortcut for the whole desktop.");
-    case HotKey::Problem::noX11:
-        return QStringLiteral("there is no connection to an X server.");
-    case HotKey::Problem::noKey:
-        return QStringLiteral("the keyboard layout has no key for %1.").arg(shortcut);
-    case HotKey::Problem::taken:
-        if (anotherQuilletRuns())
-            return QStringLiteral("another program holds %1; a copy of Quillet with another profile runs and may be "
-                                  "the one.").arg(shortcut);
-        return QStringLiteral("another program holds %1.").arg(shortcut);
-    }
-    return QString();
-}
-
 void AppDelegate::registerHotKey()
 {
     QPointer<AppDelegate> self(this);
-    hotKey_ = std::make_unique<HotKey>(HotKey::addShortcut, [self] {
+    hotKey_ = makeHotKey_(tr("Add a saying to Quillet"), [self] {
         if (self)
             self->showPopover(PopoverRouter::Route::add);
     });
-    if (!hotKey_->isRegistered()) {
-        qCCritical(lcApp, "The add shortcut is taken by another app, so it was not registered.");
-        qCCritical(lcApp, "The reason: %s", qUtf8Printable(hotKeyProblem(hotKey_->problem())));
+    // The desktop portal answers later; the hints name the shortcut once its keys are known.
+    connect(hotKey_.get(), &HotKey::settled, this, &AppDelegate::hotKeySettled);
+    if (hotKey_->state() != HotKey::State::pending)
+        hotKeySettled();
+}
+
+void AppDelegate::hotKeySettled()
+{
+    router_.setAddShortcutText(hotKey_->text());
+    if (hotKey_->state() == HotKey::State::failed) {
+        qCCritical(lcApp, "%s", qUtf8Printable(hotKey_->reason()));
+        if (!hotKey_->cause().isEmpty())
+            qCCritical(lcApp, "%s", qUtf8Printable(hotKey_->cause()));
     }
+    else if (!hotKey_->reason().isEmpty())
+        qCWarning(lcApp, "%s", qUtf8Printable(hotKey_->reason()));
 }
 
 void AppDelegate::openForArguments()

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QSystemTrayIcon>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -43,6 +44,8 @@ public:
         ~Services();
         std::unique_ptr<Notifier> notifier;
         std::unique_ptr<Presence> presence;
+        // Makes the add shortcut around its action, the way the session offers one unless given.
+        std::function<std::unique_ptr<HotKey>(const QString& description, std::function<void()> action)> hotKey;
     };
     AppDelegate(UserDefaults& standard, Services services = {}, QObject* parent = nullptr);
     ~AppDelegate() override;
@@ -105,8 +108,7 @@ private:
     void setUpPopover();
     void setUpNotifications();
     void registerHotKey();
-    // The reason for the log, beside the fixed line about a shortcut that was not registered.
-    static QString hotKeyProblem(HotKey::Problem problem);
+    void hotKeySettled();
     void clearPopoverFocus();
     void popoverDidClose();
     void trackIcon();
@@ -129,6 +131,7 @@ private:
     QPointer<QMenu> statusMenu_;
     PopoverActions popoverActions_;
     std::unique_ptr<RealtimeTimer> timer_;
+    decltype(Services::hotKey) makeHotKey_;
     std::unique_ptr<HotKey> hotKey_;
     bool addingAtLaunch_ = false;
     bool openedToAdd_ = false;

@@ -3,6 +3,7 @@
 #include "app/app_model.h"
 #include "app/graphical_session.h"
 #include "app/launch_request.h"
+#include "app/window_platform.h"
 #include "core/logging.h"
 #include "ui/symbols.h"
 #include "platform/file_user_defaults.h"
@@ -14,6 +15,7 @@
 
 #include <cstdio>
 #include <optional>
+#include <vector>
 
 using namespace quillet;
 
@@ -51,8 +53,16 @@ int main(int argc, char** argv)
         return 0;
     }
 
+    // The windows' platform goes in front of the arguments, so one the user gives still wins.
+    QByteArray platform = WindowPlatform::fromEnvironment();
+    char platformOption[] = "-platform";
+    std::vector<char*> withPlatform(argv, argv + argc);
+    if (!platform.isEmpty() && !withPlatform.empty())
+        withPlatform.insert(withPlatform.begin() + 1, {platformOption, platform.data()});
+    int count = int(withPlatform.size());
+    withPlatform.push_back(nullptr);
     std::optional<GraphicalSessionGuard> guard(std::in_place);
-    QApplication app(argc, argv);
+    QApplication app(count, withPlatform.data());
     guard.reset();
     QApplication::setApplicationName(QStringLiteral("Quillet"));
     QApplication::setApplicationDisplayName(QStringLiteral("Quillet"));

@@ -22,4 +22,12 @@ void PopoverRouter::setDraft(const SayingDraft& draft)
     emit draftChanged();
 }
 
+void PopoverRouter::setAddShortcutText(const QString& text)
+{
+    if (addShortcutText_ == text)
+        return;
+    addShortcutText_ = text;
+    emit addShortcutTextChanged();
+}
+
 } // namespace quillet

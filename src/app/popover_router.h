@@ -8,7 +8,8 @@
 
 namespace quillet {
 
-// The popover's page and the saying being typed into its add form.
+// The popover's page, the saying being typed into its add form, and the name of the add shortcut
+// that the pages mention.
 class PopoverRouter : public QObject {
     Q_OBJECT
 public:
@@ -25,13 +26,20 @@ public:
     const SayingDraft& draft() const { return draft_; }
     void setDraft(const SayingDraft& draft);
 
+    // The keys that open the add form from anywhere; empty while none are known to, and then the
+    // pages leave out what they say about them.
+    const QString& addShortcutText() const { return addShortcutText_; }
+    void setAddShortcutText(const QString& text);
+
 signals:
     void routeChanged(quillet::PopoverRouter::Route route);
     void draftChanged();
+    void addShortcutTextChanged();
 
 private:
     Route route_ = Route::today;
     SayingDraft draft_;
+    QString addShortcutText_;
 };
 
 // How the popover's views reach back into the application.

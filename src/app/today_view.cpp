@@ -1,7 +1,5 @@
 #include "today_view.h"
 
-#include "platform/hot_key.h"
-
 #include "ui/flow_layout.h"
 #include "header_button.h"
 #include "saying_card.h"
@@ -30,9 +28,6 @@
 namespace quillet {
 
 namespace {
-
-// How the page names the global hot key that opens the add form from anywhere.
-const QString hotKeyText = QString::fromLatin1(HotKey::addShortcutText);
 
 constexpr double largeControlHeight = 28;
 
@@ -98,8 +93,18 @@ public:
         setAttribute(Qt::WA_Hover);  // repaint as the pointer comes and goes
         setText(title);
         setAccessibleName(title);
+        setAccessibleDescription(detail);
         setFocusPolicy(Qt::TabFocus);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+
+    // The small text after the title.
+    void setDetail(const QString& detail)
+    {
+        detail_ = detail;
+        setAccessibleDescription(detail);
+        updateGeometry();
+        update();
     }
 
     QSize sizeHint() const override
@@ -271,7 +276,12 @@ QWidget* TodayView::makeHeader()
     auto* add = new AddButton;
     add->setObjectName(QStringLiteral("add"));
     add->setAccessibleName(tr("Add a saying"));
-    add->setToolTip(tr("Add a saying. %1 does this from anywhere.").arg(hotKeyText));
+    const auto nameShortcut = [this, add] {
+        const QString keys = router_.addShortcutText();
+        add->setToolTip(keys.isEmpty() ? tr("Add a saying") : tr("Add a saying. %1 does this from anywhere.").arg(keys));
+    };
+    connect(&router_, &PopoverRouter::addShortcutTextChanged, add, nameShortcut);
+    nameShortcut();
     connect(add, &QAbstractButton::clicked, this, [this] { call(actions_.startAdding); });
     headerRow_->addWidget(add, 0, Qt::AlignVCenter);
 
@@ -301,8 +311,11 @@ QWidget* TodayView::makeEmptyState()
     auto* buttons = new QWidget;
     buttons->setContentsMargins(0, 2, 0, 0);
     auto* row = new FlowLayout(8, buttons);
-    auto* addFirst = new LargeButton(LargeButton::Style::prominent, QStringLiteral("plus"), tr("Add a saying"), hotKeyText);
+    auto* addFirst = new LargeButton(LargeButton::Style::prominent, QStringLiteral("plus"), tr("Add a saying"),
+                                     router_.addShortcutText());
     addFirst->setObjectName(QStringLiteral("addFirst"));
+    connect(&router_, &PopoverRouter::addShortcutTextChanged, addFirst,
+            [this, addFirst] { addFirst->setDetail(router_.addShortcutText()); });
     connect(addFirst, &QAbstractButton::clicked, this, [this] { call(actions_.startAdding); });
     row->addWidget(addFirst);
     auto* choose = new LargeButton(LargeButton::Style::bordered, QString(), tr("Choose some collections"), QString());

@@ -44,6 +44,7 @@ protected:
 
     void SetUp() override
     {
+        router.setAddShortcutText(QStringLiteral("Super+Shift+K"));
         PopoverActions actions;
         actions.startAdding = [this] { router.setRoute(PopoverRouter::Route::add); };
         actions.finishAdding = [this] {
@@ -106,6 +107,14 @@ TEST_F(AddSayingViewTest, TheFormSitsInThePopoversPaddingAndNamesTheShortcut)
     EXPECT_EQ(find<QLabel>("hint")->text(), "Press Super+Shift+K anywhere on your computer to catch a saying the moment "
                                              "you hear it. The saying alone is enough.");
     EXPECT_TRUE(textField()->hasFocus());
+
+    // The hint follows the keys that are bound, and goes while none are.
+    router.setAddShortcutText(QStringLiteral("Ctrl+Alt+Q"));
+    EXPECT_EQ(find<QLabel>("hint")->text(), "Press Ctrl+Alt+Q anywhere on your computer to catch a saying the moment "
+                                             "you hear it. The saying alone is enough.");
+    EXPECT_TRUE(find<QLabel>("hint")->isVisible());
+    router.setAddShortcutText(QString());
+    EXPECT_FALSE(find<QLabel>("hint")->isVisible());
 }
 
 TEST_F(AddSayingViewTest, BlankTextCannotBeKept)

@@ -242,6 +242,7 @@ TEST(AppDelegateTest, WithoutAnX11ConnectionTheShortcutIsLoggedAndLaunchGoesOn)
     EXPECT_TRUE(log.lines.contains(quillet::testing::LogCapture::Line{
         QtCriticalMsg, "studio.velmora.quillet.app", "The reason: there is no connection to an X server."}))
         << log.text().toStdString();
+    EXPECT_EQ(app.delegate->router().addShortcutText(), QString());  // no page names it
     // Launch went on past it: the tick armed the timer.
     EXPECT_TRUE(app.delegate->timer().isActive());
 }

@@ -1,7 +1,7 @@
 // The add shortcut on a private X server: grabbing, a key held by another program, presses
 // through XTEST (xdotool), and the launch step that registers it.
 
-#include "platform/hot_key.h"
+#include "platform/x11_hot_key.h"
 
 #include "platform/app_bus.h"
 
@@ -108,7 +108,7 @@ TEST(HotKeyTest, APressOfTheCombinationRunsTheActionWhateverTheLockKeys)
     if (!hasXdotool())
         GTEST_SKIP() << "xdotool is not installed";
     int fired = 0;
-    HotKey hotKey(HotKey::addShortcut, [&] { ++fired; });
+    X11HotKey hotKey(HotKey::addShortcut, HotKey::addShortcutText, [&] { ++fired; });
     ASSERT_TRUE(hotKey.isRegistered());
 
     struct Case {
@@ -139,7 +139,7 @@ TEST(HotKeyTest, ReleasingLetsOtherProgramsHaveTheKey)
 {
     REQUIRE_X11();
     {
-        HotKey hotKey(HotKey::addShortcut, [] {});
+        X11HotKey hotKey(HotKey::addShortcut, HotKey::addShortcutText, [] {});
         ASSERT_TRUE(hotKey.isRegistered());
         OtherProgram other;
         EXPECT_FALSE(other.grab(superShift));
@@ -157,9 +157,9 @@ TEST(HotKeyTest, AKeyHeldByAnotherProgramFailsAndKeepsNoPartOfTheGrab)
         OtherProgram holder;
         ASSERT_TRUE(holder.grab(superShift | held));
         int fired = 0;
-        HotKey hotKey(HotKey::addShortcut, [&] { ++fired; });
+        X11HotKey hotKey(HotKey::addShortcut, HotKey::addShortcutText, [&] { ++fired; });
         EXPECT_FALSE(hotKey.isRegistered()) << held;
-        EXPECT_EQ(hotKey.problem(), HotKey::Problem::taken) << held;
+        EXPECT_TRUE(hotKey.cause().startsWith("The reason: another program holds")) << held;
         // The variants it could have had are free again.
         OtherProgram other;
         for (uint16_t lock : variants) {
@@ -174,10 +174,11 @@ TEST(HotKeyTest, AWaylandSessionFailsRegistration)
 {
     REQUIRE_X11();
     qputenv("WAYLAND_DISPLAY", "wayland-0");
-    HotKey hotKey(HotKey::addShortcut, [] {});
+    X11HotKey hotKey(HotKey::addShortcut, HotKey::addShortcutText, [] {});
     qunsetenv("WAYLAND_DISPLAY");
     EXPECT_FALSE(hotKey.isRegistered());
-    EXPECT_EQ(hotKey.problem(), HotKey::Problem::wayland);
+    EXPECT_EQ(hotKey.cause(),
+              "The reason: this is a Wayland session, where a program cannot grab a shortcut for the whole desktop.");
 }
 
 namespace {
@@ -234,6 +235,7 @@ TEST(HotKeyTest, TheShortcutOpensTheAddFormAndAReturnKeepsTheSaying)
         quillet::testing::LogCapture log;
         Launched app;
         ASSERT_TRUE(app.delegate->hotKey()->isRegistered());
+        EXPECT_EQ(app.delegate->router().addShortcutText(), "Super+Shift+K");
         EXPECT_FALSE(logged(log));
         ASSERT_TRUE(app.delegate->model().store().sayings().isEmpty());
         Popover& popover = app.delegate->popover();
@@ -286,6 +288,7 @@ TEST(HotKeyTest, ATakenShortcutIsLoggedAndLaunchGoesOn)
     EXPECT_TRUE(logged(log)) << log.text().toStdString();
     // (A copy of Quillet that another test started may run on the session bus too.)
     EXPECT_TRUE(log.text().contains("The reason: another program holds Super+Shift+K")) << log.text().toStdString();
+    EXPECT_EQ(app.delegate->router().addShortcutText(), QString());
     EXPECT_TRUE(app.delegate->timer().isActive());  // the launch tick ran after it
 }
 
@@ -309,15 +312,5 @@ TEST(HotKeyTest, TheLogNamesTheRealReasonBesideTheFixedLine)
             << log.text().toStdString();
         other.unregisterService(name);
         QDBusConnection::disconnectFromBus("another-quillet");
-    }
-    {
-        qputenv("WAYLAND_DISPLAY", "wayland-0");
-        quillet::testing::LogCapture log;
-        Launched app;
-        qunsetenv("WAYLAND_DISPLAY");
-        EXPECT_TRUE(logged(log));
-        EXPECT_TRUE(loggedReason(
-            log, "this is a Wayland session, where a program cannot grab a shortcut for the whole desktop."))
-            << log.text().toStdString();
     }
 }

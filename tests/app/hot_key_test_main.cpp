@@ -65,6 +65,7 @@ int main(int argc, char** argv)
         qputenv("DISPLAY", QByteArray(":") + QByteArray::number(display));
         qputenv("QT_QPA_PLATFORM", "xcb");
         qunsetenv("WAYLAND_DISPLAY");
+        qunsetenv("XDG_SESSION_TYPE");
     } else {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }

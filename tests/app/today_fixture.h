@@ -76,6 +76,7 @@ protected:
     TodayView& page()
     {
         if (!view) {
+            router.setAddShortcutText(QStringLiteral("Super+Shift+K"));
             view = new TodayView(*model, router, actions());
             frame = std::make_unique<PopoverFrame>(view);
             frame->show();

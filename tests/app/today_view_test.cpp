@@ -60,6 +60,14 @@ TEST_F(TodayViewTest, WithNothingToShowThePageInvitesToAddOrChooseCollections)
     EXPECT_EQ(showWindowCalls, 1);
 
     EXPECT_EQ(find<QAbstractButton>("add")->toolTip(), QStringLiteral("Add a saying. Super+Shift+K does this from anywhere."));
+    EXPECT_EQ(find<QAbstractButton>("addFirst")->accessibleDescription(), QStringLiteral("Super+Shift+K"));
+    // Both follow the keys that are bound; without any they name none.
+    router.setAddShortcutText(QString());
+    EXPECT_EQ(find<QAbstractButton>("add")->toolTip(), QStringLiteral("Add a saying"));
+    EXPECT_EQ(find<QAbstractButton>("addFirst")->accessibleDescription(), QString());
+    router.setAddShortcutText(QStringLiteral("Ctrl+Alt+Q"));
+    EXPECT_EQ(find<QAbstractButton>("add")->toolTip(), QStringLiteral("Add a saying. Ctrl+Alt+Q does this from anywhere."));
+    EXPECT_EQ(find<QAbstractButton>("addFirst")->accessibleDescription(), QStringLiteral("Ctrl+Alt+Q"));
     EXPECT_EQ(find<QAbstractButton>("add")->accessibleName(), QStringLiteral("Add a saying"));
     EXPECT_EQ(find<QAbstractButton>("settings")->accessibleName(), QStringLiteral("Your sayings, collections and settings"));
 }

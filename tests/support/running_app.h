@@ -27,7 +27,9 @@ struct Running {
     PresenceEvents* events = nullptr;
     std::unique_ptr<AppDelegate> delegate;
 
-    explicit Running(const QHash<QString, UserDefaults::Value>& launchKeys = {}, bool launch = true)
+    // `hotKey` makes the add shortcut in place of the session's own.
+    explicit Running(const QHash<QString, UserDefaults::Value>& launchKeys = {}, bool launch = true,
+                     decltype(AppDelegate::Services::hotKey) hotKey = {})
     {
         // Window events an earlier test's windows left behind (the application turning inactive
         // closes popups) are handled before this application starts.
@@ -43,6 +45,7 @@ struct Running {
         AppDelegate::Services services;
         services.notifier = std::make_unique<Notifier>(std::move(fakeCenter));
         services.presence = std::make_unique<Presence>(std::move(fakeEvents));
+        services.hotKey = std::move(hotKey);
         delegate = std::make_unique<AppDelegate>(standard, std::move(services));
         if (launch)
             delegate->applicationDidFinishLaunching();
