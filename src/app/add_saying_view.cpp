@@ -1,6 +1,7 @@
 #include "add_saying_view.h"
 
 #include "platform/hot_key.h"
+#include "ui/buttons.h"
 #include "ui/saying_fields.h"
 #include "ui/styles.h"
 #include "core/clock.h"
@@ -15,39 +16,6 @@
 #include <QVBoxLayout>
 
 namespace quillet {
-
-namespace {
-
-// The larger buttons of the form's button row.
-constexpr int buttonHeight = 28;
-constexpr int buttonMinimumWidth = 80;
-
-QPushButton* button(const QString& title)
-{
-    QString escaped = title;
-    escaped.replace(QLatin1Char('&'), QLatin1String("&&"));
-    auto* button = new QPushButton(escaped);
-    button->setMinimumHeight(buttonHeight);
-    button->setMinimumWidth(buttonMinimumWidth);
-    button->setAutoDefault(false);
-    return button;
-}
-
-// Filled with the accent colour, like the default button of a sheet.
-void makeProminent(QPushButton* button)
-{
-    QPalette palette = button->palette();
-    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
-        palette.setColor(group, QPalette::Button, palette.color(group, QPalette::Highlight));
-        palette.setColor(group, QPalette::ButtonText, palette.color(group, QPalette::HighlightedText));
-    }
-    button->setPalette(palette);
-    QFont font = button->font();
-    font.setWeight(QFont::DemiBold);
-    button->setFont(font);
-}
-
-} // namespace
 
 AddSayingView::AddSayingView(SayingModel& model, PopoverRouter& router, PopoverActions actions, UserDefaults& standard,
                              QWidget* parent)
@@ -80,13 +48,13 @@ AddSayingView::AddSayingView(SayingModel& model, PopoverRouter& router, PopoverA
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(8);
     buttons->addStretch(1);
-    auto* cancel = button(tr("Cancel"));
+    auto* cancel = Buttons::large(tr("Cancel"));
     cancel->setObjectName(QStringLiteral("cancel"));
     connect(cancel, &QPushButton::clicked, this, [this] { this->cancel(); });
     buttons->addWidget(cancel);
-    keep_ = button(tr("Keep it"));
+    keep_ = Buttons::large(tr("Keep it"));
     keep_->setObjectName(QStringLiteral("keep"));
-    makeProminent(keep_);
+    Buttons::makeProminent(keep_);
     connect(keep_, &QPushButton::clicked, this, [this] { save(); });
     buttons->addWidget(keep_);
     column->addLayout(buttons);

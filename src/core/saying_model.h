@@ -134,6 +134,8 @@ public:
     std::optional<Saying> add(const QString& text, const QString& credit, int rating, Date now);
     // Adds the drafts whose words are not in the list yet; gives how many were added.
     int importSayings(const QList<SayingDraft>& drafts, Date now);
+    // Rewrites an own saying's editable fields; the current saying stays as it is.
+    void edit(const QUuid& id, const SayingDraft& draft, Date now);
     void remove(const QUuid& id, Date now);
     void setResting(bool resting, const QUuid& id, Date now);
     // A collection saying's rating goes to the collection store, an own one's to the own list.

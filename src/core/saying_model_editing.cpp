@@ -30,6 +30,11 @@ int SayingModel::importSayings(const QList<SayingDraft>& drafts, Date now)
     return added;
 }
 
+void SayingModel::edit(const QUuid& id, const SayingDraft& draft, Date now)
+{
+    store_->edit(id, draft, now);
+}
+
 void SayingModel::remove(const QUuid& id, Date now)
 {
     store_->remove(id);

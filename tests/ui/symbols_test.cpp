@@ -10,7 +10,8 @@ using namespace quillet;
 TEST(SymbolsTest, EveryBundledIconLoadsFromTheLinkedResources)
 {
     for (const char* name : {"quillet", "star", "star.fill", "flame", "flame.fill", "plus", "gearshape", "ellipsis",
-                             "clock", "exclamationmark.triangle", "arrow.up.right", "arrow.triangle.2.circlepath"}) {
+                             "clock", "exclamationmark.triangle", "arrow.up.right", "arrow.triangle.2.circlepath",
+                             "magnifyingglass", "pause.circle", "play.circle.fill", "ellipsis.circle"}) {
         SCOPED_TRACE(name);
         const QString path = Symbols::path(QString::fromLatin1(name));
         ASSERT_TRUE(QFile::exists(path)) << path.toStdString();
