@@ -47,6 +47,17 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
+    // An own saying with the given fields; the rest empty, awake, never shown.
+    static Saying own(int n, const QString& text, int rating = 0, Date addedAt = Date(700000000))
+    {
+        return Saying(QUuid::fromString(QStringLiteral("33333333-0000-0000-0000-%1").arg(n, 12, 16, QLatin1Char('0'))),
+                      text, QString(), std::nullopt, QString(), QString(), {}, QString(), rating, false, addedAt,
+                      std::nullopt, std::nullopt, 0, std::nullopt);
+    }
+
+    // Puts the sayings into the store as they are (ids, dates and all), in order.
+    void seed(const QList<Saying>& sayings) { model->store().apply(sayings, {}); }
+
     template <typename T = QWidget>
     T* find(const QString& name) const
     {
