@@ -10,7 +10,7 @@ set(allowed_ui "core")
 set(allowed_sync "core")
 set(allowed_colophon "")
 set(allowed_library "core;ui;platform;sync")
-set(allowed_widget "core")
+set(allowed_widget "core;platform")
 set(allowed_widgethost "core;platform;widget")
 set(allowed_app "core;platform;ui;library;sync;colophon")
 

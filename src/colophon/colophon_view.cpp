@@ -1,36 +1,47 @@
 #include "colophon_view.h"
 
-#include <QLabel>
+#include <QEvent>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace quillet {
 
-ColophonView::ColophonView(const AppIdentity& app, QWidget* parent) : QWidget(parent), app_(app)
+ColophonView::ColophonView(const AppIdentity& app, QWidget* parent) : QScrollArea(parent), app_(app)
 {
-    // The host's identity; the maker's cards join it when the about screen is built out.
-    auto* layout = new QVBoxLayout(this);
-    auto* icon = new QLabel(this);
-    icon->setPixmap(app_.icon.pixmap(96, 96));
-    icon->setAlignment(Qt::AlignCenter);
-    auto* name = new QLabel(app_.name, this);
-    name->setTextFormat(Qt::PlainText);
-    name->setAlignment(Qt::AlignCenter);
-    QFont nameFont = name->font();
-    nameFont.setPixelSize(24);
-    nameFont.setBold(true);
-    name->setFont(nameFont);
-    auto* version = new QLabel(app_.version, this);
-    version->setTextFormat(Qt::PlainText);
-    version->setAlignment(Qt::AlignCenter);
-    auto* tagline = new QLabel(app_.tagline, this);
-    tagline->setTextFormat(Qt::PlainText);
-    tagline->setAlignment(Qt::AlignCenter);
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    viewport()->setBackgroundRole(QPalette::Window);
+    viewport()->setAutoFillBackground(true);
+    build();
+}
+
+void ColophonView::changeEvent(QEvent* event)
+{
+    QScrollArea::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange)
+        build();
+}
+
+void ColophonView::build()
+{
+    const int scrolled = verticalScrollBar()->value();
+    auto* column = new QWidget;
+    column->setBackgroundRole(QPalette::Window);
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(24, 22, 24, 18);
+    layout->setSpacing(18);
+    for (QWidget* section : {header(), studio(), moreApps(), keepPosted(), reviewService(), footer()})
+        layout->addWidget(section);
     layout->addStretch();
-    layout->addWidget(icon);
-    layout->addWidget(name);
-    layout->addWidget(version);
-    layout->addWidget(tagline);
-    layout->addStretch();
+    // The old content may be in the middle of the event that asked for the new one.
+    if (QWidget* old = takeWidget()) {
+        old->hide();
+        old->deleteLater();
+    }
+    setWidget(column);
+    verticalScrollBar()->setValue(scrolled);
 }
 
 } // namespace quillet

@@ -1,21 +1,25 @@
 #pragma once
 
 #include <QIcon>
+#include <QScrollArea>
 #include <QString>
-#include <QWidget>
 
 #include <optional>
 
 namespace quillet {
 
-// The about window's content for a host application.
-class ColophonView : public QWidget {
+// The whole about window: one scrolling column with the host application's identity, a card
+// about the maker, a grid of the maker's other apps, a newsletter card, a card for the maker's
+// app-review service and a footer with the year, the maker's company and three links. Links to
+// the maker's hosts name the host application (see Studio::link). The view fills the size the
+// host gives it, keeps nothing but the identity and calls nothing back.
+class ColophonView : public QScrollArea {
     Q_OBJECT
 public:
     // Who the host application is.
     struct AppIdentity {
-        std::optional<QString> id;
-        QString name;
+        std::optional<QString> id;  // none: no link names the host, and the grid lists every app
+        QString name;               // shown as it stands
         QString version;
         QString tagline;  // already translated by the host
         QIcon icon;
@@ -31,7 +35,19 @@ public:
 
     const AppIdentity& app() const { return app_; }
 
+protected:
+    // A new language or locale builds the content anew (its texts and the footer's year).
+    void changeEvent(QEvent* event) override;
+
 private:
+    void build();
+    QWidget* header();
+    QWidget* studio();
+    QWidget* moreApps();
+    QWidget* keepPosted();
+    QWidget* reviewService();
+    QWidget* footer();
+
     AppIdentity app_;
 };
 

@@ -118,6 +118,8 @@ public:
     // choices differ from the payload; false also when the payload does not decode (then
     // nothing changes).
     bool apply(const QByteArray& remoteChoices);
+    // Whether apply() would take the payload; the reason when not.
+    static bool readsAsChoices(const QByteArray& remoteChoices, QString* error = nullptr);
     // The shared-collection file of the added collection with that id.
     std::optional<QByteArray> addedData(const QString& id) const;
     // Takes in an added collection from another device (a file the shared-collection reader

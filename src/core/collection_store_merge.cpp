@@ -34,6 +34,11 @@ bool CollectionStore::apply(const QByteArray& remoteChoices)
     return merged != *remote;
 }
 
+bool CollectionStore::readsAsChoices(const QByteArray& remoteChoices, QString* error)
+{
+    return Choices::decoded(remoteChoices, error).has_value();
+}
+
 std::optional<QByteArray> CollectionStore::addedData(const QString& id) const
 {
     for (const SharedCollection& collection : added_) {

@@ -233,22 +233,34 @@ std::optional<QByteArray> SayingModel::sharedTimesData() const
     return json::write(times.toJson(), json::Layout::compact);
 }
 
-bool SayingModel::apply(const QByteArray& remoteTimes, Date now)
+std::optional<SharedTimes> SayingModel::readTimes(const QByteArray& remoteTimes, QString* error)
 {
+    const auto refuse = [&](const QString& reason) -> std::optional<SharedTimes> {
+        if (error)
+            *error = reason;
+        return std::nullopt;
+    };
     const std::optional<QJsonValue> document = json::parse(remoteTimes);
     if (!document || !document->isObject())
-        return false;
-    QString error;
-    const std::optional<SharedTimes> received = SharedTimes::fromJson(document->toObject(), &error);
-    if (!received) {
-        qCWarning(lcCore, "Ignored schedule times from another device: %s", qUtf8Printable(error));
-        return false;
-    }
+        return refuse(QStringLiteral("The times are not a JSON object."));
+    QString problem;
+    const std::optional<SharedTimes> received = SharedTimes::fromJson(document->toObject(), &problem);
+    if (!received)
+        return refuse(problem);
     // Times no clock shows would leave the schedule with no slot at all.
     const bool weekdaysValid = std::all_of(received->weekdays.begin(), received->weekdays.end(),
                                            [](int day) { return day >= 1 && day <= 7; });
-    if (!isClockTime(received->hour, received->minute) || !weekdaysValid) {
-        qCWarning(lcCore, "Ignored schedule times from another device: a time or weekday is out of range.");
+    if (!isClockTime(received->hour, received->minute) || !weekdaysValid)
+        return refuse(QStringLiteral("A time or weekday is out of range."));
+    return received;
+}
+
+bool SayingModel::apply(const QByteArray& remoteTimes, Date now)
+{
+    QString error;
+    const std::optional<SharedTimes> received = readTimes(remoteTimes, &error);
+    if (!received) {
+        qCWarning(lcCore, "Ignored schedule times from another device: %s", qUtf8Printable(error));
         return false;
     }
 

@@ -8,6 +8,7 @@
 #include "saying_store.h"
 #include "schedule.h"
 #include "share_inbox.h"
+#include "shared_times.h"
 #include "shared_collection.h"
 #include "user_defaults.h"
 #include "widget_snapshot.h"
@@ -105,6 +106,8 @@ public:
     // minute or weekday out of range, are refused (false, nothing changes). Calls no
     // onTimesChange.
     bool apply(const QByteArray& remoteTimes, Date now);
+    // The times apply() would take from the payload, or nothing (with the reason).
+    static std::optional<SharedTimes> readTimes(const QByteArray& remoteTimes, QString* error = nullptr);
     bool isReviewDue(Date now, const Calendar& calendar) const;
     void reviewAsked(Date now);
 

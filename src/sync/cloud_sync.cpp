@@ -4,33 +4,83 @@
 #include "core/saying_model.h"
 #include "core/saying_store.h"
 #include "core/user_defaults.h"
+#include "core/uuid_text.h"
 
-#include <QTimer>
+#include <QPointer>
 
 namespace quillet {
 
-CloudSync::CloudSync(SayingModel& model, const QString& folder, UserDefaults& defaults, QObject* parent)
-    : QObject(parent), model_(model), folder_(folder), defaults_(defaults)
-{
-    isOn_ = defaults_.boolean(QStringLiteral("syncOn")).value_or(true);
+namespace {
 
-    // Local changes become record changes only while an engine is attached.
-    model_.store().onChange = [this](const SayingStore::Change&) {
-        if (!engine_)
+const QString syncOnKey = QStringLiteral("syncOn");
+
+} // namespace
+
+QString CloudSync::Status::words(const std::function<QString(Date)>& relativeDate) const
+{
+    switch (kind_) {
+    case Kind::upToDate:
+        return CloudSync::tr("The same on all your devices. Up to date %1.").arg(relativeDate(date_));
+    case Kind::problem:
+        return text_;
+    case Kind::off:
+        return CloudSync::tr("Your list stays on this device only.");
+    case Kind::notAvailable:
+        return CloudSync::tr("This copy of Quillet can't reach a sync server. Your list stays on this computer.");
+    case Kind::noAccount:
+        return CloudSync::tr("Sign in to your sync server and your list will follow you.");
+    case Kind::heldBack:
+        return CloudSync::tr("Your list here couldn't be read, so nothing is being sent, to keep your other devices safe.");
+    case Kind::working:
+        return CloudSync::tr("Catching up with your other devices.");
+    }
+    return {};
+}
+
+const RecordZoneID& CloudSync::zoneID()
+{
+    static const RecordZoneID zone{QStringLiteral("Quillet"), QString(currentUserDefaultName)};
+    return zone;
+}
+
+CloudSync::CloudSync(SayingModel& model, const QString& folder, UserDefaults& defaults, QObject* parent)
+    : QObject(parent), model_(model), memory_(folder), defaults_(defaults)
+{
+    isOn_ = defaults_.boolean(syncOnKey).value_or(true);
+
+    // Each local change becomes one pending record change, queued only while an engine is
+    // attached; the engine's state is the only queue.
+    const QPointer<CloudSync> self(this);
+    model_.store().onChange = [self](const SayingStore::Change& change) {
+        if (!self)
             return;
+        const RecordID id{uuidText(change.id), zoneID()};
+        self->queue({change.kind == SayingStore::Change::Kind::saved
+                          ? SyncEngine::PendingRecordZoneChange::saveRecord(id)
+                          : SyncEngine::PendingRecordZoneChange::deleteRecord(id)});
     };
-    model_.collections().onChange = [this] {
-        if (!engine_)
+    model_.collections().onChange = [self] {
+        if (self)
+            self->queue({save(choicesName)});
+    };
+    model_.onTimesChange = [self] {
+        if (self)
+            self->queue({save(timesName)});
+    };
+    model_.collections().onAddedChange = [self](const CollectionStore::AddedChange& change) {
+        if (!self)
             return;
+        const RecordID id{change.id, zoneID()};
+        self->queue({change.kind == CollectionStore::AddedChange::Kind::saved
+                          ? SyncEngine::PendingRecordZoneChange::saveRecord(id)
+                          : SyncEngine::PendingRecordZoneChange::deleteRecord(id)});
     };
-    model_.collections().onAddedChange = [this](const CollectionStore::AddedChange&) {
-        if (!engine_)
-            return;
-    };
-    model_.onTimesChange = [this] {
-        if (!engine_)
-            return;
-    };
+}
+
+CloudSync::~CloudSync()
+{
+    if (engine_)
+        engine_->setDelegate(nullptr);
 }
 
 void CloudSync::setStatus(const Status& status)
@@ -41,17 +91,49 @@ void CloudSync::setStatus(const Status& status)
     emit statusChanged();
 }
 
-void CloudSync::fetchNow()
+void CloudSync::setOn(bool on)
 {
-    if (!engine_)
-        return;
-    QTimer::singleShot(0, this, &CloudSync::catchUp);
+    if (isOn_ != on) {
+        isOn_ = on;
+        emit isOnChanged();
+    }
+    defaults_.setBool(syncOnKey, on);
+    setStatus(Status::notAvailable());
+    // Switched off, nothing more may go out or come in.
+    if (!on)
+        detach();
 }
 
-void CloudSync::catchUp()
+void CloudSync::attach(std::unique_ptr<SyncEngine> engine)
+{
+    detach();
+    engine_ = std::move(engine);
+    if (!engine_)
+        return;
+    engine_->setDelegate(this);
+    systemFields_ = memory_.systemFields().value_or(QHash<QString, QByteArray>());
+}
+
+void CloudSync::detach()
 {
     if (!engine_)
         return;
+    engine_->setDelegate(nullptr);
+    // The engine may be the one calling: it goes once control is back in the event loop.
+    engine_.release()->deleteLater();
+    // A catch-up still waiting for its answer will not get one.
+    isCatchingUp_ = false;
+}
+
+void CloudSync::queue(const QList<SyncEngine::PendingRecordZoneChange>& changes)
+{
+    if (engine_ && !changes.isEmpty())
+        engine_->state().add(changes);
+}
+
+SyncEngine::PendingRecordZoneChange CloudSync::save(const QString& name)
+{
+    return SyncEngine::PendingRecordZoneChange::saveRecord(RecordID{name, zoneID()});
 }
 
 } // namespace quillet

@@ -1,20 +1,43 @@
 #pragma once
 
-#include "core/date.h"
+#include "sync_engine.h"
+#include "sync_memory.h"
+#include "sync_records.h"
 
+#include "core/date.h"
+#include "core/saying.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QLatin1StringView>
+#include <QList>
 #include <QObject>
 #include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
 
 namespace quillet {
 
 class SayingModel;
-class SyncEngine;
 class UserDefaults;
 
-// Keeps the user's sayings, collection choices, schedule times and added collections in step
-// with their other devices, while a sync engine is attached.
-class CloudSync : public QObject {
+// Keeps the user's own sayings, collection choices, schedule times and added collections in
+// step with their other devices, one record each in the zone "Quillet" of their private cloud
+// database, while a sync engine is attached. Without one, local changes queue nothing and
+// nothing is fetched or sent.
+//
+//   record name                      type        payload
+//   a saying's upper-case UUID       "Saying"    the saying's JSON (dates as seconds since 2001)
+//   "choices"                        "Choices"   the collection choices (collections.json's form)
+//   "times"                          "Choices"   the shared schedule times
+//   an added collection's id         "Choices"   its shared-collection file
+//
+// Main thread only: the engine calls the delegate operations there (see sync_engine.h).
+class CloudSync : public QObject, public SyncEngineDelegate {
     Q_OBJECT
+
 public:
     class Status {
     public:
@@ -35,6 +58,10 @@ public:
 
         friend bool operator==(const Status&, const Status&) = default;
 
+        // The sentence shown under the switch. An upToDate status phrases its moment with
+        // `relativeDate` (seen from now, at the time of reading); a problem is its own text.
+        QString words(const std::function<QString(Date)>& relativeDate) const;
+
     private:
         explicit Status(Kind kind, Date date = {}, QString text = {}) : kind_(kind), date_(date), text_(std::move(text)) {}
 
@@ -43,21 +70,60 @@ public:
         QString text_;
     };
 
+    static constexpr QLatin1StringView sayingType{"Saying"};
+    static constexpr QLatin1StringView choicesType{"Choices"};
+    static constexpr QLatin1StringView choicesName{"choices"};
+    static constexpr QLatin1StringView timesName{"times"};
+    static constexpr QLatin1StringView addedPrefix{"added-"};
+    // Fetched payloads larger than this are skipped.
+    static constexpr qsizetype payloadLimit = 16 * 1024 * 1024;
+
+    // The zone of every synced record: "Quillet", owned by the signed-in user.
+    static const RecordZoneID& zoneID();
+
     // Starts off, with no engine; reads the switch from "syncOn" (on unless a Boolean says
-    // otherwise) and installs its change callbacks on the model's stores and the model.
+    // otherwise) and installs its change callbacks on the model's stores and the model,
+    // replacing any installed before.
     CloudSync(SayingModel& model, const QString& folder, UserDefaults& defaults, QObject* parent = nullptr);
+    ~CloudSync() override;
 
     const Status& status() const { return status_; }
     void setStatus(const Status& status);
 
     bool isOn() const { return isOn_; }
+    // Stores the switch under "syncOn" and shows notAvailable, whatever the value; switching
+    // off also detaches the engine. Switching on attaches none: that is the engine set-up's part.
+    void setOn(bool on);
 
-    SyncEngine* engine() const { return engine_; }
-    const QString& folder() const { return folder_; }
+    // The engine set-up: takes the engine over, becomes its delegate and loads the kept system
+    // fields. detach() lets it go (it is deleted once control returns to the event loop).
+    void attach(std::unique_ptr<SyncEngine> engine);
+    void detach();
+    SyncEngine* engine() const { return engine_.get(); }
+
+    const SyncMemory& memory() const { return memory_; }
+    // For each record, the system fields of the newest copy seen from the cloud.
+    const QHash<QString, QByteArray>& systemFields() const { return systemFields_; }
+    bool isCatchingUp() const { return isCatchingUp_; }
+
+    // The record to send for the id, or nothing (then its pending save leaves the engine).
+    std::optional<Record> record(const RecordID& id, SyncEngine& engine);
+    // Merges fetched records and deletions into the stores, and queues back what is newer here.
+    void take(const QList<Record>& records, const QList<RecordDeletion>& deletions);
+    // Queues the zone and every record.
+    void sendEverything();
+    // Forgets the system fields and the catch-up's place.
+    void forgetRecords();
+
+    // The engine's delegate.
+    void handleEvent(const SyncEngine::Event& event, SyncEngine& syncEngine) override;
+    std::optional<SyncEngine::RecordZoneChangeBatch> nextRecordZoneChangeBatch(
+        const SyncEngine::SendChangesContext& context, SyncEngine& syncEngine) override;
 
     // With an engine attached, starts a catch-up on the next turn of the event loop; otherwise nothing.
     void fetchNow();
-    // Fetches the cloud's changes since the last catch-up; failures are logged here.
+    // Reads the zone's changes since the kept change token straight from the database, page by
+    // page, merges them and keeps the new token. One run at a time; failures are logged here.
     void catchUp();
 
 signals:
@@ -65,12 +131,39 @@ signals:
     void isOnChanged();
 
 private:
+    void queue(const QList<SyncEngine::PendingRecordZoneChange>& changes);
+    static SyncEngine::PendingRecordZoneChange save(const QString& name);
+    // The payload and record type for a record name, or nothing.
+    std::optional<std::pair<QByteArray, QString>> outgoing(const QString& name) const;
+    // The record rebuilt from its kept system fields, when they are for this name and type.
+    std::optional<Record> kept(const RecordID& id, const QString& type) const;
+    void takeRecord(const Record& record, QList<Saying>& remote, Date now);
+    // take() without writing the system fields.
+    void merge(const QList<Record>& records, const QList<RecordDeletion>& deletions);
+
+    void accountChanged(const SyncEngine::AccountChange& change);
+    void zonesChanged(const SyncEngine::FetchedDatabaseChanges& changes);
+    void sent(const SyncEngine::SentRecordZoneChanges& changes);
+    // Nothing pending and no failure since the last runs began: the status may say up to date.
+    bool isSettled(const SyncEngine& syncEngine) const;
+
+    void startCatchUp(bool restarted);
+    void fetchPass(const std::optional<ServerChangeToken>& since, bool restarted);
+    void passAnswered(CloudDatabase::Answer answer, bool restarted);
+    void catchUpFailed(const SyncError& error, bool restarted);
+
     SayingModel& model_;
-    QString folder_;
+    SyncMemory memory_;
     UserDefaults& defaults_;
     Status status_ = Status::off();
     bool isOn_ = true;
-    SyncEngine* engine_ = nullptr;
+    std::unique_ptr<SyncEngine> engine_;
+    QHash<QString, QByteArray> systemFields_;
+    bool isCatchingUp_ = false;
+    // Tells a catch-up's answers from those of a run that ended when its engine was detached.
+    quint64 catchUpRun_ = 0;
+    bool sendFailed_ = false;
+    bool fetchFailed_ = false;
 };
 
 } // namespace quillet

@@ -83,8 +83,9 @@ CONF
   wait_for 10 test -S "$scratch/bus" || fail "the session bus did not start"
 }
 
+# An X screen of 1024x768, or of the size given (WIDTHxHEIGHT).
 e2e_start_screen() {
-  Xvfb -displayfd 4 -screen 0 1024x768x24 -nolisten tcp 4>"$scratch/display" 2>"$scratch/xvfb.log" &
+  Xvfb -displayfd 4 -screen 0 "${1:-1024x768}x24" -nolisten tcp 4>"$scratch/display" 2>"$scratch/xvfb.log" &
   pids+=($!)
   wait_for 10 test -s "$scratch/display" || fail "Xvfb did not start"
   export DISPLAY=":$(head -n1 "$scratch/display")"

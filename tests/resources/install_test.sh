@@ -24,6 +24,17 @@ test -f "$entry" || fail "the desktop entry is not installed"
 test -f "$prefix/share/mime/packages/studio.velmora.quillet.xml" || fail "the MIME type is not installed"
 test -f "$prefix/share/icons/hicolor/scalable/apps/studio.velmora.quillet.svg" || fail "the icon is not installed"
 
+# The widget host, its own desktop entry, and the extension where the host looks for it: the
+# installed host must find it there and keep running (timeout's 124), not stop for want of it.
+widgets_entry="$prefix/share/applications/studio.velmora.quillet.widgets.desktop"
+test -x "$prefix/bin/quillet-widgets" || fail "the widget host is not installed"
+test -f "$widgets_entry" || fail "the widget host's desktop entry is not installed"
+grep -qx 'Exec=quillet-widgets' "$widgets_entry" || fail "the widget host's entry does not start quillet-widgets"
+test -n "$(find "$prefix" -path '*/quillet/widgets/saying.so')" || fail "the widget extension is not installed"
+status=0
+QT_QPA_PLATFORM=offscreen timeout 3 "$prefix/bin/quillet-widgets" >"$prefix/host.log" 2>&1 || status=$?
+[ "$status" -eq 124 ] || fail "the installed widget host stopped ($status): $(cat "$prefix/host.log")"
+
 grep -qx 'Exec=quillet --add-selection' "$entry" || fail "the entry has no \"Add a saying\" action running quillet --add-selection"
 grep -qx 'Name=Add a saying' "$entry" || fail "the action is not named \"Add a saying\""
 
@@ -32,8 +43,10 @@ if command -v xmllint >/dev/null 2>&1; then
 fi
 
 if command -v desktop-file-validate >/dev/null 2>&1; then
-  report=$(desktop-file-validate "$entry" 2>&1) || fail "desktop-file-validate refused the entry: $report"
-  [ -z "$report" ] || fail "desktop-file-validate warned: $report"
+  for checked in "$entry" "$widgets_entry"; do
+    report=$(desktop-file-validate "$checked" 2>&1) || fail "desktop-file-validate refused $checked: $report"
+    [ -z "$report" ] || fail "desktop-file-validate warned: $report"
+  done
   report=$(update-desktop-database "$prefix/share/applications" 2>&1) || fail "update-desktop-database failed: $report"
   grep -qx 'application/x-quillet-collection=studio.velmora.quillet.desktop;' "$prefix/share/applications/mimeinfo.cache" \
     || fail "the entry does not open collection files"

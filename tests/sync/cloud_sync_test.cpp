@@ -1,27 +1,13 @@
-#include "sync/cloud_sync.h"
+// The coordinator: its switch, its status and sentences, and the change hooks it installs.
 
-#include "core/collection_store.h"
-#include "core/saying_model.h"
-#include "core/saying_store.h"
-#include "core/user_defaults.h"
+#include "sync_device.h"
 
 #include <QSignalSpy>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 using namespace quillet;
-
-namespace {
-
-struct Model {
-    QTemporaryDir dir;
-    MemoryUserDefaults defaults;
-    SayingModel model{std::make_unique<SayingStore>(dir.filePath("sayings.json")), nullptr, defaults, Date(0),
-                      SayingModel::randomPicker()};
-};
-
-} // namespace
+using namespace quillet::testing;
 
 TEST(CloudSyncTest, TheSwitchIsOnUnlessABooleanSaysOtherwise)
 {
@@ -37,17 +23,18 @@ TEST(CloudSyncTest, TheSwitchIsOnUnlessABooleanSaysOtherwise)
         {qint64(0), true},
     };
     for (const Case& c : cases) {
-        Model m;
+        SyncDevice device;
         if (c.stored)
-            m.defaults.setValue("syncOn", *c.stored);
-        EXPECT_EQ(CloudSync(m.model, m.dir.path(), m.defaults).isOn(), c.isOn);
+            device.defaults.setValue("syncOn", *c.stored);
+        device.restart();
+        EXPECT_EQ(device.sync->isOn(), c.isOn);
     }
 }
 
 TEST(CloudSyncTest, StartsOffWithoutAnEngineAndSignalsOnlyStatusChanges)
 {
-    Model m;
-    CloudSync sync(m.model, m.dir.path(), m.defaults);
+    SyncDevice device;
+    CloudSync& sync = *device.sync;
     EXPECT_TRUE(sync.status() == CloudSync::Status::off());
     EXPECT_EQ(sync.engine(), nullptr);
 
@@ -61,16 +48,132 @@ TEST(CloudSyncTest, StartsOffWithoutAnEngineAndSignalsOnlyStatusChanges)
     EXPECT_EQ(spy.count(), 4);
 }
 
-TEST(CloudSyncTest, ReplacesTheStoresCallbacksWithOnesThatWaitForAnEngine)
+TEST(CloudSyncTest, SettingTheSwitchStoresItAndShowsNotAvailableEvenWhenItDoesNotChange)
 {
-    Model m;
+    SyncDevice device;
+    CloudSync& sync = *device.sync;
+    QSignalSpy isOnSpy(&sync, &CloudSync::isOnChanged);
+    sync.setOn(true);
+    EXPECT_EQ(isOnSpy.count(), 0);
+    EXPECT_EQ(device.defaults.boolean("syncOn"), true);
+    EXPECT_TRUE(sync.status() == CloudSync::Status::notAvailable());
+
+    sync.setOn(false);
+    EXPECT_EQ(isOnSpy.count(), 1);
+    EXPECT_FALSE(sync.isOn());
+    EXPECT_EQ(device.defaults.boolean("syncOn"), false);
+}
+
+TEST(CloudSyncTest, EachStatusHasItsSentence)
+{
+    int phrased = 0;
+    const auto relative = [&](Date moment) {
+        ++phrased;
+        return QStringLiteral("at %1").arg(moment.seconds);
+    };
+    struct Case {
+        CloudSync::Status status;
+        const char* words;
+    };
+    const Case cases[] = {
+        {CloudSync::Status::upToDate(Date(42)), "The same on all your devices. Up to date at 42."},
+        {CloudSync::Status::problem("Something <b>odd</b>"), "Something <b>odd</b>"},
+        {CloudSync::Status::off(), "Your list stays on this device only."},
+        {CloudSync::Status::notAvailable(),
+         "This copy of Quillet can't reach a sync server. Your list stays on this computer."},
+        {CloudSync::Status::noAccount(), "Sign in to your sync server and your list will follow you."},
+        {CloudSync::Status::heldBack(),
+         "Your list here couldn't be read, so nothing is being sent, to keep your other devices safe."},
+        {CloudSync::Status::working(), "Catching up with your other devices."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.status.words(relative), QString::fromUtf8(c.words));
+    EXPECT_EQ(phrased, 1) << "only the up-to-date sentence phrases a moment";
+}
+
+TEST(CloudSyncTest, EachLocalChangeQueuesItsRecordWhileAnEngineIsAttached)
+{
+    TestClock clock;
+    const SharedCollection stoics(QStringLiteral("Stoics"), QStringLiteral("Ann"), QString(),
+                                  {Saying(QUuid::createUuid(), QStringLiteral("Be calm."), {}, {}, {}, {}, {}, {}, 0,
+                                          false, Date(1), {}, {}, 0, {})});
+    const QString stoicsID = stoics.id();
+    struct Case {
+        const char* name;
+        std::function<void(SyncDevice&, const QUuid&)> change;
+        std::function<QList<Pending>(SyncDevice&, const QUuid&)> queued;
+    };
+    const Case cases[] = {
+        {"add", [](SyncDevice& d, const QUuid&) { d.add(QStringLiteral("New.")); },
+         [](SyncDevice& d, const QUuid&) { return QList<Pending>{pendingSave(uuidText(d.store().sayings().last().id))}; }},
+        {"edit",
+         [](SyncDevice& d, const QUuid& id) {
+             SayingDraft draft(*d.store().saying(id));
+             draft.credit = QStringLiteral("Someone");
+             d.store().edit(id, draft, Date(1));
+         },
+         [](SyncDevice&, const QUuid& id) { return QList<Pending>{pendingSave(uuidText(id))}; }},
+        {"delete", [](SyncDevice& d, const QUuid& id) { d.model->remove(id, Date(1)); },
+         [](SyncDevice&, const QUuid& id) { return QList<Pending>{pendingDelete(uuidText(id))}; }},
+        {"mix", [](SyncDevice& d, const QUuid&) { d.collections().setMix(CollectionMix::halfAndHalf, Date(1)); },
+         [](SyncDevice&, const QUuid&) { return QList<Pending>{pendingSave("choices")}; }},
+        {"times", [](SyncDevice& d, const QUuid&) { d.model->updateSchedule(Date(1), [](Schedule& s) { s.hour = 7; }); },
+         [](SyncDevice&, const QUuid&) { return QList<Pending>{pendingSave("times")}; }},
+        {"delivery only",
+         [](SyncDevice& d, const QUuid&) {
+             d.model->updateSchedule(Date(1), [](Schedule& s) { s.delivery = Schedule::Delivery::quiet; });
+         },
+         [](SyncDevice&, const QUuid&) { return QList<Pending>{}; }},
+        {"add collection", [&](SyncDevice& d, const QUuid&) { d.collections().add(stoics, Date(1)); },
+         [&](SyncDevice&, const QUuid&) { return QList<Pending>{pendingSave("choices"), pendingSave(stoicsID)}; }},
+    };
+    for (const Case& c : cases) {
+        MemoryCloudServer server;
+        SyncDevice device;
+        const QUuid id = device.add(QStringLiteral("Old."));
+        device.attach(server);
+        c.change(device, id);
+        EXPECT_EQ(device.pending(), c.queued(device, id)) << c.name;
+    }
+}
+
+TEST(CloudSyncTest, RemovingAnAddedCollectionQueuesTheChoicesAndItsDeletion)
+{
+    TestClock clock;
+    MemoryCloudServer server;
+    SyncDevice device;
+    const SharedCollection stoics(QStringLiteral("Stoics"), QStringLiteral("Ann"), QString(),
+                                  {Saying(QUuid::createUuid(), QStringLiteral("Be calm."), {}, {}, {}, {}, {}, {}, 0,
+                                          false, Date(1), {}, {}, 0, {})});
+    device.collections().add(stoics, Date(1));
+    device.attach(server);
+    device.collections().removeAdded(stoics.id(), Date(2));
+    EXPECT_EQ(device.pending(), (QList<Pending>{pendingSave("choices"), pendingDelete(stoics.id())}));
+}
+
+TEST(CloudSyncTest, WithoutAnEngineNothingIsQueuedForLater)
+{
+    TestClock clock;
+    MemoryCloudServer server;
+    SyncDevice device;
     int calls = 0;
-    m.model.store().onChange = [&](const SayingStore::Change&) { ++calls; };
-    m.model.onTimesChange = [&] { ++calls; };
-    CloudSync sync(m.model, m.dir.path(), m.defaults);
-    SayingDraft draft;
-    draft.text = "Nothing is queued without an engine.";
-    m.model.add(draft, Date(1));
-    m.model.updateSchedule(Date(2), [](Schedule& s) { s.hour = 9; });
+    device.store().onChange = [&](const SayingStore::Change&) { ++calls; };
+    device.model->onTimesChange = [&] { ++calls; };
+    device.sync = std::make_unique<CloudSync>(*device.model, device.dir.path(), device.defaults);
+    device.add(QStringLiteral("Nothing is queued without an engine."));
+    device.model->updateSchedule(Date(2), [](Schedule& s) { s.hour = 9; });
+    device.collections().setMix(CollectionMix::mostlyCollections, Date(3));
     EXPECT_EQ(calls, 0);
+
+    device.attach(server);
+    EXPECT_TRUE(device.pending().isEmpty());
+}
+
+TEST(CloudSyncTest, AHookOutlivingItsCoordinatorDoesNothing)
+{
+    SyncDevice device;
+    device.sync.reset();
+    device.add(QStringLiteral("Still saved."));
+    device.model->updateSchedule(Date(2), [](Schedule& s) { s.hour = 9; });
+    EXPECT_EQ(device.store().sayings().size(), 1);
 }

@@ -1,0 +1,111 @@
+// The catch-up fetch: the zone's changes since the kept change token, straight from the
+// database, when the user comes back and when the library window comes up.
+
+#include "cloud_sync.h"
+#include "sync_log.h"
+
+#include "core/clock.h"
+
+#include <QPointer>
+#include <QTimer>
+
+namespace quillet {
+
+void CloudSync::fetchNow()
+{
+    if (!engine_)
+        return;
+    QTimer::singleShot(0, this, &CloudSync::catchUp);
+}
+
+void CloudSync::catchUp()
+{
+    startCatchUp(false);
+}
+
+void CloudSync::startCatchUp(bool restarted)
+{
+    if (!engine_ || isCatchingUp_)
+        return;
+    isCatchingUp_ = true;
+    ++catchUpRun_;
+    // A missing or damaged token file gives no token: the whole zone is read.
+    fetchPass(memory_.place(), restarted);
+}
+
+void CloudSync::fetchPass(const std::optional<ServerChangeToken>& since, bool restarted)
+{
+    const QPointer<CloudSync> self(this);
+    const quint64 run = catchUpRun_;
+    engine_->database().recordZoneChanges(zoneID(), since, [self, run, restarted](CloudDatabase::Answer answer) {
+        if (self && self->isCatchingUp_ && self->catchUpRun_ == run)
+            self->passAnswered(std::move(answer), restarted);
+    });
+}
+
+void CloudSync::passAnswered(CloudDatabase::Answer answer, bool restarted)
+{
+    if (!engine_) {
+        isCatchingUp_ = false;
+        return;
+    }
+    if (const auto* error = std::get_if<SyncError>(&answer)) {
+        catchUpFailed(*error, restarted);
+        return;
+    }
+    const auto& changes = std::get<CloudDatabase::ZoneChanges>(answer);
+    QList<Record> records;
+    bool unreadable = false;
+    for (const auto& [id, result] : changes.modificationResults) {
+        if (const auto* record = std::get_if<Record>(&result)) {
+            records.append(*record);
+        } else {
+            unreadable = true;
+            qCWarning(lcSync, "A record could not be fetched (%s): %s", qUtf8Printable(id.recordName),
+                      qUtf8Printable(std::get<SyncError>(result).description));
+        }
+    }
+    take(records, changes.deletions);
+
+    // The kept token stays before a page with unread records, so the next run reads it again.
+    if (unreadable) {
+        isCatchingUp_ = false;
+        return;
+    }
+    if (changes.moreComing) {
+        fetchPass(changes.changeToken, restarted);
+        return;
+    }
+    if (engine_) {
+        memory_.keep(std::optional(changes.changeToken));
+        const bool showsWorkOrProblem =
+            status_.kind() == Status::Kind::working || status_.kind() == Status::Kind::problem;
+        if (showsWorkOrProblem && isSettled(*engine_))
+            setStatus(Status::upToDate(clock::now()));
+    }
+    isCatchingUp_ = false;
+}
+
+void CloudSync::catchUpFailed(const SyncError& error, bool restarted)
+{
+    isCatchingUp_ = false;
+    switch (error.code) {
+    case SyncError::zoneNotFound:
+    case SyncError::userDeletedZone:
+        return;
+    case SyncError::changeTokenExpired:
+        if (!restarted) {
+            memory_.forgetPlace();
+            startCatchUp(true);
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    qCInfo(lcSync, "Catching up failed: %s", qUtf8Printable(error.description));
+    setStatus(Status::problem(
+        tr("Quillet couldn't reach your sync server just now. Your list is safe here, and it will try again.")));
+}
+
+} // namespace quillet

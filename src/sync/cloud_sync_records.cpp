@@ -1,0 +1,221 @@
+// Records to and from the core stores: building outgoing records, checking and merging
+// fetched ones, queuing everything, forgetting the record bookkeeping.
+
+#include "cloud_sync.h"
+#include "sync_log.h"
+
+#include "core/clock.h"
+#include "core/collection_store.h"
+#include "core/json.h"
+#include "core/saying_model.h"
+#include "core/saying_store.h"
+#include "core/shared_collection.h"
+#include "core/uuid_text.h"
+
+namespace quillet {
+
+namespace {
+
+using PendingRecordZoneChange = SyncEngine::PendingRecordZoneChange;
+
+// The saying id a record name stands for: only the canonical upper-case form counts.
+std::optional<QUuid> sayingID(const QString& name)
+{
+    const std::optional<QUuid> id = uuidFromText(name);
+    if (!id || uuidText(*id) != name)
+        return std::nullopt;
+    return id;
+}
+
+// A fetched saying as this device may take it, or nothing with the reason.
+std::optional<Saying> checkedSaying(const Record& record, QString* why)
+{
+    const std::optional<QUuid> id = sayingID(record.recordID.recordName);
+    if (!id) {
+        *why = QStringLiteral("its name is no upper-case saying id");
+        return std::nullopt;
+    }
+    const std::optional<QJsonValue> document = json::parse(*record.payload);
+    if (!document || !document->isObject()) {
+        *why = QStringLiteral("its payload is not a JSON object");
+        return std::nullopt;
+    }
+    // Without an id the reader would make up a fresh one.
+    if (!document->toObject().contains(QStringLiteral("id"))) {
+        *why = QStringLiteral("its payload has no id");
+        return std::nullopt;
+    }
+    QString error;
+    std::optional<Saying> saying = Saying::fromJson(document->toObject(), json::DateCoding::secondsSince2001, &error);
+    if (!saying)
+        *why = error;
+    else if (saying->id != *id)
+        *why = QStringLiteral("its payload is another saying");
+    else if (saying->collectionID)
+        *why = QStringLiteral("its payload is a collection's saying");
+    else if (saying->timesShown < 0)
+        *why = QStringLiteral("its show count is negative");
+    else
+        return saying;
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<std::pair<QByteArray, QString>> CloudSync::outgoing(const QString& name) const
+{
+    std::optional<QByteArray> payload;
+    QString type = choicesType;
+    if (name == choicesName) {
+        payload = model_.collections().choicesData();
+    } else if (name.startsWith(addedPrefix)) {
+        payload = model_.collections().addedData(name);
+    } else if (name == timesName) {
+        payload = model_.sharedTimesData();
+    } else {
+        type = sayingType;
+        if (const std::optional<QUuid> id = uuidFromText(name)) {
+            if (const std::optional<Saying> saying = model_.store().saying(*id))
+                payload = json::write(saying->toJson(json::DateCoding::secondsSince2001), json::Layout::compact);
+        }
+    }
+    if (!payload || payload->isEmpty())
+        return std::nullopt;
+    return std::pair(*payload, type);
+}
+
+std::optional<Record> CloudSync::kept(const RecordID& id, const QString& type) const
+{
+    const auto entry = systemFields_.constFind(id.recordName);
+    if (entry == systemFields_.cend())
+        return std::nullopt;
+    std::optional<Record> record = Record::fromSystemFields(*entry);
+    // An archive of another record or kind would send this content as a change of that one.
+    if (!record || record->recordID != RecordID{id.recordName, zoneID()} || record->recordType != type)
+        return std::nullopt;
+    return record;
+}
+
+std::optional<Record> CloudSync::record(const RecordID& id, SyncEngine& engine)
+{
+    if (id.zoneID != zoneID()) {
+        engine.state().remove({PendingRecordZoneChange::saveRecord(id), PendingRecordZoneChange::deleteRecord(id)});
+        return std::nullopt;
+    }
+    const auto content = outgoing(id.recordName);
+    if (!content) {
+        // The engine stops asking for it; a pending delete of the same record stays.
+        engine.state().remove({PendingRecordZoneChange::saveRecord(id)});
+        return std::nullopt;
+    }
+    Record record = kept(id, content->second).value_or(Record(content->second, id));
+    record.payload = content->first;
+    return record;
+}
+
+void CloudSync::takeRecord(const Record& record, QList<Saying>& remote, Date now)
+{
+    const QString& name = record.recordID.recordName;
+    const QByteArray& payload = *record.payload;
+    QString why;
+    if (payload.size() > payloadLimit) {
+        why = QStringLiteral("its payload is too large");
+    } else if (record.recordType == sayingType) {
+        if (std::optional<Saying> saying = checkedSaying(record, &why)) {
+            remote.append(std::move(*saying));
+            return;
+        }
+    } else if (name.startsWith(addedPrefix)) {
+        const std::optional<SharedCollection> collection = SharedCollection::fromData(payload);
+        if (collection && collection->id() == name) {
+            model_.collections().applyRemote(payload);
+            return;
+        }
+        why = collection ? QStringLiteral("its name is not the collection's id")
+                         : QStringLiteral("its payload is no shared collection");
+    } else if (name == timesName) {
+        if (SayingModel::readTimes(payload, &why)) {
+            if (model_.apply(payload, now))
+                queue({save(timesName)});
+            return;
+        }
+    } else if (record.recordType == choicesType && name == choicesName) {
+        if (CollectionStore::readsAsChoices(payload, &why)) {
+            if (model_.collections().apply(payload))
+                queue({save(choicesName)});
+            return;
+        }
+    } else {
+        why = QStringLiteral("no record of this name and type is synced");
+    }
+    qCWarning(lcSync, "A fetched record was skipped (%s, type %s): %s", qUtf8Printable(name),
+              qUtf8Printable(record.recordType), qUtf8Printable(why));
+}
+
+void CloudSync::take(const QList<Record>& records, const QList<RecordDeletion>& deletions)
+{
+    merge(records, deletions);
+    if (engine_)
+        memory_.keep(systemFields_);
+}
+
+void CloudSync::merge(const QList<Record>& records, const QList<RecordDeletion>& deletions)
+{
+    const Date now = clock::now();
+    QList<Saying> remote;
+    QList<QUuid> deleted;
+    for (const Record& record : records) {
+        if (record.recordID.zoneID != zoneID())
+            continue;
+        systemFields_.insert(record.recordID.recordName, record.encodedSystemFields());
+        if (record.payload)
+            takeRecord(record, remote, now);
+    }
+    for (const RecordDeletion& deletion : deletions) {
+        if (deletion.recordID.zoneID != zoneID())
+            continue;
+        const QString& name = deletion.recordID.recordName;
+        systemFields_.remove(name);
+        if (deletion.recordType == sayingType) {
+            if (const std::optional<QUuid> id = sayingID(name)) {
+                deleted.append(*id);
+                continue;
+            }
+        }
+        if (name.startsWith(addedPrefix))
+            model_.collections().applyRemote(name);
+    }
+
+    QList<PendingRecordZoneChange> back;
+    for (const QUuid& id : model_.store().apply(remote, deleted))
+        back.append(save(uuidText(id)));
+    queue(back);
+    // Each fold is reported through the store's change callback, which queues it.
+    model_.store().foldDuplicates();
+    model_.ensureCurrent(now);
+}
+
+void CloudSync::sendEverything()
+{
+    if (!engine_)
+        return;
+    engine_->state().add({SyncEngine::PendingDatabaseChange::saveZone(RecordZone{zoneID()})});
+    QList<PendingRecordZoneChange> changes;
+    for (const Saying& saying : model_.store().sayings())
+        changes.append(save(uuidText(saying.id)));
+    for (const SharedCollection& collection : model_.collections().added())
+        changes.append(save(collection.id()));
+    changes.append(save(choicesName));
+    changes.append(save(timesName));
+    engine_->state().add(changes);
+}
+
+void CloudSync::forgetRecords()
+{
+    systemFields_.clear();
+    if (engine_)
+        memory_.keep(systemFields_);
+    memory_.forgetPlace();
+}
+
+} // namespace quillet

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QLoggingCategory>
+
+namespace quillet {
+
+// The cloud sync's log lines.
+Q_DECLARE_LOGGING_CATEGORY(lcSync)
+
+} // namespace quillet

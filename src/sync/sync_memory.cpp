@@ -1,0 +1,145 @@
+#include "sync_memory.h"
+
+#include "sync_log.h"
+
+#include "core/clock.h"
+#include "core/json.h"
+#include "core/safe_file.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonObject>
+
+namespace quillet {
+
+namespace {
+
+std::optional<QByteArray> fromBase64(const QJsonValue& value)
+{
+    if (!value.isString())
+        return std::nullopt;
+    const auto decoded =
+        QByteArray::fromBase64Encoding(value.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        return std::nullopt;
+    return *decoded;
+}
+
+QString base64(const QByteArray& bytes)
+{
+    return QString::fromLatin1(bytes.toBase64());
+}
+
+} // namespace
+
+void SyncMemory::keep(const QHash<QString, QByteArray>& systemFields) const
+{
+    QJsonObject object;
+    for (auto it = systemFields.cbegin(); it != systemFields.cend(); ++it)
+        object.insert(it.key(), base64(it.value()));
+    write(recordsFileName, json::write(object, json::Layout::compact));
+}
+
+void SyncMemory::keep(const std::optional<ServerChangeToken>& place) const
+{
+    if (!place)
+        return;
+    const QJsonObject object{{QStringLiteral("changeToken"), base64(place->data)}};
+    write(placeFileName, json::write(object, json::Layout::compact));
+}
+
+void SyncMemory::forgetPlace() const
+{
+    QFile file(path(placeFileName));
+    if (file.exists() && !file.remove())
+        qCWarning(lcSync, "What sync remembers could not be removed: %s", qUtf8Printable(file.errorString()));
+}
+
+void SyncMemory::keep(const SyncEngine::State::Serialization& state) const
+{
+    write(stateFileName, state.toJson());
+}
+
+std::optional<QHash<QString, QByteArray>> SyncMemory::systemFields() const
+{
+    const std::optional<QByteArray> bytes = read(recordsFileName, recordsLimit);
+    if (!bytes)
+        return std::nullopt;
+    const std::optional<QJsonValue> document = json::parse(*bytes);
+    if (!document || !document->isObject()) {
+        setAside(recordsFileName, QStringLiteral("it is not a JSON object"));
+        return std::nullopt;
+    }
+    QHash<QString, QByteArray> fields;
+    const QJsonObject object = document->toObject();
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+        const std::optional<QByteArray> archive = fromBase64(*it);
+        if (!archive) {
+            setAside(recordsFileName, QStringLiteral("a record's fields are not base64 text"));
+            return std::nullopt;
+        }
+        fields.insert(it.key(), *archive);
+    }
+    return fields;
+}
+
+std::optional<SyncEngine::State::Serialization> SyncMemory::state() const
+{
+    const std::optional<QByteArray> bytes = read(stateFileName, SyncEngine::State::Serialization::limit);
+    if (!bytes)
+        return std::nullopt;
+    QString error;
+    auto state = SyncEngine::State::Serialization::fromJson(*bytes, &error);
+    if (!state)
+        setAside(stateFileName, error);
+    return state;
+}
+
+std::optional<ServerChangeToken> SyncMemory::place() const
+{
+    const std::optional<QByteArray> bytes = read(placeFileName, placeLimit);
+    if (!bytes)
+        return std::nullopt;
+    const std::optional<QJsonValue> document = json::parse(*bytes);
+    if (document && document->isObject() && document->toObject().size() == 1) {
+        if (const auto token = fromBase64(document->toObject().value(QStringLiteral("changeToken"))))
+            return ServerChangeToken{*token};
+    }
+    setAside(placeFileName, QStringLiteral("it holds no change token"));
+    return std::nullopt;
+}
+
+QString SyncMemory::path(QLatin1StringView name) const
+{
+    return QDir(folder_).filePath(name);
+}
+
+void SyncMemory::write(QLatin1StringView name, const QByteArray& bytes) const
+{
+    QString error;
+    if (!SafeFile::write(path(name), bytes, &error))
+        qCCritical(lcSync, "What sync remembers could not be saved: %s", qUtf8Printable(error));
+}
+
+std::optional<QByteArray> SyncMemory::read(QLatin1StringView name, qsizetype limit) const
+{
+    SafeFile::ReadResult file = SafeFile::read(path(name), limit);
+    if (file.ok())
+        return std::move(file.bytes);
+    if (file.status != SafeFile::ReadResult::Status::missing)
+        setAside(name, file.error);
+    return std::nullopt;
+}
+
+void SyncMemory::setAside(QLatin1StringView name, const QString& why) const
+{
+    QString error;
+    if (const auto kept = SafeFile::setAside(path(name), clock::now(), &error))
+        qCWarning(lcSync, "What sync remembered could not be read (%s); the file was set aside as %s.",
+                  qUtf8Printable(why), qUtf8Printable(*kept));
+    else
+        qCWarning(lcSync, "What sync remembered could not be read (%s) nor set aside: %s", qUtf8Printable(why),
+                  qUtf8Printable(error));
+}
+
+} // namespace quillet

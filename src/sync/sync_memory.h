@@ -1,0 +1,61 @@
+#pragma once
+
+#include "sync_engine.h"
+#include "sync_records.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QLatin1StringView>
+#include <QString>
+
+#include <optional>
+
+namespace quillet {
+
+// What the cloud sync remembers between runs, in three files of the data folder:
+//
+//   sync-records.plist  {"<record name>": "<base64 system-fields archive>", ...}
+//   sync-place.data     {"changeToken": "<base64>"}: how far the last catch-up read
+//   sync-state.json     the engine's saved state (see SyncEngine::State::Serialization)
+//
+// All compact JSON, written atomically; the folder is made when missing. Writers never fail
+// towards their callers: a failure is logged under "sync" and the previous file stays. Readers
+// are strict and capped in size; a file they cannot read is set aside (logged) and reads as
+// nothing. Main thread only.
+class SyncMemory {
+public:
+    static constexpr QLatin1StringView recordsFileName{"sync-records.plist"};
+    static constexpr QLatin1StringView placeFileName{"sync-place.data"};
+    static constexpr QLatin1StringView stateFileName{"sync-state.json"};
+
+    static constexpr qsizetype recordsLimit = qsizetype(64) * 1024 * 1024;
+    static constexpr qsizetype placeLimit = 64 * 1024;
+
+    explicit SyncMemory(QString folder) : folder_(std::move(folder)) {}
+
+    const QString& folder() const { return folder_; }
+
+    void keep(const QHash<QString, QByteArray>& systemFields) const;
+    // Nothing happens without a token: an older file stays.
+    void keep(const std::optional<ServerChangeToken>& place) const;
+    // Removes the place file; a missing one is fine.
+    void forgetPlace() const;
+    void keep(const SyncEngine::State::Serialization& state) const;
+
+    // For the engine set-up: the kept system fields and the engine's saved state.
+    std::optional<QHash<QString, QByteArray>> systemFields() const;
+    std::optional<SyncEngine::State::Serialization> state() const;
+    // For the catch-up: the change token kept last.
+    std::optional<ServerChangeToken> place() const;
+
+private:
+    QString path(QLatin1StringView name) const;
+    void write(QLatin1StringView name, const QByteArray& bytes) const;
+    // The file's bytes, or nothing when it is missing or cannot be read (then it is set aside).
+    std::optional<QByteArray> read(QLatin1StringView name, qsizetype limit) const;
+    void setAside(QLatin1StringView name, const QString& why) const;
+
+    QString folder_;
+};
+
+} // namespace quillet

@@ -1,0 +1,186 @@
+#!/usr/bin/env bash
+# The desktop widgets end to end on a private X screen and session bus: the host shows the
+# notice while there is no saying, the program writes its widget snapshot and both widgets show
+# the saying, a later launch delivers a long verse and the widgets change, a click on a widget
+# opens Quillet's popover, and a widget dragged elsewhere comes back there after a restart.
+# Screenshots go into the folder given, for people to look at.
+#
+# usage: widgets_e2e.sh QUILLET QUILLET_WIDGETS SCREENSHOT_DIR
+# Exits 77 (skipped) when a tool it needs is missing.
+set -euo pipefail
+
+program=$1
+host=$2
+shots=$3
+
+source "$(dirname "$0")/session.sh"
+e2e_require Xvfb dbus-daemon xdotool xwininfo xprop import compare python3
+e2e_begin "$shots" widgets-e2e
+
+fail() {
+  echo "FAIL: $*"
+  shot failure || true
+  echo "--- places"; cat "$XDG_CONFIG_HOME/quillet/widgets.json" 2>/dev/null || true
+  echo "--- quillet-widgets' output"
+  cat "$scratch/host.log" || true
+  echo "--- quillet's output"
+  cat "$scratch/quillet.log" || true
+  exit 1
+}
+
+e2e_start_bus
+e2e_start_screen
+
+# Visible windows of a program by its class, one "id x y width height override" a line.
+windows_of() {
+  local w
+  for w in $(xdotool search --onlyvisible --class "^$1\$" 2>/dev/null); do
+    local info
+    info=$(xwininfo -id "$w" 2>/dev/null) || continue
+    echo "$w $(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info") $(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")" \
+      "$(sed -n 's/.*Width: *//p' <<<"$info") $(sed -n 's/.*Height: *//p' <<<"$info")" \
+      "$(sed -n 's/.*Override Redirect State: *//p' <<<"$info")"
+  done
+}
+widget() {  # small|medium: "id x y width height"
+  local width=170
+  [ "$1" = medium ] && width=364
+  windows_of quillet-widgets | awk -v w="$width" '$4 == w && $5 == 170 { print; exit }'
+}
+both_widgets() { [ -n "$(widget small)" ] && [ -n "$(widget medium)" ]; }
+# Saves one widget's window as a picture.
+picture() {
+  local id
+  id=$(widget "$1" | cut -d' ' -f1)
+  [ -n "$id" ] || return 1
+  import -display "$DISPLAY" -window "$id" "$2"
+}
+# The widgets' corner of the screen, for people to look at.
+widgets_shot() {
+  import -display "$DISPLAY" -window root -crop 440x420+0+0 "$shots/widgets-e2e-$1.png"
+}
+# True once the widget's picture differs from the one saved before.
+changed() {
+  picture "$1" "$scratch/now-$1.png" || return 1
+  ! compare -metric AE "$2" "$scratch/now-$1.png" null: 2>/dev/null
+}
+popover_shown() {
+  windows_of quillet | awk '$4 > 48 && $6 == "yes" { found = 1 } END { exit !found }'
+}
+
+start_host() {
+  "$host" >>"$scratch/host.log" 2>&1 &
+  host_pid=$!
+  pids+=("$host_pid")
+  wait_for 15 both_widgets || fail "the widgets did not appear"
+  sleep 0.5
+}
+start_quillet() {
+  "$program" "$@" >>"$scratch/quillet.log" 2>&1 &
+  quillet_pid=$!
+  pids+=("$quillet_pid")
+}
+stop() {
+  kill "$1"
+  wait "$1" 2>/dev/null || true
+}
+
+# --- No saying yet: both widgets show the notice.
+start_host
+for family in small medium; do
+  picture "$family" "$scratch/empty-$family.png" || fail "no $family widget to picture"
+done
+widgets_shot 1-no-saying
+echo "ok: the widgets show the notice while there is no saying"
+
+# Both ask the window manager to keep them below other windows, out of the task bar and the
+# pager, and on every workspace.
+for family in small medium; do
+  states=$(xprop -id "$(widget "$family" | cut -d' ' -f1)" _NET_WM_STATE)
+  for state in BELOW SKIP_TASKBAR SKIP_PAGER STICKY; do
+    grep -q "_NET_WM_STATE_$state" <<<"$states" || fail "the $family widget does not ask for $state: $states"
+  done
+done
+echo "ok: the widgets ask to stay on the desktop"
+
+# --- Quillet starts with one saying of the user's own: it writes the snapshot and asks the
+# widgets to reload.
+mkdir -p "$XDG_DATA_HOME/Quillet"
+cat >"$XDG_DATA_HOME/Quillet/sayings.json" <<'JSON'
+[
+  {
+    "addedAt": "2024-03-01T08:00:00Z",
+    "credit": "Benjamin Franklin",
+    "id": "0D3A4E59-5F0B-4C55-9F47-6F5B0C2A7E11",
+    "text": "Well done is better than well said."
+  }
+]
+JSON
+start_quillet
+for family in small medium; do
+  wait_for 15 changed "$family" "$scratch/empty-$family.png" || fail "the $family widget did not show the saying"
+done
+test -s "$XDG_DATA_HOME/group.studio.velmora.quillet/widget.json" || fail "no widget snapshot was written"
+sleep 1  # the first-launch popover opens at the other side of the screen
+widgets_shot 2-short-quote
+for family in small medium; do picture "$family" "$scratch/quote-$family.png"; done
+echo "ok: the widgets show the saying Quillet wrote"
+
+# --- A later day: a long verse joins the list and the last delivery was two days ago, so the
+# next launch delivers the verse; the widgets follow without being restarted.
+stop "$quillet_pid"
+python3 - "$XDG_DATA_HOME/Quillet/sayings.json" "$XDG_CONFIG_HOME/quillet/studio.velmora.quillet.json" <<'PY'
+import json, sys, time
+sayings_path, defaults_path = sys.argv[1], sys.argv[2]
+with open(sayings_path) as f:
+    sayings = json.load(f)
+sayings.append({
+    "addedAt": "2024-03-02T08:00:00Z", "credit": "William Blake", "kind": "verse", "work": "The Tyger",
+    "id": "7B1C2D3E-4F50-4A61-8B72-9C83D4E5F601",
+    "text": "Tyger Tyger, burning bright,\nIn the forests of the night;\nWhat immortal hand or eye,\n"
+            "Could frame thy fearful symmetry?\r\n\r\nIn what distant deeps or skies.\u2028"
+            "Burnt the fire of thine eyes?\u2029On what wings dare he aspire?\rWhat the hand, dare seize the fire?"})
+with open(sayings_path, "w") as f:
+    json.dump(sayings, f)
+with open(defaults_path) as f:
+    defaults = json.load(f)
+defaults["lastDeliveryAt"] = {"type": "double", "value": time.time() - 2 * 86400}
+with open(defaults_path, "w") as f:
+    json.dump(defaults, f)
+PY
+start_quillet
+for family in small medium; do
+  wait_for 15 changed "$family" "$scratch/quote-$family.png" || fail "the $family widget did not change to the delivered saying"
+done
+grep -q 'Tyger' "$XDG_DATA_HOME/group.studio.velmora.quillet/widget.json" || fail "the snapshot does not hold the verse"
+sleep 0.5
+widgets_shot 3-long-verse
+echo "ok: a delivered saying reached the widgets"
+
+# --- A click on a widget opens Quillet's popover on today's saying.
+read -r _ x y _ < <(widget small)
+xdotool mousemove $((x + 85)) $((y + 120)) click 1
+wait_for 10 popover_shown || fail "a click on the widget did not open the popover"
+sleep 0.5
+shot 4-popover
+xdotool key Escape
+echo "ok: a click on a widget opened the popover"
+
+# --- The medium widget dragged down and to the right stays there after a restart.
+read -r _ x y _ < <(widget medium)
+xdotool mousemove $((x + 100)) $((y + 60)) mousedown 1
+for step in 1 2 3 4 5 6 7 8 9 10; do
+  xdotool mousemove $((x + 100 + step * 30)) $((y + 60 + step * 25))
+  sleep 0.05
+done
+xdotool mouseup 1
+moved_to() { [ "$(widget medium | cut -d' ' -f2,3)" = "$((x + 300)) $((y + 250))" ]; }
+wait_for 5 moved_to || fail "the medium widget did not follow the drag: $(widget medium)"
+saved() { grep -Eq "\"x\" *: *$((x + 300))" "$XDG_CONFIG_HOME/quillet/widgets.json" 2>/dev/null; }
+wait_for 5 saved || fail "the new place was not saved"
+stop "$host_pid"
+start_host
+moved_to || fail "the medium widget did not come back where it was put: $(widget medium)"
+shot 5-moved
+echo "ok: a widget comes back where the user put it"
+echo "screenshots in $shots"

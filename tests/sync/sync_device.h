@@ -1,0 +1,136 @@
+#pragma once
+
+// One "device" for the sync tests: a saying model over files in its own folder, in-memory
+// defaults, and the cloud sync over both, with an in-memory engine attached on request. A
+// restart builds the model and the coordinator again from the same files and defaults.
+
+#include "memory_cloud_server.h"
+#include "memory_sync_engine.h"
+
+#include "core/clock.h"
+#include "core/collection_store.h"
+#include "core/saying_model.h"
+#include "core/saying_store.h"
+#include "core/user_defaults.h"
+#include "core/uuid_text.h"
+#include "sync/cloud_sync.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <ostream>
+
+namespace quillet {
+
+// Failure messages name the change.
+inline void PrintTo(const SyncEngine::PendingRecordZoneChange& change, std::ostream* out)
+{
+    *out << (change.kind == SyncEngine::PendingRecordZoneChange::Kind::saveRecord ? "save " : "delete ")
+         << change.recordID.recordName.toStdString();
+}
+
+} // namespace quillet
+
+namespace quillet::testing {
+
+using Pending = SyncEngine::PendingRecordZoneChange;
+
+inline RecordID syncedID(const QString& name)
+{
+    return RecordID{name, CloudSync::zoneID()};
+}
+
+inline Pending pendingSave(const QString& name)
+{
+    return Pending::saveRecord(syncedID(name));
+}
+
+inline Pending pendingDelete(const QString& name)
+{
+    return Pending::deleteRecord(syncedID(name));
+}
+
+// Runs what is waiting in the event loop (posted state reports, catch-up starts, database
+// answers, detached engines), also what each of those posts in turn, up to a limit.
+inline void settle()
+{
+    for (int i = 0; i < 50; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// A clock the test moves by hand.
+struct TestClock {
+    Date now{800000000};
+    clock::Override override{[this] { return now; }};
+};
+
+class SyncDevice {
+public:
+    SyncDevice() { start(); }
+
+    QTemporaryDir dir;
+    MemoryUserDefaults defaults;
+    std::unique_ptr<SayingModel> model;
+    std::unique_ptr<CloudSync> sync;
+    // The attached engine, owned by the coordinator.
+    MemorySyncEngine* engine = nullptr;
+
+    SayingStore& store() const { return model->store(); }
+    CollectionStore& collections() const { return model->collections(); }
+    QString path(QLatin1StringView name) const { return dir.filePath(QString(name)); }
+
+    // An engine over the server, made from the saved state when there is one.
+    MemorySyncEngine& attach(MemoryCloudServer& server)
+    {
+        auto made = std::make_unique<MemorySyncEngine>(server, sync->memory().state());
+        engine = made.get();
+        sync->attach(std::move(made));
+        return *engine;
+    }
+
+    QList<Pending> pending() const
+    {
+        return sync->engine() ? sync->engine()->state().pendingRecordZoneChanges() : QList<Pending>();
+    }
+
+    // Quits and starts again over the same files and defaults; no engine is attached.
+    void restart()
+    {
+        engine = nullptr;
+        sync.reset();
+        model.reset();
+        start();
+    }
+
+    QUuid add(const QString& text, Date now = Date(790000000))
+    {
+        return store().add(text, QString(), 0, now)->id;
+    }
+
+private:
+    void start()
+    {
+        model = std::make_unique<SayingModel>(
+            std::make_unique<SayingStore>(dir.filePath(QStringLiteral("sayings.json"))),
+            std::make_unique<CollectionStore>(QList<SayingCollection>(), dir.filePath(QStringLiteral("collections.json"))),
+            defaults, Date(780000000), firstAwake());
+        sync = std::make_unique<CloudSync>(*model, dir.path(), defaults);
+    }
+
+    static SayingModel::Picker firstAwake()
+    {
+        return [](const QList<Saying>& own, const QList<Saying>& collected, double,
+                  const std::optional<QUuid>&) -> std::optional<Saying> {
+            for (const Saying& saying : own + collected) {
+                if (!saying.isResting)
+                    return saying;
+            }
+            return std::nullopt;
+        };
+    }
+};
+
+} // namespace quillet::testing

@@ -1,0 +1,130 @@
+// Two devices, each with its own model, coordinator and engine, sharing one cloud.
+
+#include "sync_device.h"
+
+#include <gtest/gtest.h>
+
+using namespace quillet;
+using namespace quillet::testing;
+
+namespace {
+
+// What the user sees of a saying, without the showing stamps each device keeps for itself.
+struct Content {
+    SayingDraft draft;
+    bool isResting = false;
+    std::optional<Date> modifiedAt;
+
+    friend bool operator==(const Content&, const Content&) = default;
+};
+
+std::optional<Content> content(const SyncDevice& device, const QUuid& id)
+{
+    const std::optional<Saying> saying = device.store().saying(id);
+    if (!saying)
+        return std::nullopt;
+    return Content{SayingDraft(*saying), saying->isResting, saying->modifiedAt};
+}
+
+class TwoDevicesTest : public ::testing::Test {
+protected:
+    TestClock clock;
+    MemoryCloudServer server;
+    SyncDevice laptop;
+    SyncDevice desktop;
+
+    void SetUp() override
+    {
+        laptop.attach(server);
+        desktop.attach(server);
+    }
+
+    // Both devices fetch and send until nothing is left waiting on either.
+    void exchange()
+    {
+        for (int round = 0; round < 3; ++round) {
+            laptop.engine->sync();
+            desktop.engine->sync();
+        }
+        EXPECT_TRUE(laptop.pending().isEmpty());
+        EXPECT_TRUE(desktop.pending().isEmpty());
+    }
+
+    void later() { clock.now = clock.now.adding(60); }
+};
+
+} // namespace
+
+TEST_F(TwoDevicesTest, AnOwnSayingArrivesChangedAndGoesAsItDoesOnTheOtherDevice)
+{
+    const QUuid id = laptop.model->add(QStringLiteral("Slow is smooth."), QStringLiteral("Anon"), 0, clock.now)->id;
+    exchange();
+    ASSERT_TRUE(content(desktop, id));
+    EXPECT_EQ(content(desktop, id), content(laptop, id));
+
+    // Edited on both: the later change wins whole, on both devices.
+    later();
+    SayingDraft onLaptop(*laptop.store().saying(id));
+    onLaptop.text = QStringLiteral("Slow is smooth, smooth is fast.");
+    laptop.store().edit(id, onLaptop, clock.now);
+    later();
+    SayingDraft onDesktop(*desktop.store().saying(id));
+    onDesktop.credit = QStringLiteral("Navy saying");
+    desktop.store().edit(id, onDesktop, clock.now);
+    exchange();
+    EXPECT_EQ(laptop.store().saying(id)->text, QLatin1String("Slow is smooth."));
+    EXPECT_EQ(laptop.store().saying(id)->credit, QLatin1String("Navy saying"));
+    EXPECT_EQ(content(desktop, id), content(laptop, id));
+
+    later();
+    laptop.model->setResting(true, id, clock.now);
+    exchange();
+    EXPECT_TRUE(desktop.store().saying(id)->isResting);
+
+    later();
+    desktop.model->setRating(4, id);
+    exchange();
+    EXPECT_EQ(laptop.store().saying(id)->rating, 4);
+    EXPECT_EQ(content(desktop, id), content(laptop, id));
+    // Each device keeps the larger show count of the two.
+    EXPECT_EQ(laptop.store().saying(id)->timesShown, desktop.store().saying(id)->timesShown);
+
+    laptop.model->remove(id, clock.now);
+    exchange();
+    EXPECT_FALSE(desktop.store().saying(id));
+    EXPECT_FALSE(server.record(syncedID(uuidText(id))));
+}
+
+TEST_F(TwoDevicesTest, CollectionChoicesTimesAndAddedCollectionsTravel)
+{
+    const SharedCollection stoics(QStringLiteral("Stoics"), QStringLiteral("Ann"), QString(),
+                                  {Saying(QUuid::createUuid(), QStringLiteral("Be calm."), {}, {}, {}, {}, {}, {}, 0,
+                                          false, Date(1), {}, {}, 0, {})});
+    laptop.model->addCollection(stoics, clock.now);
+    later();
+    laptop.collections().setMix(CollectionMix::halfAndHalf, clock.now);
+    desktop.model->updateSchedule(clock.now, [](Schedule& s) {
+        s.frequency = Schedule::Frequency::twiceADay;
+        s.hour = 6;
+        s.minute = 15;
+        s.weekdays = {2, 4, 6};
+        s.delivery = Schedule::Delivery::quiet;
+    });
+    exchange();
+
+    EXPECT_EQ(desktop.collections().added(), laptop.collections().added());
+    EXPECT_EQ(desktop.collections().enabled(), (QSet<QString>{stoics.id()}));
+    EXPECT_EQ(desktop.collections().mix(), CollectionMix::halfAndHalf);
+    const Schedule times = laptop.model->schedule();
+    EXPECT_EQ(times.frequency, Schedule::Frequency::twiceADay);
+    EXPECT_EQ(times.hour, 6);
+    EXPECT_EQ(times.minute, 15);
+    EXPECT_EQ(times.weekdays, (QSet<int>{2, 4, 6}));
+    EXPECT_EQ(times.delivery, Schedule::Delivery::notification) << "the delivery style stays on each device";
+
+    later();
+    desktop.model->removeCollection(stoics.id(), clock.now);
+    exchange();
+    EXPECT_TRUE(laptop.collections().added().isEmpty());
+    EXPECT_TRUE(laptop.collections().enabled().isEmpty());
+}
