@@ -151,6 +151,10 @@ public:
     void setCollection(const QString& id, bool enabled, Date now);
     bool addCollection(const SharedCollection& collection, Date now);
     void removeCollection(const QString& id, Date now);
+    // How often collection sayings come; the current saying stays as it is.
+    void setMix(CollectionMix mix, Date now);
+    // Lets every kept or never-again collection saying be picked again; the current saying stays.
+    void restoreHidden(Date now);
 
     // Turns shared items into own sayings (repeats of the list or of each other left out) and
     // gives how many were added.

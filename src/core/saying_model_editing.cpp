@@ -103,6 +103,16 @@ void SayingModel::removeCollection(const QString& id, Date now)
     ensureCurrent(now);
 }
 
+void SayingModel::setMix(CollectionMix mix, Date now)
+{
+    collections_->setMix(mix, now);
+}
+
+void SayingModel::restoreHidden(Date now)
+{
+    collections_->restoreHidden(now);
+}
+
 // Shared items
 
 int SayingModel::takeIn(const QList<ShareInbox::Item>& items, Date now)

@@ -3,6 +3,7 @@
 #include "core/saying_model.h"
 #include "core/saying_store.h"
 #include "library/collection_offer.h"
+#include "library/collections_view.h"
 #include "library/library_view.h"
 #include "library/offer_sheet.h"
 #include "library/segmented_control.h"
@@ -90,7 +91,7 @@ QWidget* MainWindowView::makeCollectionsSection()
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    scroll->setWidget(placeholder(tr("Collections")));
+    scroll->setWidget(new CollectionsView(model_));
     return scroll;
 }
 

@@ -6,6 +6,7 @@
 
 namespace quillet {
 
+class AddCollectionView;
 class SayingModel;
 
 // The sheet over the library window that offers a shared collection: window-modal, at a fixed
@@ -19,16 +20,17 @@ public:
     OfferSheet(SayingModel& model, const SharedCollection& collection, QWidget* parent);
 
     const SharedCollection& collection() const { return collection_; }
-    // Shows another collection in place (a new one was placed while the sheet was up).
+    // Shows another collection in place (a new one was placed while the sheet was up); confirming
+    // then adds the one shown.
     void setCollection(const SharedCollection& collection);
+    AddCollectionView* view() const { return view_; }
 
 private:
     void rebuild();
-    void add();
 
     SayingModel& model_;
     SharedCollection collection_;
-    QWidget* content_ = nullptr;
+    AddCollectionView* view_ = nullptr;
 };
 
 } // namespace quillet
