@@ -16,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -166,6 +167,7 @@ void MainWindowView::followOffer()
     }
     if (offer_) {
         offer_->setCollection(*waiting);
+        raiseOffer();
         return;
     }
     if (!isVisible())
@@ -175,6 +177,19 @@ void MainWindowView::followOffer()
     // However the sheet goes, nothing waits any more.
     connect(offer_, &QDialog::finished, this, [] { CollectionOffer::shared().setWaiting(std::nullopt); });
     offer_->open();
+    raiseOffer();
+}
+
+void MainWindowView::raiseOffer()
+{
+    // Whoever placed the collection brings the window to the front in the same turn; the sheet
+    // goes above it afterwards (without a window manager nothing keeps it there).
+    QTimer::singleShot(0, offer_, [sheet = offer_] {
+        if (sheet) {
+            sheet->raise();
+            sheet->activateWindow();
+        }
+    });
 }
 
 } // namespace quillet

@@ -52,6 +52,8 @@ private:
     void showProblem();
     // Opens, updates or closes the offer sheet to match the waiting collection.
     void followOffer();
+    // Puts the sheet above the window once the current turn has brought the window up.
+    void raiseOffer();
 
     SayingModel& model_;
     WindowRouter& router_;

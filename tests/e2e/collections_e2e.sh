@@ -4,7 +4,7 @@
 # collections with the offer sheet over it. The first collection is an ordinary one; the second
 # is hostile (markup in its name and sender, a name of 10,000 characters, lines of 100 KB), and
 # neither the sheet nor the window may grow past the screen. Screenshots of both sheets and of
-# the pane after each addition go into the folder given.
+# the pane after each addition (scrolled to the new row) go into the folder given.
 #
 # usage: collections_e2e.sh QUILLET SCREENSHOT_DIR
 # Exits 77 (skipped) when a tool it needs is missing.
@@ -48,7 +48,7 @@ library() { window_named '^Quillet$'; }
 has_library() { [ -n "$(library)" ]; }
 # The section the window shows, as the program last stored it.
 section_is() {
-  grep -A2 '"windowSection"' "$standard" 2>/dev/null | grep -q "\"value\": *\"$1\""
+  grep -A2 '"windowSection"' "$standard" 2>/dev/null | grep -q "\"value\" *: *\"$1\""
 }
 # Succeeds once the window is drawn: its picture is not one flat colour.
 painted() {  # window file
@@ -56,6 +56,14 @@ painted() {  # window file
   local spread
   spread=$(convert "$2" -colorspace Gray -format '%[fx:standard_deviation]' info:)
   awk "BEGIN { exit !($spread > 0.02) }"
+}
+# Succeeds once the window's picture differs from the one saved before.
+scrolled() {  # window
+  import -display "$DISPLAY" -window "$1" "$scratch/after.png" 2>/dev/null || return 1
+  local change
+  change=$(convert "$scratch/before.png" "$scratch/after.png" -compose difference -composite -colorspace Gray \
+    -format '%[fx:mean]' info:)
+  awk "BEGIN { exit !($change > 0.01) }"
 }
 # Fails when the window reaches past the screen.
 on_screen() {  # window what
@@ -86,6 +94,10 @@ offered() {  # name
   wait_for 10 no_sheet || fail "Return did not close the sheet for $1"
   wait_for 10 painted "$(library)" "$scratch/library.png" || fail "the pane after $1 was not drawn"
   on_screen "$(library)" "the window after adding $1"
+  # The added collection is the last row: the wheel scrolls the pane down to it.
+  cp "$scratch/library.png" "$scratch/before.png"
+  xdotool mousemove --window "$(library)" 300 400 click --repeat 8 --delay 20 5
+  wait_for 10 scrolled "$(library)" || fail "the pane did not scroll after adding $1"
   shot "$1-added"
 }
 
@@ -107,7 +119,7 @@ cat >"$scratch/Stoics.quillet" <<'JSON'
 JSON
 long_name="<b>Bold</b> <i>italic</i> &amp; <img src=x> $(head -c 10000 /dev/zero | tr '\0' W)"
 long_word=$(head -c 102400 /dev/zero | tr '\0' x)
-long_words=$(yes 'lorem ipsum dolor' | head -c 102400 | tr '\n' ' ')
+long_words=$(printf 'lorem ipsum dolor %.0s' $(seq 5700))
 cat >"$scratch/Hostile.quillet" <<JSON
 {
   "about": "<h1>About</h1> <a href=\"https://example.com\">click</a> $long_words",
