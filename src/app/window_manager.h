@@ -30,6 +30,8 @@ class WindowManager : public QObject {
     Q_OBJECT
 public:
     explicit WindowManager(UserDefaults& standardDefaults, QObject* parent = nullptr);
+    // The windows go with the manager: their content must not outlive the model it shows.
+    ~WindowManager() override;
 
     DismissableWindow* window(const QString& identifier) const;
     // Keeps the window under the identifier until it closes; restores its saved frame, or
