@@ -1,5 +1,7 @@
 #include "add_saying_view.h"
 
+#include "platform/hot_key.h"
+#include "ui/buttons.h"
 #include "ui/saying_fields.h"
 #include "ui/styles.h"
 #include "core/clock.h"
@@ -14,44 +16,6 @@
 #include <QVBoxLayout>
 
 namespace quillet {
-
-namespace {
-
-// The larger buttons of the form's button row.
-constexpr int buttonHeight = 28;
-constexpr int buttonMinimumWidth = 80;
-
-QPushButton* button(const QString& title)
-{
-    QString escaped = title;
-    escaped.replace(QLatin1Char('&'), QLatin1String("&&"));
-    auto* button = new QPushButton(escaped);
-    button->setMinimumHeight(buttonHeight);
-    button->setMinimumWidth(buttonMinimumWidth);
-    button->setAutoDefault(false);
-    return button;
-}
-
-// Filled with the accent colour, like the default button of a sheet. Drawn by a style sheet:
-// the platform style lightens a button's colour and its gradient, which would take white text
-// below a readable contrast.
-void makeProminent(QPushButton* button)
-{
-    const QColor fill = Styles::accent(button->palette());
-    const QColor ink = Styles::onAccent();
-    const QColor disabled = Styles::withAlpha(fill, 0.45);
-    button->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: %2; border: 2px solid %1; border-radius: 6px;"
-                       " padding: 0 14px; font-weight: 600; }"
-                       "QPushButton:hover { background: %3; border-color: %3; }"
-                       "QPushButton:pressed { background: %4; border-color: %4; }"
-                       "QPushButton:focus { border-color: %5; }"
-                       "QPushButton:disabled { background: %6; border-color: transparent; }")
-            .arg(fill.name(), ink.name(), fill.darker(108).name(), fill.darker(115).name(), fill.darker(150).name(),
-                 disabled.name(QColor::HexArgb)));
-}
-
-} // namespace
 
 AddSayingView::AddSayingView(SayingModel& model, PopoverRouter& router, PopoverActions actions, UserDefaults& standard,
                              QWidget* parent)
@@ -84,13 +48,13 @@ AddSayingView::AddSayingView(SayingModel& model, PopoverRouter& router, PopoverA
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(8);
     buttons->addStretch(1);
-    auto* cancel = button(tr("Cancel"));
+    auto* cancel = Buttons::large(tr("Cancel"));
     cancel->setObjectName(QStringLiteral("cancel"));
     connect(cancel, &QPushButton::clicked, this, [this] { this->cancel(); });
     buttons->addWidget(cancel);
-    keep_ = button(tr("Keep it"));
+    keep_ = Buttons::large(tr("Keep it"));
     keep_->setObjectName(QStringLiteral("keep"));
-    makeProminent(keep_);
+    Buttons::makeProminent(keep_);
     connect(keep_, &QPushButton::clicked, this, [this] { save(); });
     buttons->addWidget(keep_);
     column->addLayout(buttons);

@@ -76,7 +76,7 @@ void AppDelegate::showWindow()
         };
         window = new DismissableWindow;
         window->setWindowTitle(QStringLiteral("Quillet"));
-        window->setCentralWidget(new MainWindowView(*model_, *windowRouter_, settings, *sync_, window));
+        window->setCentralWidget(new MainWindowView(*model_, *windowRouter_, settings, *sync_, standard_, window));
         window->setMenuBar(MainMenu::make(*this, window));
         windows_->adopt(mainIdentifier, window, QSize(620, 640));
     }

@@ -137,6 +137,8 @@ public:
     std::optional<Saying> add(const QString& text, const QString& credit, int rating, Date now);
     // Adds the drafts whose words are not in the list yet; gives how many were added.
     int importSayings(const QList<SayingDraft>& drafts, Date now);
+    // Rewrites an own saying's editable fields; the current saying stays as it is.
+    void edit(const QUuid& id, const SayingDraft& draft, Date now);
     void remove(const QUuid& id, Date now);
     void setResting(bool resting, const QUuid& id, Date now);
     // A collection saying's rating goes to the collection store, an own one's to the own list.
@@ -149,6 +151,10 @@ public:
     void setCollection(const QString& id, bool enabled, Date now);
     bool addCollection(const SharedCollection& collection, Date now);
     void removeCollection(const QString& id, Date now);
+    // How often collection sayings come; the current saying stays as it is.
+    void setMix(CollectionMix mix, Date now);
+    // Lets every kept or never-again collection saying be picked again; the current saying stays.
+    void restoreHidden(Date now);
 
     // Turns shared items into own sayings (repeats of the list or of each other left out) and
     // gives how many were added.

@@ -30,6 +30,11 @@ int SayingModel::importSayings(const QList<SayingDraft>& drafts, Date now)
     return added;
 }
 
+void SayingModel::edit(const QUuid& id, const SayingDraft& draft, Date now)
+{
+    store_->edit(id, draft, now);
+}
+
 void SayingModel::remove(const QUuid& id, Date now)
 {
     store_->remove(id);
@@ -96,6 +101,16 @@ void SayingModel::removeCollection(const QString& id, Date now)
 {
     collections_->removeAdded(id, now);
     ensureCurrent(now);
+}
+
+void SayingModel::setMix(CollectionMix mix, Date now)
+{
+    collections_->setMix(mix, now);
+}
+
+void SayingModel::restoreHidden(Date now)
+{
+    collections_->restoreHidden(now);
 }
 
 // Shared items

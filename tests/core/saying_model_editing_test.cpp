@@ -194,3 +194,30 @@ TEST_F(SayingModelEditingTest, AddedCollectionsComeAndGoWithTheCurrentSaying)
     EXPECT_FALSE(model->currentID());
     EXPECT_EQ(model->choiceCount(), 0);
 }
+
+TEST_F(SayingModelEditingTest, EditingRewritesTheSayingAndNeverPicksACurrentOne)
+{
+    auto model = make(now);
+    // Added behind the model's back: nothing is current.
+    const QUuid id = model->store().add(draft("Old words"), now)->id;
+    ASSERT_FALSE(model->currentID());
+
+    SayingDraft changed = draft("  New words ", "Someone");
+    changed.rating = 9;
+    changed.themes = {"Calm", "calm", " "};
+    model->edit(id, changed, now.adding(60));
+    const Saying edited = *model->saying(id);
+    EXPECT_EQ(edited.text, "New words");
+    EXPECT_EQ(edited.credit, "Someone");
+    EXPECT_EQ(edited.rating, 5);
+    EXPECT_EQ(edited.themes, QStringList{"Calm"});
+    EXPECT_EQ(edited.modifiedAt, now.adding(60));
+    EXPECT_EQ(edited.addedAt, now);
+    EXPECT_FALSE(model->currentID());
+
+    // Blank words or an unknown id change nothing.
+    model->edit(id, draft(" \n "), now.adding(70));
+    model->edit(QUuid::createUuid(), draft("Other"), now.adding(70));
+    EXPECT_EQ(*model->saying(id), edited);
+    EXPECT_EQ(model->store().sayings().size(), 1);
+}

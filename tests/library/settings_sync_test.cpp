@@ -43,7 +43,7 @@ TEST_F(SettingsSyncTest, EveryVisitToTheSettingsSectionStartsANewPane)
     WindowRouter router(standard);
     CloudSync sync(*model, dir.path(), *defaults);
     router.setSection(WindowRouter::Section::settings);
-    MainWindowView window(*model, router, actions(), sync);
+    MainWindowView window(*model, router, actions(), sync, standard);
     window.show();
     EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
     settle();
@@ -53,6 +53,7 @@ TEST_F(SettingsSyncTest, EveryVisitToTheSettingsSectionStartsANewPane)
     EXPECT_GE(firstVisit, 1);
 
     router.setSection(WindowRouter::Section::sayings);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(first, nullptr);
     router.setSection(WindowRouter::Section::settings);
     settle();

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs the build into a scratch prefix and checks what the desktop reads: the program, a
-# desktop entry that passes the validator, the MIME type (a kind of JSON, for *.quillet) that
-# the shared MIME database compiles, the entry's claim on that type, and the icon where icon
-# themes look. The checks that need desktop-file-utils or shared-mime-info run when they are
-# installed.
+# desktop entry that passes the validator, the MIME type (a kind of JSON, for *.quillet, shown
+# with Quillet's icon) that the shared MIME database compiles, the entry's claim on that type,
+# and the icon where icon themes look. The checks that need desktop-file-utils or
+# shared-mime-info run when they are installed.
 #
 # usage: install_test.sh BUILD_DIR
 set -euo pipefail
@@ -60,6 +60,10 @@ if command -v update-mime-database >/dev/null 2>&1; then
     || fail "a collection is not a kind of JSON"
   grep -q '^[0-9]*:application/x-quillet-collection:\*\.quillet$' "$prefix/share/mime/globs2" \
     || fail "*.quillet files are not collections"
+  grep -qx 'application/x-quillet-collection:studio.velmora.quillet' "$prefix/share/mime/icons" \
+    || fail "collection files do not show Quillet's icon"
+  grep -qx 'application/x-quillet-collection:text-x-generic' "$prefix/share/mime/generic-icons" \
+    || fail "collection files have no generic icon to fall back on"
 else
   echo "update-mime-database is not installed: the MIME type was not compiled"
 fi

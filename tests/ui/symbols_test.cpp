@@ -11,7 +11,8 @@ TEST(SymbolsTest, EveryBundledIconLoadsFromTheLinkedResources)
 {
     for (const char* name : {"quillet", "star", "star.fill", "flame", "flame.fill", "plus", "gearshape", "ellipsis",
                              "clock", "exclamationmark.triangle", "arrow.up.right", "arrow.triangle.2.circlepath", "circle",
-                             "checkmark.circle.fill", "square.and.arrow.up"}) {
+                             "checkmark.circle.fill", "square.and.arrow.up", "magnifyingglass", "pause.circle",
+                             "play.circle.fill", "ellipsis.circle"}) {
         SCOPED_TRACE(name);
         const QString path = Symbols::path(QString::fromLatin1(name));
         ASSERT_TRUE(QFile::exists(path)) << path.toStdString();

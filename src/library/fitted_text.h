@@ -1,0 +1,22 @@
+#pragma once
+
+#include "ui/symbol_icon.h"
+
+#include <QFont>
+#include <QString>
+
+namespace quillet {
+
+class WrappingText;
+
+// Texts that come from other people's files (names, senders, about texts, lines) may be of any
+// length. A fitted text is shown as plain text, wraps at whatever width its place gives it and
+// never asks for more, and stops after `maxLines` lines with "…"; so a name of ten thousand
+// characters or a line of a hundred kilobytes cannot widen or lengthen a window past the screen.
+WrappingText* fittedText(const QString& text, const QFont& font, PaletteColor color, int maxLines);
+
+// The text cut to at most `limit` characters (never inside a surrogate pair) and ended with
+// "…" when it was cut: enough for any number of lines a view shows, without laying out the rest.
+QString clipped(const QString& text, qsizetype limit);
+
+} // namespace quillet

@@ -1,0 +1,348 @@
+#include "library_view.h"
+
+#include "core/clock.h"
+#include "core/saying_model.h"
+#include "core/saying_store.h"
+#include "library/saying_editor.h"
+#include "library/saying_list_model.h"
+#include "library/saying_list_view.h"
+#include "library/segmented_control.h"
+#include "ui/buttons.h"
+#include "ui/styles.h"
+#include "ui/symbol_icon.h"
+#include "ui/symbols.h"
+#include "ui/wrapping_text.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace quillet {
+
+namespace {
+
+constexpr int toolbarInset = 16;
+
+QFrame* divider()
+{
+    auto* line = new QFrame;
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setFixedHeight(1);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::WindowText, Styles::separator(palette));
+    line->setPalette(palette);
+    return line;
+}
+
+QPalette secondaryText(QPalette palette)
+{
+    palette.setColor(QPalette::WindowText, Styles::secondary(palette));
+    return palette;
+}
+
+// The search field's box: the window's background in a rounded rectangle with a thin border.
+class SearchBox : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+        painter.fillPath(shape, palette().color(QPalette::Base));
+        painter.setPen(QPen(Styles::separator(palette()).darker(110), 1));
+        painter.drawPath(shape);
+    }
+};
+
+} // namespace
+
+LibraryView::LibraryView(SayingModel& model, UserDefaults& standard, QWidget* parent)
+    : QWidget(parent), model_(model), standard_(standard)
+{
+    setObjectName(QStringLiteral("libraryView"));
+    list_ = new SayingListModel(model_.store(), this);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(makeToolbar());
+    column->addWidget(divider());
+
+    stack_ = new QStackedWidget;
+    view_ = new SayingListView(*list_, [this](const Saying& saying) { return rowFor(saying); });
+    stack_->addWidget(view_);
+    stack_->addWidget(makePlaceholder());
+    column->addWidget(stack_, 1);
+
+    column->addWidget(divider());
+    column->addWidget(makeCaption());
+
+    connect(&model_.store(), &SayingStore::sayingsChanged, this, &LibraryView::showCounts);
+    connect(list_, &QAbstractItemModel::modelReset, this, &LibraryView::showListOrPlaceholder);
+    connect(list_, &QAbstractItemModel::rowsInserted, this, &LibraryView::showListOrPlaceholder);
+    connect(list_, &QAbstractItemModel::rowsRemoved, this, &LibraryView::showListOrPlaceholder);
+    // A new search or filter starts at the top of the list.
+    connect(list_, &SayingListModel::queryChanged, view_, &QAbstractItemView::scrollToTop);
+    showCounts();
+    showListOrPlaceholder();
+}
+
+LibraryView::~LibraryView()
+{
+    // The sheets go with the view; their answers must not reach it as it goes.
+    if (editor_)
+        editor_->disconnect(this);
+    if (confirmation_)
+        confirmation_->disconnect(this);
+}
+
+QWidget* LibraryView::makeToolbar()
+{
+    auto* toolbar = new QWidget;
+    auto* rows = new QVBoxLayout(toolbar);
+    rows->setContentsMargins(toolbarInset, 12, toolbarInset, 12);
+    rows->setSpacing(10);
+
+    auto* first = new QHBoxLayout;
+    first->setSpacing(8);
+    first->addWidget(makeSearchField(), 1);
+
+    add_ = Buttons::large(tr("Add"));
+    add_->setObjectName(QStringLiteral("add"));
+    add_->setIcon(QIcon(QPixmap::fromImage(
+        Symbols::image(QStringLiteral("plus"), QSizeF(11, 11), palette().color(QPalette::HighlightedText), devicePixelRatioF()))));
+    Buttons::makeProminent(add_);
+    connect(add_, &QPushButton::clicked, this, [this] { edit(std::nullopt); });
+    first->addWidget(add_);
+
+    // The transfer menu's place: the import and export work gives this button its menu and
+    // shows it. Until then it stays hidden.
+    transfer_ = new QToolButton;
+    transfer_->setObjectName(QStringLiteral("transfer"));
+    transfer_->setAutoRaise(true);
+    transfer_->setPopupMode(QToolButton::InstantPopup);
+    transfer_->setFixedSize(28, 28);
+    transfer_->setIconSize(QSize(18, 18));
+    transfer_->setIcon(QIcon(QPixmap::fromImage(Symbols::image(QStringLiteral("ellipsis.circle"), QSizeF(18, 18),
+                                                               Styles::secondary(palette()), devicePixelRatioF()))));
+    transfer_->setVisible(false);
+    first->addWidget(transfer_);
+    rows->addLayout(first);
+
+    auto* second = new QHBoxLayout;
+    filter_ = new SegmentedControl(tr("Show"), {QString(), tr("Favourites"), QString()});
+    filter_->setObjectName(QStringLiteral("filter"));
+    connect(filter_, &SegmentedControl::activated, this, [this](int index) {
+        static const Filter filters[] = {Filter::all, Filter::favourites, Filter::resting};
+        list_->setFilter(filters[std::clamp(index, 0, 2)]);
+        showListOrPlaceholder();
+    });
+    second->addWidget(filter_);
+    second->addStretch(1);
+    auto* order = new QLabel(tr("Most loved first"));
+    order->setObjectName(QStringLiteral("order"));
+    order->setTextFormat(Qt::PlainText);
+    order->setFont(Styles::font(Styles::TextStyle::caption));
+    order->setPalette(secondaryText(order->palette()));
+    second->addWidget(order);
+    rows->addLayout(second);
+    return toolbar;
+}
+
+QWidget* LibraryView::makeSearchField()
+{
+    auto* box = new SearchBox;
+    box->setFixedHeight(30);
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(9, 0, 9, 0);
+    row->setSpacing(6);
+    row->addWidget(new SymbolIcon(QStringLiteral("magnifyingglass"), 13, Styles::secondary));
+    search_ = new QLineEdit;
+    search_->setObjectName(QStringLiteral("search"));
+    search_->setFrame(false);
+    search_->setPlaceholderText(tr("Search your sayings"));
+    search_->setAccessibleName(tr("Search your sayings"));
+    QPalette clear = search_->palette();
+    clear.setColor(QPalette::Base, Qt::transparent);
+    search_->setPalette(clear);
+    connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        list_->setSearch(text);
+        showListOrPlaceholder();
+    });
+    row->addWidget(search_, 1);
+    return box;
+}
+
+QWidget* LibraryView::makePlaceholder()
+{
+    placeholder_ = new QWidget;
+    placeholder_->setObjectName(QStringLiteral("placeholder"));
+    auto* column = new QVBoxLayout(placeholder_);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(8);
+    column->addStretch(1);
+    flame_ = new SymbolIcon(QStringLiteral("flame"), 36, Styles::secondary);
+    magnifier_ = new SymbolIcon(QStringLiteral("magnifyingglass"), 36, Styles::secondary);
+    column->addWidget(flame_, 0, Qt::AlignHCenter);
+    column->addWidget(magnifier_, 0, Qt::AlignHCenter);
+    column->addSpacing(4);
+    emptyTitle_ = new QLabel;
+    emptyTitle_->setObjectName(QStringLiteral("emptyTitle"));
+    emptyTitle_->setTextFormat(Qt::PlainText);
+    emptyTitle_->setAlignment(Qt::AlignCenter);
+    emptyTitle_->setFont(Styles::systemFont(17, QFont::DemiBold));
+    column->addWidget(emptyTitle_);
+    emptyMessage_ = new QLabel;
+    emptyMessage_->setObjectName(QStringLiteral("emptyMessage"));
+    emptyMessage_->setTextFormat(Qt::PlainText);
+    emptyMessage_->setAlignment(Qt::AlignCenter);
+    emptyMessage_->setWordWrap(true);
+    emptyMessage_->setFont(Styles::systemFont(13));
+    emptyMessage_->setPalette(secondaryText(emptyMessage_->palette()));
+    column->addWidget(emptyMessage_);
+    column->addStretch(1);
+    return placeholder_;
+}
+
+QWidget* LibraryView::makeCaption()
+{
+    auto* box = new QWidget;
+    auto* row = new QVBoxLayout(box);
+    row->setContentsMargins(toolbarInset, 10, toolbarInset, 10);
+    auto* caption = new WrappingText(tr("A five-star saying comes round about five times as often as a one-star one. "
+                                        "Rest a saying to keep it without seeing it for a while."),
+                                     Styles::font(Styles::TextStyle::caption), Styles::secondary);
+    caption->setObjectName(QStringLiteral("caption"));
+    row->addWidget(caption);
+    return box;
+}
+
+void LibraryView::showCounts()
+{
+    const QList<Saying>& sayings = model_.store().sayings();
+    const auto resting = std::count_if(sayings.cbegin(), sayings.cend(), [](const Saying& s) { return s.isResting; });
+    filter_->setTitle(0, tr("All %1").arg(QLocale().toString(sayings.size())));
+    filter_->setTitle(2, tr("Resting %1").arg(QLocale().toString(qint64(resting))));
+    // The placeholder's words depend on whether there are sayings at all.
+    showListOrPlaceholder();
+}
+
+QString LibraryView::placeholderTitle() const
+{
+    return VisibleSayings::emptyTitle(!model_.store().sayings().isEmpty(), list_->filter());
+}
+
+QString LibraryView::placeholderMessage() const
+{
+    return VisibleSayings::emptyMessage(!model_.store().sayings().isEmpty(), list_->filter(), list_->search());
+}
+
+QString LibraryView::placeholderSymbol() const
+{
+    return model_.store().sayings().isEmpty() ? QStringLiteral("flame") : QStringLiteral("magnifyingglass");
+}
+
+void LibraryView::showListOrPlaceholder()
+{
+    if (list_->rowCount() > 0) {
+        stack_->setCurrentWidget(view_);
+        return;
+    }
+    emptyTitle_->setText(placeholderTitle());
+    emptyMessage_->setText(placeholderMessage());
+    const bool none = model_.store().sayings().isEmpty();
+    flame_->setVisible(none);
+    magnifier_->setVisible(!none);
+    stack_->setCurrentWidget(placeholder_);
+}
+
+SayingRow LibraryView::rowFor(const Saying& saying)
+{
+    // The answers hold the view weakly: a menu or a control may outlive it.
+    QPointer<LibraryView> self(this);
+    SayingModel* model = &model_;
+    const QUuid id = saying.id;
+    SayingRow row;
+    row.saying = saying;
+    row.onRate = [self, model, id](int n) {
+        if (self)
+            model->setRating(n, id);
+    };
+    row.onToggleRest = [self, model, id, resting = saying.isResting] {
+        if (self)
+            model->setResting(!resting, id, clock::now());
+    };
+    row.onEdit = [self, saying] {
+        if (self)
+            self->edit(saying);
+    };
+    row.onDelete = [self, saying] {
+        if (self)
+            self->confirmDelete(saying);
+    };
+    return row;
+}
+
+void LibraryView::edit(const std::optional<Saying>& saying)
+{
+    // Another saying (or a new one) gets an editor of its own.
+    if (editor_)
+        editor_->reject();
+    editor_ = new SayingEditor(saying, model_, standard_, this);
+    editor_->setAttribute(Qt::WA_DeleteOnClose);
+    editor_->open();
+}
+
+void LibraryView::confirmDelete(const Saying& saying)
+{
+    if (confirmation_)
+        confirmation_->reject();
+    deleting_ = saying;
+    auto* box = new QMessageBox(this);
+    confirmation_ = box;
+    box->setObjectName(QStringLiteral("deleteConfirmation"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    box->setIcon(QMessageBox::Warning);
+    box->setWindowTitle(tr("Delete this saying?"));
+    box->setTextFormat(Qt::PlainText);
+    box->setText(tr("Delete this saying?"));
+    box->setInformativeText(tr("\u201C%1\u201D will be gone for good. To keep it but stop seeing it, rest it instead.")
+                                .arg(saying.text));
+    // The saying's words are shown as they stand, never as markup.
+    if (auto* informative = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+        informative->setTextFormat(Qt::PlainText);
+    QPushButton* remove = box->addButton(tr("Delete"), QMessageBox::DestructiveRole);
+    remove->setObjectName(QStringLiteral("delete"));
+    QPushButton* cancel = box->addButton(QMessageBox::Cancel);
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    connect(box, &QDialog::finished, this, [this, box, remove] { finishDeleting(box->clickedButton() == remove); });
+    box->open();
+}
+
+void LibraryView::finishDeleting(bool confirmed)
+{
+    const std::optional<Saying> saying = std::exchange(deleting_, std::nullopt);
+    // Removed by id: a saying deleted elsewhere meanwhile is simply not found.
+    if (confirmed && saying)
+        model_.remove(saying->id, clock::now());
+}
+
+} // namespace quillet

@@ -1,0 +1,44 @@
+#include "offer_sheet.h"
+
+#include "library/add_collection_view.h"
+
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace quillet {
+
+OfferSheet::OfferSheet(SayingModel& model, const SharedCollection& collection, QWidget* parent)
+    : QDialog(parent), model_(model), collection_(collection)
+{
+    setObjectName(QStringLiteral("offerSheet"));
+    setWindowTitle(tr("Shared Collection"));
+    setWindowModality(Qt::WindowModal);
+    setFixedWidth(width);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    rebuild();
+}
+
+void OfferSheet::setCollection(const SharedCollection& collection)
+{
+    if (collection == collection_)
+        return;
+    collection_ = collection;
+    rebuild();
+}
+
+void OfferSheet::rebuild()
+{
+    if (view_) {
+        view_->hide();
+        view_->deleteLater();
+    }
+    view_ = new AddCollectionView(model_, collection_, [this] { accept(); }, this);
+    view_->setFixedWidth(width);
+    layout()->addWidget(view_);
+    // The new view's confirm button answers Return.
+    view_->confirmButton()->setDefault(true);
+}
+
+} // namespace quillet

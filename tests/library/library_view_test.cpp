@@ -1,0 +1,387 @@
+#include "library/library_view.h"
+#include "library/saying_editor.h"
+#include "library/saying_list_model.h"
+#include "library/saying_list_view.h"
+#include "library/segmented_control.h"
+#include "ui/saying_fields.h"
+#include "ui/star_rating.h"
+#include "ui/words.h"
+
+#include "library_fixture.h"
+#include "support/printers.h"
+
+#include <QAbstractButton>
+#include <QContextMenuEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTextEdit>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace quillet;
+using namespace quillet::testing;
+
+namespace {
+
+class LibraryViewTest : public LibraryFixture {
+protected:
+    LibraryView* library() const { return qobject_cast<LibraryView*>(window->sectionView()); }
+    SayingListModel& list() const { return library()->listModel(); }
+    SayingListView* view() const { return library()->listView(); }
+
+    QStringList listed() const
+    {
+        QStringList texts;
+        for (const Saying& saying : list().sayings())
+            texts.append(saying.text);
+        return texts;
+    }
+    QStringList filterTitles() const
+    {
+        QStringList titles;
+        for (int i = 0; i < 3; ++i)
+            titles.append(library()->filterSwitch()->segment(i)->text());
+        return titles;
+    }
+    void choose(int filter)
+    {
+        QTest::mouseClick(library()->filterSwitch()->segment(filter), Qt::LeftButton);
+        settle();
+    }
+    void type(const QString& search)
+    {
+        library()->searchField()->setText(search);
+        settle();
+    }
+    bool showsPlaceholder() const { return library()->placeholder()->isVisible(); }
+
+    // The live controls on the row of the saying.
+    SayingRowControls* controlsOf(const QUuid& id)
+    {
+        const std::optional<int> row = list().rowOf(id);
+        if (!row)
+            return nullptr;
+        view()->setActiveRow(list().index(*row));
+        settle();
+        return view()->activeControls();
+    }
+};
+
+TEST_F(LibraryViewTest, ListsMostLovedFirstAndCountsEverySaying)
+{
+    build();
+    Saying restingFive = own(1, "Resting five", 5, Date(100));
+    restingFive.isResting = true;
+    seed({own(2, "Unrated", 0, Date(500)), own(3, "Three older", 3, Date(100)), restingFive,
+          own(4, "Three newer", 3, Date(200)), own(5, "Four", 4, Date(50))});
+    settle();
+    EXPECT_FALSE(showsPlaceholder());
+    EXPECT_EQ(listed(), QStringList({"Resting five", "Four", "Three newer", "Three older", "Unrated"}));
+    EXPECT_EQ(filterTitles(), QStringList({"All 5", "Favourites", "Resting 1"}));
+
+    choose(1);
+    EXPECT_EQ(listed(), QStringList({"Four"}));
+    choose(2);
+    EXPECT_EQ(listed(), QStringList({"Resting five"}));
+
+    // The counts and the list follow the store.
+    model->setResting(true, own(5, "").id, now);
+    settle();
+    EXPECT_EQ(filterTitles(), QStringList({"All 5", "Favourites", "Resting 2"}));
+    EXPECT_EQ(listed(), QStringList({"Resting five", "Four"}));
+}
+
+TEST_F(LibraryViewTest, ThePlaceholderTakesTheListsPlace)
+{
+    build();
+    EXPECT_TRUE(showsPlaceholder());
+    EXPECT_EQ(library()->placeholderSymbol(), "flame");
+    EXPECT_EQ(find<QLabel>("emptyTitle")->text(), "No sayings yet");
+    EXPECT_EQ(find<QLabel>("emptyMessage")->text(), "Add the first one and it will be here tomorrow morning.");
+    EXPECT_EQ(filterTitles(), QStringList({"All 0", "Favourites", "Resting 0"}));
+
+    seed({own(1, "Well done is better than well said.", 2)});
+    settle();
+    EXPECT_FALSE(showsPlaceholder());
+
+    type("zebra");
+    EXPECT_TRUE(showsPlaceholder());
+    EXPECT_EQ(library()->placeholderSymbol(), "magnifyingglass");
+    EXPECT_EQ(find<QLabel>("emptyTitle")->text(), "Nothing matches");
+    EXPECT_EQ(find<QLabel>("emptyMessage")->text(), "Try fewer words.");
+
+    choose(1);
+    EXPECT_EQ(find<QLabel>("emptyTitle")->text(), "No favourites yet");
+    EXPECT_EQ(find<QLabel>("emptyMessage")->text(), "Try fewer words, or look under All.");
+    type("");
+    EXPECT_EQ(find<QLabel>("emptyMessage")->text(), "Give a saying four or five stars and you'll find it here.");
+
+    choose(2);
+    EXPECT_EQ(find<QLabel>("emptyTitle")->text(), "Nothing is resting");
+    EXPECT_EQ(find<QLabel>("emptyMessage")->text(), "A saying you rest stays here until you wake it.");
+
+    // The last saying gone: back to the first placeholder.
+    choose(0);
+    model->remove(own(1, "").id, now);
+    settle();
+    EXPECT_TRUE(showsPlaceholder());
+    EXPECT_EQ(find<QLabel>("emptyTitle")->text(), "No sayings yet");
+}
+
+TEST_F(LibraryViewTest, TheListModelMovesRowsRatherThanStartingAgain)
+{
+    build();
+    seed({own(1, "One", 1), own(2, "Two", 2), own(3, "Three", 3)});
+    settle();
+    QSignalSpy resets(&list(), &QAbstractItemModel::modelReset);
+    QSignalSpy moves(&list(), &QAbstractItemModel::layoutChanged);
+    QSignalSpy changes(&list(), &QAbstractItemModel::dataChanged);
+    QSignalSpy inserts(&list(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy removals(&list(), &QAbstractItemModel::rowsRemoved);
+
+    model->setRating(5, own(1, "").id);  // moves to the top
+    EXPECT_EQ(listed(), QStringList({"One", "Three", "Two"}));
+    EXPECT_EQ(moves.count(), 1);
+
+    changes.clear();
+    SayingDraft draft(*model->saying(own(2, "").id));
+    draft.text = "Two, changed";
+    model->edit(own(2, "").id, draft, now);  // in place: only its row
+    ASSERT_FALSE(changes.isEmpty());
+    for (const QList<QVariant>& change : std::as_const(changes)) {
+        EXPECT_EQ(change.at(0).value<QModelIndex>().row(), 2);
+        EXPECT_EQ(change.at(1).value<QModelIndex>().row(), 2);
+    }
+    EXPECT_EQ(moves.count(), 1);
+
+    model->add(SayingDraft(own(9, "Nine", 3)), now);  // one row in
+    EXPECT_EQ(inserts.count(), 1);
+    model->remove(own(3, "").id, now);  // one row out
+    EXPECT_EQ(removals.count(), 1);
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(listed(), QStringList({"One", "Nine", "Two, changed"}));
+}
+
+TEST_F(LibraryViewTest, TheMetaLineJoinsWhatTheSayingHas)
+{
+    build();
+    const Calendar calendar = Calendar::current();
+    struct Case {
+        QString credit, work;
+        QStringList themes;
+        bool resting;
+        std::optional<Date> lastShown;
+        QString meta;
+    };
+    const Case cases[] = {
+        {"", "", {}, false, std::nullopt, "Not seen yet"},
+        {"", "Walden", {}, false, std::nullopt, "Walden \u00B7 Not seen yet"},
+        {"Thoreau", "Walden", {}, false, now, "Thoreau, Walden \u00B7 Seen today"},
+        {"Thoreau", "", {"Calm", "Woods"}, false, std::nullopt, "Thoreau \u00B7 Calm, Woods \u00B7 Not seen yet"},
+        {" ", "", {}, true, now, "  \u00B7 Resting until you wake it"},
+        {"", "", {}, false, now.adding(-86400 * 3),
+         "Seen " + Words::relativeDate(now.adding(-86400 * 3), now, calendar)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.meta.toStdString());
+        Saying saying = own(1, "Words");
+        saying.credit = c.credit;
+        saying.work = c.work;
+        saying.themes = c.themes;
+        saying.isResting = c.resting;
+        saying.lastShownAt = c.lastShown;
+        EXPECT_EQ(SayingRow::meta(saying), c.meta);
+    }
+}
+
+TEST_F(LibraryViewTest, TheRowUnderThePointerRatesRestsAndWakes)
+{
+    build();
+    seed({own(1, "Rate me", 2), own(2, "Another", 1)});
+    settle();
+    const QUuid id = own(1, "").id;
+
+    // The pointer over a row brings its controls.
+    const QRect first = view()->visualRect(list().index(0));
+    QTest::mouseMove(view()->viewport(), first.center());
+    settle();
+    ASSERT_TRUE(view()->activeControls());
+    EXPECT_EQ(view()->activeControls()->row().saying.id, id);
+
+    SayingRowControls* controls = view()->activeControls();
+    EXPECT_EQ(controls->stars()->rating(), 2);
+    QTest::mouseClick(controls->stars()->stars().at(3), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(model->saying(id)->rating, 4);
+
+    controls = controlsOf(id);
+    ASSERT_TRUE(controls);
+    EXPECT_EQ(controls->stars()->rating(), 4);
+    EXPECT_EQ(controls->restButton()->toolTip(), "Rest it, so you stop seeing it for now");
+    EXPECT_EQ(controls->restButton()->text(), "Rest this saying");
+    QTest::mouseClick(controls->restButton(), Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(model->saying(id)->isResting);
+    EXPECT_EQ(model->saying(id)->modifiedAt, now);
+
+    controls = controlsOf(id);
+    ASSERT_TRUE(controls);
+    EXPECT_EQ(controls->restButton()->toolTip(), "Wake it, so you see it again");
+    EXPECT_EQ(controls->restButton()->text(), "Wake this saying");
+    QMenu menu;
+    controls->row().addMenuItems(menu);
+    QStringList items;
+    for (QAction* action : menu.actions())
+        items.append(action->isSeparator() ? "-" : action->text());
+    EXPECT_EQ(items, QStringList({"Edit\u2026", "Wake", "-", "Delete\u2026"}));
+    menu.actions().at(1)->trigger();
+    settle();
+    EXPECT_FALSE(model->saying(id)->isResting);
+}
+
+TEST_F(LibraryViewTest, DeletingAsksFirstAndCancellingKeepsTheSaying)
+{
+    build();
+    seed({own(1, "<b>Keep</b> & go"), own(2, "Other")});
+    model->ensureCurrent(now);
+    settle();
+    const QUuid id = own(1, "").id;
+    ASSERT_EQ(model->currentID(), id);
+
+    // The row's context menu offers "Delete…".
+    const QRect row = view()->visualRect(list().index(*list().rowOf(id)));
+    QContextMenuEvent event(QContextMenuEvent::Mouse, row.center(), view()->viewport()->mapToGlobal(row.center()));
+    QCoreApplication::sendEvent(view()->viewport(), &event);
+    settle();
+    auto* menu = view()->findChild<QMenu*>("rowMenu");
+    ASSERT_TRUE(menu);
+    menu->findChild<QAction*>("delete")->trigger();
+    menu->close();
+    settle();
+
+    QMessageBox* box = library()->deleteConfirmation();
+    ASSERT_TRUE(box);
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(box->text(), "Delete this saying?");
+    EXPECT_EQ(box->informativeText(),
+              "\u201C<b>Keep</b> & go\u201D will be gone for good. To keep it but stop seeing it, rest it instead.");
+    EXPECT_EQ(box->findChild<QLabel*>("qt_msgbox_informativelabel")->textFormat(), Qt::PlainText);
+    EXPECT_EQ(box->buttonRole(box->findChild<QPushButton*>("delete")), QMessageBox::DestructiveRole);
+    EXPECT_EQ(library()->deleting()->id, id);
+
+    QTest::mouseClick(box->button(QMessageBox::Cancel), Qt::LeftButton);
+    settle();
+    EXPECT_FALSE(library()->deleting());
+    EXPECT_TRUE(model->saying(id));
+
+    // Confirmed: gone, and another saying is current.
+    library()->confirmDelete(*model->saying(id));
+    settle();
+    QTest::mouseClick(library()->deleteConfirmation()->findChild<QPushButton*>("delete"), Qt::LeftButton);
+    settle();
+    EXPECT_FALSE(library()->deleting());
+    EXPECT_FALSE(model->saying(id));
+    EXPECT_EQ(model->currentID(), own(2, "").id);
+}
+
+TEST_F(LibraryViewTest, ASayingDeletedElsewhereOrAViewGoneMeanwhileRemovesNothingMore)
+{
+    build();
+    seed({own(1, "First"), own(2, "Second")});
+    settle();
+    library()->confirmDelete(*model->saying(own(1, "").id));
+    settle();
+    model->remove(own(1, "").id, now);
+    settle();
+    QTest::mouseClick(library()->deleteConfirmation()->findChild<QPushButton*>("delete"), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(model->store().sayings().size(), 1);
+
+    // The section changes under an open confirmation: it goes with the view, unanswered.
+    library()->confirmDelete(*model->saying(own(2, "").id));
+    settle();
+    QPointer<QMessageBox> box = library()->deleteConfirmation();
+    router->setSection(WindowRouter::Section::settings);
+    settle();
+    EXPECT_TRUE(box.isNull());
+    EXPECT_TRUE(model->saying(own(2, "").id));
+}
+
+TEST_F(LibraryViewTest, AddingOpensAnEmptyEditorThatKeepsOnlyWords)
+{
+    build();
+    QTest::mouseClick(library()->addButton(), Qt::LeftButton);
+    settle();
+    SayingEditor* editor = library()->editor();
+    ASSERT_TRUE(editor);
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(editor->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(editor->draft(), SayingDraft());
+    EXPECT_FALSE(editor->keepButton()->isEnabled());
+
+    auto* text = editor->fields()->findChild<QTextEdit*>();
+    ASSERT_TRUE(text);
+    QTest::keyClicks(text, "   ");
+    EXPECT_FALSE(editor->keepButton()->isEnabled());
+    QTest::keyClick(text, Qt::Key_Return);
+    settle();
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_TRUE(model->store().sayings().isEmpty());
+
+    text->clear();
+    QTest::keyClicks(text, "Well begun is half done.");
+    EXPECT_TRUE(editor->keepButton()->isEnabled());
+    QTest::mouseClick(editor->keepButton(), Qt::LeftButton);
+    settle();
+    EXPECT_FALSE(library()->editor());
+    ASSERT_EQ(model->store().sayings().size(), 1);
+    const Saying added = model->store().sayings().last();
+    EXPECT_EQ(added.text, "Well begun is half done.");
+    EXPECT_EQ(added.addedAt, now);
+    EXPECT_EQ(added.modifiedAt, now);
+    EXPECT_EQ(model->currentID(), added.id);  // the first saying becomes current
+    EXPECT_EQ(listed(), QStringList{"Well begun is half done."});
+}
+
+TEST_F(LibraryViewTest, EditingChangesTheSayingAndEscapeWritesNothing)
+{
+    build();
+    seed({own(1, "Current"), own(2, "Edit me", 3)});
+    model->ensureCurrent(now);
+    settle();
+    const QUuid id = own(2, "").id;
+
+    library()->rowFor(*model->saying(id)).onEdit();
+    settle();
+    SayingEditor* editor = library()->editor();
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->draft(), SayingDraft(*model->saying(id)));
+    auto* text = editor->fields()->findChild<QTextEdit*>();
+    text->selectAll();
+    QTest::keyClicks(text, "Edited");
+    QTest::keyClick(editor, Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(library()->editor());
+    EXPECT_EQ(model->saying(id)->text, "Edit me");
+
+    library()->rowFor(*model->saying(id)).onEdit();
+    settle();
+    text = library()->editor()->fields()->findChild<QTextEdit*>();
+    text->selectAll();
+    QTest::keyClicks(text, "Edited");
+    QTest::keyClick(text, Qt::Key_Return);
+    settle();
+    EXPECT_FALSE(library()->editor());
+    EXPECT_EQ(model->saying(id)->text, "Edited");
+    EXPECT_EQ(model->saying(id)->rating, 3);
+    EXPECT_EQ(model->saying(id)->modifiedAt, now);
+    EXPECT_EQ(model->currentID(), own(1, "").id);
+}
+
+} // namespace
