@@ -13,10 +13,9 @@
 namespace quillet {
 
 OfferSheet::OfferSheet(SayingModel& model, const SharedCollection& collection, QWidget* parent)
-    : QDialog(parent), model_(model), collection_(collection)
+    : Sheet(parent), model_(model), collection_(collection)
 {
     setObjectName(QStringLiteral("offerSheet"));
-    setWindowModality(Qt::WindowModal);
     setFixedWidth(width);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

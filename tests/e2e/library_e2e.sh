@@ -123,6 +123,8 @@ xdotool key ctrl+a BackSpace
 sleep 0.3
 click $((ww - 50)) $search_y   # "Add"
 sleep 0.5
+xdotool type --delay 20 "A journey of a thousand miles begins with a single step."
+sleep 0.3
 shot editor
 xdotool key Escape
 sleep 0.3
