@@ -31,6 +31,16 @@ WindowManager::WindowManager(UserDefaults& standardDefaults, QObject* parent)
 {
 }
 
+WindowManager::~WindowManager()
+{
+    for (const QPointer<DismissableWindow>& window : std::as_const(windows_)) {
+        if (window) {
+            window->onClose = nullptr;
+            delete window.data();
+        }
+    }
+}
+
 DismissableWindow* WindowManager::window(const QString& identifier) const
 {
     return windows_.value(identifier);

@@ -30,6 +30,8 @@ class WindowManager : public QObject {
     Q_OBJECT
 public:
     explicit WindowManager(UserDefaults& standardDefaults, QObject* parent = nullptr);
+    // The open windows go with the manager: their views hold the model, which goes after it.
+    ~WindowManager() override;
 
     DismissableWindow* window(const QString& identifier) const;
     // Keeps the window under the identifier until it closes; restores its saved frame, or

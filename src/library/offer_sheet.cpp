@@ -35,8 +35,10 @@ void OfferSheet::setCollection(const SharedCollection& collection)
 
 void OfferSheet::rebuild()
 {
-    if (content_)
+    if (content_) {
+        content_->hide();
         content_->deleteLater();
+    }
     content_ = new QWidget(this);
     content_->setFixedWidth(width);
     auto* column = new QVBoxLayout(content_);
