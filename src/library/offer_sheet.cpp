@@ -8,11 +8,10 @@
 namespace quillet {
 
 OfferSheet::OfferSheet(SayingModel& model, const SharedCollection& collection, QWidget* parent)
-    : QDialog(parent), model_(model), collection_(collection)
+    : Sheet(parent), model_(model), collection_(collection)
 {
     setObjectName(QStringLiteral("offerSheet"));
     setWindowTitle(tr("Shared Collection"));
-    setWindowModality(Qt::WindowModal);
     setFixedWidth(width);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

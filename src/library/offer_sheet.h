@@ -2,7 +2,7 @@
 
 #include "core/shared_collection.h"
 
-#include <QDialog>
+#include "library/sheet.h"
 
 namespace quillet {
 
@@ -12,7 +12,7 @@ class SayingModel;
 // The sheet over the library window that offers a shared collection: window-modal, at a fixed
 // width, its height following its content. "Not Now" (Escape) closes it; the confirm button
 // (Return) adds the collection, or updates the earlier copy, and closes it.
-class OfferSheet : public QDialog {
+class OfferSheet : public Sheet {
     Q_OBJECT
 public:
     static constexpr int width = 460;

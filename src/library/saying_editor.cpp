@@ -12,11 +12,10 @@
 namespace quillet {
 
 SayingEditor::SayingEditor(std::optional<Saying> existing, SayingModel& model, UserDefaults& standard, QWidget* parent)
-    : QDialog(parent), existing_(std::move(existing)), model_(model),
+    : Sheet(parent), existing_(std::move(existing)), model_(model),
       draft_(existing_ ? SayingDraft(*existing_) : SayingDraft())
 {
     setObjectName(QStringLiteral("sayingEditor"));
-    setWindowModality(Qt::WindowModal);
     setWindowTitle(existing_ ? tr("Edit Saying") : tr("New Saying"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 20, 20, 20);

@@ -2,7 +2,7 @@
 
 #include "core/saying.h"
 
-#include <QDialog>
+#include "library/sheet.h"
 
 #include <optional>
 
@@ -17,7 +17,7 @@ class UserDefaults;
 // The sheet in which the user writes a new saying or changes one of theirs: the saying fields
 // over a draft of its own, "Cancel" (Escape) and "Keep it" (Return, only while the draft has
 // words). Nothing reaches the model before "Keep it"; closing in any other way drops the draft.
-class SayingEditor : public QDialog {
+class SayingEditor : public Sheet {
     Q_OBJECT
 public:
     static constexpr int width = 420;

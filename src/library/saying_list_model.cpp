@@ -39,7 +39,7 @@ std::optional<qsizetype> oneMore(const QList<Saying>& longer, const QList<Saying
 
 SayingListModel::SayingListModel(SayingStore& store, QObject* parent) : QAbstractListModel(parent), store_(store)
 {
-    visible_ = VisibleSayings::visible(store_.sayings(), filter_, search_);
+    visible_ = listed();
     connect(&store_, &SayingStore::sayingsChanged, this, &SayingListModel::refresh);
 }
 
@@ -48,7 +48,7 @@ void SayingListModel::setFilter(VisibleSayings::Filter filter)
     if (filter == filter_)
         return;
     filter_ = filter;
-    reset(VisibleSayings::visible(store_.sayings(), filter_, search_));
+    reset(listed());
     emit queryChanged();
 }
 
@@ -60,8 +60,13 @@ void SayingListModel::setSearch(const QString& search)
     search_ = search;
     if (sameQuery)
         return;
-    reset(VisibleSayings::visible(store_.sayings(), filter_, search_));
+    reset(listed());
     emit queryChanged();
+}
+
+QList<Saying> SayingListModel::listed()
+{
+    return VisibleSayings::visible(store_.sayings(), filter_, search_, &texts_);
 }
 
 std::optional<int> SayingListModel::rowOf(const QUuid& id) const
@@ -97,7 +102,7 @@ QVariant SayingListModel::data(const QModelIndex& index, int role) const
 
 void SayingListModel::refresh()
 {
-    QList<Saying> next = VisibleSayings::visible(store_.sayings(), filter_, search_);
+    QList<Saying> next = listed();
     if (sameIDs(next, visible_)) {
         // Rows in place: tell the view about the ones that changed, one by one (a range would
         // have it measure every row between them again).

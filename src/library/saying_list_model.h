@@ -45,11 +45,13 @@ signals:
 
 private:
     void reset(QList<Saying> next);
+    QList<Saying> listed();
 
     SayingStore& store_;
     VisibleSayings::Filter filter_ = VisibleSayings::Filter::all;
     QString search_;
     QList<Saying> visible_;
+    VisibleSayings::SearchTexts texts_;
 };
 
 } // namespace quillet

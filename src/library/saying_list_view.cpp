@@ -112,6 +112,14 @@ void SayingListView::contextMenuEvent(QContextMenuEvent* event)
     event->accept();
 }
 
+void SayingListView::scrollContentsBy(int dx, int dy)
+{
+    QTreeView::scrollContentsBy(dx, dy);
+    // The wheel brings another row under a pointer that did not move.
+    if (viewport()->underMouse())
+        QTimer::singleShot(0, this, &SayingListView::followPointer);
+}
+
 void SayingListView::resizeEvent(QResizeEvent* event)
 {
     const int before = viewport()->width();
@@ -122,3 +130,4 @@ void SayingListView::resizeEvent(QResizeEvent* event)
 }
 
 } // namespace quillet
+

@@ -37,6 +37,17 @@ SegmentedControl::SegmentedControl(const QString& accessibleName, const QStringL
         group_->addButton(segment, i);
         row->addWidget(segment);
     }
+    // The chosen segment in the accent colour, so it stands out from the others at a glance.
+    connect(group_, &QButtonGroup::buttonToggled, this, [](QAbstractButton* segment, bool checked) {
+        QPalette palette = segment->parentWidget()->palette();
+        if (checked) {
+            for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+                palette.setColor(group, QPalette::Button, palette.color(group, QPalette::Highlight));
+                palette.setColor(group, QPalette::ButtonText, palette.color(group, QPalette::HighlightedText));
+            }
+        }
+        segment->setPalette(palette);
+    });
     if (!titles.isEmpty())
         group_->button(0)->setChecked(true);
     connect(group_, &QButtonGroup::idClicked, this, &SegmentedControl::activated);

@@ -3,9 +3,10 @@
 #include "ui/kind_names.h"
 
 #include <QCoreApplication>
+#include <QLocale>
 
 #include <algorithm>
-#include <array>
+#include <vector>
 
 namespace quillet::VisibleSayings {
 
@@ -44,11 +45,11 @@ KindWords kindWords()
     return words;
 }
 
-QString joined(const Saying& saying, const KindWords& kinds)
+// Writes the search text into `text`, reusing its memory.
+void join(const Saying& saying, const KindWords& kinds, QString& text)
 {
     const QChar blank = QLatin1Char(' ');
-    QString text;
-    text.reserve(saying.text.size() + saying.credit.size() + saying.work.size() + saying.note.size() + 40);
+    text.resize(0);
     text += saying.text;
     text += blank;
     text += saying.credit;
@@ -63,21 +64,12 @@ QString joined(const Saying& saying, const KindWords& kinds)
         text += blank;
         text += theme;
     }
-    return text;
 }
 
-bool matches(const Saying& saying, const QString& query, bool queryHasBlank, const KindWords& kinds)
+// Two strings that share their characters (a copy not changed since), compared in constant time.
+bool same(const QString& a, const QString& b)
 {
-    // Fields are joined by a blank, so a query without one matches within a single field; that
-    // spares building the joined text for every saying as the user types a word.
-    if (queryHasBlank)
-        return joined(saying, kinds).contains(query, Qt::CaseInsensitive);
-    const auto in = [&query](const QString& field) { return field.contains(query, Qt::CaseInsensitive); };
-    if (in(saying.text) || in(saying.credit) || in(saying.work) || in(saying.note))
-        return true;
-    if (saying.kind && in(kinds[size_t(*saying.kind)]))
-        return true;
-    return std::any_of(saying.themes.cbegin(), saying.themes.cend(), in);
+    return a.constData() == b.constData() && a.size() == b.size();
 }
 
 } // namespace
@@ -95,25 +87,86 @@ QString query(const QString& search)
 
 QString searchText(const Saying& saying)
 {
-    return joined(saying, kindWords());
+    QString text;
+    join(saying, kindWords(), text);
+    return text;
 }
 
-QList<Saying> visible(const QList<Saying>& sayings, Filter filter, const QString& search)
+QString folded(const QString& text)
 {
-    const QString wanted = query(search);
-    const bool hasBlank = wanted.contains(QLatin1Char(' '));
-    const KindWords kinds = wanted.isEmpty() ? KindWords() : kindWords();
-    QList<Saying> result;
-    result.reserve(sayings.size());
-    for (const Saying& saying : sayings) {
-        if (passesFilter(saying, filter) && (wanted.isEmpty() || matches(saying, wanted, hasBlank, kinds)))
-            result.append(saying);
+    // Turkish and Azerbaijani pair the dotted and dotless i in their own way; elsewhere Unicode's
+    // case folding is the same for every language.
+    const QLocale locale;
+    if (locale.language() == QLocale::Turkish || locale.language() == QLocale::Azerbaijani)
+        return locale.toLower(text);
+    // Folded character by character, with a quick way for ASCII: this runs over every saying.
+    QString result(text.size(), Qt::Uninitialized);
+    QChar* out = result.data();
+    const QChar* in = text.constData();
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = in[i].unicode();
+        if (c < 0x80) {
+            out[i] = QChar(c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c);
+        } else if (QChar::isHighSurrogate(c) && i + 1 < size && in[i + 1].isLowSurrogate()) {
+            const char32_t folded = QChar::toCaseFolded(QChar::surrogateToUcs4(c, in[i + 1].unicode()));
+            out[i] = QChar(QChar::highSurrogate(folded));
+            out[++i] = QChar(QChar::lowSurrogate(folded));
+        } else {
+            out[i] = QChar(char16_t(QChar::toCaseFolded(char32_t(c))));
+        }
     }
-    std::stable_sort(result.begin(), result.end(), [](const Saying& a, const Saying& b) {
-        if (a.rating != b.rating)
-            return a.rating > b.rating;
-        return a.addedAt > b.addedAt;
+    return result;
+}
+
+SearchTexts::SearchTexts() : kindWords_(kindWords()) {}
+
+const QString& SearchTexts::of(const Saying& saying)
+{
+    Entry& entry = entries_[saying.id];
+    const bool current = !entry.folded.isNull() && same(entry.text, saying.text) && same(entry.credit, saying.credit)
+        && same(entry.work, saying.work) && same(entry.note, saying.note) && entry.kind == saying.kind
+        && entry.themes.constData() == saying.themes.constData() && entry.themes.size() == saying.themes.size();
+    if (!current) {
+        entry = Entry{saying.text, saying.credit, saying.work, saying.note, saying.kind, saying.themes, QString()};
+        QString text;
+        join(saying, kindWords_, text);
+        entry.folded = folded(text);
+    }
+    return entry.folded;
+}
+
+void SearchTexts::prepare(qsizetype sayingCount)
+{
+    if (entries_.size() > 2 * sayingCount + 64)
+        entries_.clear();
+    entries_.reserve(sayingCount);
+}
+
+QList<Saying> visible(const QList<Saying>& sayings, Filter filter, const QString& search, SearchTexts* texts)
+{
+    const QString wanted = folded(query(search));
+    std::optional<SearchTexts> own;
+    if (!texts && !wanted.isEmpty())
+        texts = &own.emplace();
+    if (texts && !wanted.isEmpty())
+        texts->prepare(sayings.size());
+    // Sorting pointers spares moving whole sayings about; the copies are made once, in order.
+    std::vector<const Saying*> kept;
+    kept.reserve(size_t(sayings.size()));
+    for (const Saying& saying : sayings) {
+        if (passesFilter(saying, filter) && (wanted.isEmpty() || texts->of(saying).contains(wanted)))
+            kept.push_back(&saying);
+    }
+    std::stable_sort(kept.begin(), kept.end(), [](const Saying* a, const Saying* b) {
+        if (a->rating != b->rating)
+            return a->rating > b->rating;
+        return a->addedAt > b->addedAt;
     });
+    QList<Saying> result;
+    result.reserve(qsizetype(kept.size()));
+    for (const Saying* saying : kept)
+        result.append(*saying);
     return result;
 }
 

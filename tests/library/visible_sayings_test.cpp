@@ -20,7 +20,7 @@ Saying saying(const QString& text, int rating = 0, bool resting = false, double 
     return s;
 }
 
-QStringList texts(const QList<Saying>& sayings)
+QStringList textsOf(const QList<Saying>& sayings)
 {
     QStringList result;
     for (const Saying& s : sayings)
@@ -34,10 +34,10 @@ TEST(VisibleSayingsTest, FiltersByRestAndStars)
 {
     const QList<Saying> all = {saying("awake five", 5), saying("resting five", 5, true), saying("awake four", 4),
                                saying("awake three", 3), saying("resting unrated", 0, true)};
-    EXPECT_EQ(texts(visible(all, Filter::all, "")),
+    EXPECT_EQ(textsOf(visible(all, Filter::all, "")),
               QStringList({"awake five", "resting five", "awake four", "awake three", "resting unrated"}));
-    EXPECT_EQ(texts(visible(all, Filter::favourites, "")), QStringList({"awake five", "awake four"}));
-    EXPECT_EQ(texts(visible(all, Filter::resting, "")), QStringList({"resting five", "resting unrated"}));
+    EXPECT_EQ(textsOf(visible(all, Filter::favourites, "")), QStringList({"awake five", "awake four"}));
+    EXPECT_EQ(textsOf(visible(all, Filter::resting, "")), QStringList({"resting five", "resting unrated"}));
 }
 
 TEST(VisibleSayingsTest, SortsByRatingThenNewestKeepingStoreOrderBetweenEquals)
@@ -45,7 +45,7 @@ TEST(VisibleSayingsTest, SortsByRatingThenNewestKeepingStoreOrderBetweenEquals)
     const QList<Saying> all = {saying("unrated newest", 0, false, 900), saying("three older", 3, false, 100),
                                saying("three newer", 3, false, 200),   saying("one", 1, false, 50),
                                saying("tie first", 2, false, 300),     saying("tie second", 2, false, 300)};
-    EXPECT_EQ(texts(visible(all, Filter::all, "")),
+    EXPECT_EQ(textsOf(visible(all, Filter::all, "")),
               QStringList({"three newer", "three older", "tie first", "tie second", "one", "unrated newest"}));
 }
 
@@ -83,7 +83,7 @@ TEST(VisibleSayingsTest, SearchesTheWholeSearchTextWithoutRegardToCase)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.search.toStdString());
-        EXPECT_EQ(texts(visible(all, Filter::all, c.search)), c.found);
+        EXPECT_EQ(textsOf(visible(all, Filter::all, c.search)), c.found);
     }
     EXPECT_EQ(searchText(franklin),
               "Well done is better than well said. Benjamin Franklin Poor Richard's Almanack  quote Quote");
@@ -116,4 +116,21 @@ TEST(VisibleSayingsTest, ThePlaceholderSaysWhyNothingIsListed)
         EXPECT_EQ(emptyTitle(c.hasSayings, c.filter), c.title);
         EXPECT_EQ(emptyMessage(c.hasSayings, c.filter, c.search), c.message);
     }
+}
+
+TEST(VisibleSayingsTest, KeptSearchTextsFollowEveryChangeOfTheirFields)
+{
+    SearchTexts texts;
+    QList<Saying> all = {saying("Old words"), saying("Other")};
+    EXPECT_EQ(textsOf(visible(all, Filter::all, "old", &texts)), QStringList{"Old words"});
+
+    all[0].text = "New words";
+    EXPECT_EQ(textsOf(visible(all, Filter::all, "old", &texts)), QStringList());
+    all[1].themes.append("Oldies");
+    all[0].kind = Saying::Kind::verse;
+    EXPECT_EQ(textsOf(visible(all, Filter::all, "old", &texts)), QStringList{"Other"});
+    EXPECT_EQ(textsOf(visible(all, Filter::all, "POEM", &texts)), QStringList{"New words"});
+    all[1].credit = "Ann";
+    all[1].credit.append(" Smith");  // changed in place
+    EXPECT_EQ(textsOf(visible(all, Filter::all, "ann smith", &texts)), QStringList{"Other"});
 }

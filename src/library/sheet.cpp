@@ -1,0 +1,22 @@
+#include "sheet.h"
+
+#include "ui/styles.h"
+
+#include <QPainter>
+
+namespace quillet {
+
+Sheet::Sheet(QWidget* parent) : QDialog(parent)
+{
+    setWindowModality(Qt::WindowModal);
+}
+
+void Sheet::paintEvent(QPaintEvent* event)
+{
+    QDialog::paintEvent(event);
+    QPainter painter(this);
+    painter.setPen(QPen(Styles::withAlpha(palette().color(QPalette::WindowText), 0.3), 1));
+    painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+}
+
+} // namespace quillet

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QDialog>
+
+namespace quillet {
+
+// A sheet over the library window: a window-modal dialog with a thin edge of its own, so it
+// stands apart from the window under it even where the desktop draws no frame.
+class Sheet : public QDialog {
+    Q_OBJECT
+public:
+    explicit Sheet(QWidget* parent);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+} // namespace quillet

@@ -1,0 +1,151 @@
+#!/usr/bin/env bash
+# The library window of the real program under Xvfb, for people to look at: "My sayings" with
+# fifty sayings (some resting, some rated), a search, the editor over the window, and the three
+# empty states (no sayings, a search that finds nothing, nothing resting). Each case starts the
+# program on a list of its own with "-open library" and saves a screenshot into the folder given.
+#
+# usage: library_e2e.sh QUILLET SCREENSHOT_DIR
+# Exits 77 (skipped) when a tool it needs is missing.
+set -euo pipefail
+
+program=$1
+shots=$2
+
+source "$(dirname "$0")/session.sh"
+e2e_require Xvfb dbus-daemon xdotool xwininfo import convert
+e2e_begin "$shots" library-e2e
+
+fail() {
+  echo "FAIL: $*"
+  shot failure || true
+  cat "$scratch"/*.log 2>/dev/null || true
+  exit 1
+}
+
+e2e_start_bus
+e2e_start_screen
+
+# One saying as sayings.json holds it: text credit work themes(json) rating resting lastShownAt addedAt
+saying() {
+  local shown=""
+  [ -n "$7" ] && shown="\"lastShownAt\":\"$7\","
+  printf '{"id":"%s","text":"%s","credit":"%s","work":"%s","themes":%s,"rating":%s,"isResting":%s,%s"addedAt":"%s","timesShown":1}' \
+    "$(tr a-z A-Z </proc/sys/kernel/random/uuid)" "$1" "$2" "$3" "$4" "$5" "$6" "$shown" "$8"
+}
+
+texts=(
+  "Well done is better than well said.|Benjamin Franklin|Poor Richard's Almanack"
+  "The best time to plant a tree was twenty years ago. The second best time is now.||"
+  "Still waters run deep.||"
+  "Whatever you are, be a good one.|Abraham Lincoln|"
+  "What we learn with pleasure we never forget.|Alfred Mercier|"
+  "Fall seven times, stand up eight.||"
+  "Call mother on Sundays.||"
+  "Do not count your chickens before they are hatched.|Aesop|The Milkmaid and Her Pail"
+  "It is never too late to be what you might have been.|George Eliot|"
+  "Nothing will work unless you do.|Maya Angelou|"
+)
+themes=('["Calm"]' '[]' '["Patience","Calm"]' '[]' '["Learning"]' '["Courage"]' '[]' '["Patience"]' '[]' '["Work","Courage"]')
+
+fifty() {
+  local i list="" line text credit work
+  for ((i = 0; i < 50; i++)); do
+    IFS='|' read -r text credit work <<<"${texts[i % 10]}"
+    [ "$i" -ge 10 ] && text="$text ($((i / 10 + 1)))"
+    local resting=false shown=""
+    ((i % 7 == 3)) && resting=true
+    ((i % 3 == 0)) && shown="2026-1$((i % 2 + 1))-0$((i % 9 + 1))T08:00:00Z"
+    list+="${list:+,}$(saying "$text" "$credit" "$work" "${themes[i % 10]}" $(((i * 7) % 6)) $resting "$shown" \
+      "2026-0$((i % 9 + 1))-1$((i % 10))T08:00:00Z")"
+  done
+  echo "[$list]"
+}
+
+# The library window once it shows: "id x y width height".
+library_window() {
+  local w
+  for w in $(xdotool search --onlyvisible --name '^Quillet$' 2>/dev/null); do
+    local info
+    info=$(xwininfo -id "$w" 2>/dev/null) || continue
+    echo "$w $(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info") $(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")" \
+      "$(sed -n 's/.*Width: *//p' <<<"$info") $(sed -n 's/.*Height: *//p' <<<"$info")"
+    return 0
+  done
+  return 1
+}
+
+pid=""
+# Starts the program on a list of its own, opened on the library window.
+start() {
+  local name=$1 list=$2 profile="lib$$$1"
+  profile=${profile//-/}
+  mkdir -p "$XDG_DATA_HOME/Quillet-$profile"
+  [ -n "$list" ] && printf '%s' "$list" >"$XDG_DATA_HOME/Quillet-$profile/sayings.json"
+  "$program" -profile "$profile" -open library >"$scratch/$name.log" 2>&1 &
+  pid=$!
+  pids+=($pid)
+  wait_for 15 library_window >/dev/null || fail "no library window for $name"
+  sleep 1
+  read -r win wx wy ww wh <<<"$(library_window)"
+}
+
+stop() {
+  kill "$pid"
+  wait "$pid" 2>/dev/null || true
+}
+
+# Clicks at a point of the library window.
+click() {
+  xdotool mousemove $((wx + $1)) $((wy + $2)) click 1
+  sleep 0.5
+}
+
+window_shot() {
+  import -display "$DISPLAY" -window root -crop "${ww}x${wh}+${wx}+${wy}" "$shots/library-e2e-$1.png"
+}
+
+# Where the toolbar's controls sit, from the window's top (under the menu bar): the search
+# field's row and the "Show" row.
+search_y=94
+show_y=133
+
+start fifty "$(fifty)"
+window_shot my-sayings
+# The pointer on the first row brings its live controls.
+xdotool mousemove $((wx + 300)) $((wy + 195))
+sleep 0.5
+window_shot hovered-row
+click 120 $search_y
+xdotool type --delay 30 "courage"
+sleep 0.5
+window_shot search
+xdotool key ctrl+a BackSpace
+sleep 0.3
+click $((ww - 50)) $search_y   # "Add"
+sleep 0.5
+xdotool type --delay 20 "A journey of a thousand miles begins with a single step."
+sleep 0.3
+shot editor
+xdotool key Escape
+sleep 0.3
+click 120 $search_y
+xdotool type --delay 30 "zebra crossing"
+sleep 0.5
+window_shot nothing-matches
+stop
+
+start empty ""
+window_shot no-sayings
+stop
+
+start none-resting "[$(saying "Still waters run deep." "" "" '["Calm"]' 4 false "" "2026-03-01T08:00:00Z")]"
+click 215 $show_y   # "Resting 0"
+window_shot nothing-resting
+stop
+
+# The window is light on the black screen: an all-black picture means nothing showed.
+for png in "$shots"/library-e2e-*.png; do
+  mean=$(convert "$png" -colorspace Gray -format '%[fx:mean]' info:)
+  awk "BEGIN { exit !($mean < 0.05) }" && fail "nothing showed in $png"
+done
+echo "screenshots in $shots"
