@@ -22,10 +22,11 @@ SharedCollection sample()
     collection.name = QStringLiteral("The sayings my grandmother wrote on the backs of envelopes");
     collection.from = QStringLiteral("Ruth");
     for (int i = 0; i < SharedCollection::limit; ++i)
-        collection.sayings.append({QStringLiteral("Never put off till tomorrow what you can put off till the day after, "
-                                                  "number %1.")
-                                       .arg(i),
-                                   QStringLiteral("Gran"), QString(), QString(), std::nullopt});
+        collection.sayings.append(
+            {QStringLiteral("Never put off till tomorrow what you can put off till the day after, "
+                            "number %1.")
+                 .arg(i),
+             QStringLiteral("Gran"), QString(), QString(), std::nullopt});
     return collection;
 }
 

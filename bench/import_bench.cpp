@@ -21,13 +21,14 @@ constexpr int entries = 20000;
 
 const QStringList& words()
 {
-    static const QStringList list = QStringLiteral(
-        "the of and to in is that it was for on are as with his they at be this from have or by one had not "
-        "but what all were when we there can an your which their said if do will each about how up out them "
-        "then she many some so these would other into has more her two like him see time could no make than "
-        "first been its who now people my made over did down only way find use may water long little very "
-        "after words called just where most know patience courage wisdom silence morning river garden")
-        .split(u' ');
+    static const QStringList list =
+        QStringLiteral(
+            "the of and to in is that it was for on are as with his they at be this from have or by one had not "
+            "but what all were when we there can an your which their said if do will each about how up out them "
+            "then she many some so these would other into has more her two like him see time could no make than "
+            "first been its who now people my made over did down only way find use may water long little very "
+            "after words called just where most know patience courage wisdom silence morning river garden")
+            .split(u' ');
     return list;
 }
 
@@ -54,11 +55,16 @@ QString clippingsFile(int count, bool lineFeeds = false)
     for (int i = 0; i < count; ++i) {
         text += mark + QStringLiteral("Book %1 (Writer, Some %2)\r\n").arg(i % 300).arg(i % 97);
         if (i % 10 == 9)
-            text += QStringLiteral("- Your Note on page %1 | Location %2 | Added on Monday, 1 May 2023 07:30:00\r\n\r\n")
-                        .arg(i).arg(i * 3);
+            text +=
+                QStringLiteral("- Your Note on page %1 | Location %2 | Added on Monday, 1 May 2023 07:30:00\r\n\r\n")
+                    .arg(i)
+                    .arg(i * 3);
         else
-            text += QStringLiteral("- Your Highlight on page %1 | Location %2-%3 | Added on Monday, 1 May 2023 07:30:00\r\n\r\n")
-                        .arg(i).arg(i * 3).arg(i * 3 + 2);
+            text += QStringLiteral(
+                        "- Your Highlight on page %1 | Location %2-%3 | Added on Monday, 1 May 2023 07:30:00\r\n\r\n")
+                        .arg(i)
+                        .arg(i * 3)
+                        .arg(i * 3 + 2);
         text += sentence(i) + QStringLiteral("\r\n==========\r\n");
     }
     if (lineFeeds)
@@ -172,7 +178,10 @@ BENCHMARK(readAndDecode)->Args({entries, 1})->ArgNames({"entries", "crlf"})->Uni
 BENCHMARK(draftsAndPlan)->Args({entries, 1})->ArgNames({"entries", "crlf"})->Unit(benchmark::kMillisecond);
 BENCHMARK(draftsFromCsv)->Arg(entries)->Unit(benchmark::kMillisecond);
 BENCHMARK(plan)
-    ->Arg(entries / 4)->Arg(entries / 2)->Arg(entries)->Arg(entries * 2)
+    ->Arg(entries / 4)
+    ->Arg(entries / 2)
+    ->Arg(entries)
+    ->Arg(entries * 2)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
 

@@ -56,7 +56,7 @@ struct Library {
             saying.modifiedAt = Date(700000100);
             resting.append(saying);
         }
-        store.apply(resting, {});  // one write
+        store.apply(resting, {}); // one write
     }
 };
 
@@ -67,8 +67,8 @@ Library& library()
 }
 
 // The letters of a query as it is typed, one keystroke per iteration.
-const QStringList typing = {QStringLiteral("w"),    QStringLiteral("wi"),    QStringLiteral("wis"),
-                            QStringLiteral("wise"), QStringLiteral("wise "), QStringLiteral("wise 4"),
+const QStringList typing = {QStringLiteral("w"),      QStringLiteral("wi"),    QStringLiteral("wis"),
+                            QStringLiteral("wise"),   QStringLiteral("wise "), QStringLiteral("wise 4"),
                             QStringLiteral("wise 42")};
 
 // Keystrokes as the list model makes them: the folded search texts are kept between them.
@@ -129,7 +129,7 @@ void followARatingChange(benchmark::State& state)
 {
     SayingStore& store = library().store;
     SayingListModel model(store);
-    QObject::disconnect(&store, nullptr, &model, nullptr);  // refreshed by hand below, timed alone
+    QObject::disconnect(&store, nullptr, &model, nullptr); // refreshed by hand below, timed alone
     SayingListView view(model, noActions);
     view.resize(620, 480);
     view.show();
@@ -138,7 +138,7 @@ void followARatingChange(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         const Saying& saying = store.sayings()[(i * 7919) % count];
-        store.setRating((saying.rating + 1) % 6, saying.id, Date(700000200 + i));  // writes the file
+        store.setRating((saying.rating + 1) % 6, saying.id, Date(700000200 + i)); // writes the file
         ++i;
         state.ResumeTiming();
         model.refresh();

@@ -31,7 +31,8 @@ void entries(benchmark::State& state)
     WidgetSnapshot snapshot;
     snapshot.current = WidgetSnapshot::Line{verse, QStringLiteral("William Blake")};
     for (int i = 0; i < state.range(0); ++i)
-        snapshot.upcoming.append({now.adding((i + 1) * 3600), WidgetSnapshot::Line{verse, QStringLiteral("William Blake")}});
+        snapshot.upcoming.append(
+            {now.adding((i + 1) * 3600), WidgetSnapshot::Line{verse, QStringLiteral("William Blake")}});
     snapshot.write(dir.filePath("widget.json"));
     const QString folder = dir.path();
     const SayingProvider provider([folder] { return std::optional<QString>(folder); });
@@ -47,8 +48,8 @@ void drawMedium(benchmark::State& state)
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         QPainter painter(&image);
-        SayingWidgetView(entry, WidgetKit::Family::systemMedium, true).draw(painter, QRectF(QPointF(), QSizeF(size)),
-                                                                           QGuiApplication::palette());
+        SayingWidgetView(entry, WidgetKit::Family::systemMedium, true)
+            .draw(painter, QRectF(QPointF(), QSizeF(size)), QGuiApplication::palette());
     }
 }
 BENCHMARK(drawMedium)->Unit(benchmark::kMicrosecond);

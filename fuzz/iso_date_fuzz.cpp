@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString text = QString::fromUtf8(fuzz::bytes(data, size));
     if (const std::optional<Date> date = fromIso8601(text)) {
         FUZZ_CHECK(date->isInStoredRange());
-        FUZZ_CHECK(date->seconds == std::floor(date->seconds));  // no fraction is read
+        FUZZ_CHECK(date->seconds == std::floor(date->seconds)); // no fraction is read
         const QString written = toIso8601(*date);
         FUZZ_CHECK(fromIso8601(written) == date);
         FUZZ_CHECK(written.size() == 20 && written.endsWith(u'Z'));

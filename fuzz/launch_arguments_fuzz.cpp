@@ -42,15 +42,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!parsed.error.isEmpty())
         return 0;
     // No word is read twice: the words account for the files, keys and requests.
-    FUZZ_CHECK(parsed.files.size() + parsed.keys.size() + (parsed.add ? 1 : 0) + (parsed.addSelection ? 1 : 0)
-               <= arguments.size() - 1);
+    FUZZ_CHECK(parsed.files.size() + parsed.keys.size() + (parsed.add ? 1 : 0) + (parsed.addSelection ? 1 : 0) <=
+               arguments.size() - 1);
     for (const QString& file : parsed.files)
         FUZZ_CHECK(!parsed.add || file != *parsed.add || arguments.count(file) > 1);
 
     // Written the plain way, the command line means the same.
     const LaunchArguments again = LaunchArguments::parse(canonical(parsed));
     FUZZ_CHECK(again.error.isEmpty());
-    FUZZ_CHECK(again.keys == parsed.keys && again.files == parsed.files && again.add == parsed.add
-               && again.addSelection == parsed.addSelection);
+    FUZZ_CHECK(again.keys == parsed.keys && again.files == parsed.files && again.add == parsed.add &&
+               again.addSelection == parsed.addSelection);
     return 0;
 }

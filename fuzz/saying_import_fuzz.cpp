@@ -23,9 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     for (const QList<Saying>& known : {QList<Saying>(), existing}) {
         const SayingImport::Plan plan = SayingImport::plan(drafts, known);
-        const qsizetype blank = std::count_if(drafts.begin(), drafts.end(), [](const SayingDraft& draft) {
-            return text::trimmed(draft.text).isEmpty();
-        });
+        const qsizetype blank = std::count_if(
+            drafts.begin(), drafts.end(), [](const SayingDraft& draft) { return text::trimmed(draft.text).isEmpty(); });
         FUZZ_CHECK(plan.newDrafts.size() + plan.alreadyThere + blank == drafts.size());
         // Planning again with the new ones added finds nothing new.
         QList<Saying> after = known;

@@ -19,8 +19,8 @@ void checkCut(const QString& text, qsizetype budget)
     const QString cut = text::cutToUtf8Bytes(text, budget);
     FUZZ_CHECK(text.startsWith(cut));
     FUZZ_CHECK(cut.toUtf8().size() <= std::max<qsizetype>(budget, 0));
-    FUZZ_CHECK(cut.isEmpty() || !cut.back().isHighSurrogate() || cut.size() == text.size()
-               || !text.at(cut.size()).isLowSurrogate());
+    FUZZ_CHECK(cut.isEmpty() || !cut.back().isHighSurrogate() || cut.size() == text.size() ||
+               !text.at(cut.size()).isLowSurrogate());
 }
 
 } // namespace

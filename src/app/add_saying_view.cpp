@@ -42,7 +42,8 @@ AddSayingView::AddSayingView(SayingModel& model, PopoverRouter& router, PopoverA
         [routerPointer] { return routerPointer->draft(); },
         [routerPointer](const SayingDraft& draft) { routerPointer->setDraft(draft); },
     };
-    fields_ = new SayingFields(binding, model_.store().themes(), [this] { save(); }, standard);
+    fields_ = new SayingFields(
+        binding, model_.store().themes(), [this] { save(); }, standard);
     column->addWidget(fields_);
 
     auto* buttons = new QHBoxLayout;

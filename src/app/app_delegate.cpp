@@ -75,7 +75,8 @@ void AppDelegate::applicationDidFinishLaunching()
     const std::optional<QString> appearance = standard_.string(QStringLiteral("appearance"));
     if (appearance == QLatin1String("light") || appearance == QLatin1String("dark")) {
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-        QApplication::setPalette(*appearance == QLatin1String("dark") ? Styles::darkPalette() : QApplication::style()->standardPalette());
+        QApplication::setPalette(*appearance == QLatin1String("dark") ? Styles::darkPalette()
+                                                                      : QApplication::style()->standardPalette());
     }
 
     createStatusItem();
@@ -172,8 +173,7 @@ void AppDelegate::hotKeySettled()
         qCCritical(lcApp, "%s", qUtf8Printable(hotKey_->reason()));
         if (!hotKey_->cause().isEmpty())
             qCCritical(lcApp, "%s", qUtf8Printable(hotKey_->cause()));
-    }
-    else if (!hotKey_->reason().isEmpty())
+    } else if (!hotKey_->reason().isEmpty())
         qCWarning(lcApp, "%s", qUtf8Printable(hotKey_->reason()));
 }
 

@@ -49,8 +49,8 @@ void AppDelegate::createStatusItem()
 
 void AppDelegate::statusItemClicked(QSystemTrayIcon::ActivationReason reason, Qt::KeyboardModifiers modifiers)
 {
-    if (reason == QSystemTrayIcon::Context
-        || (reason == QSystemTrayIcon::Trigger && modifiers.testFlag(Qt::ControlModifier))) {
+    if (reason == QSystemTrayIcon::Context ||
+        (reason == QSystemTrayIcon::Trigger && modifiers.testFlag(Qt::ControlModifier))) {
         showStatusMenu();
         return;
     }
@@ -58,7 +58,7 @@ void AppDelegate::statusItemClicked(QSystemTrayIcon::ActivationReason reason, Qt
         return;
     if (popover_->isShown())
         popover_->performClose();
-    else if (!popover_->justClosed())  // the click that just closed the popup is not a new one
+    else if (!popover_->justClosed()) // the click that just closed the popup is not a new one
         showPopover(PopoverRouter::Route::today);
 }
 
@@ -111,7 +111,8 @@ void AppDelegate::setUpPopover()
             self->finishAdding();
     };
     popoverActions_ = actions;
-    popover_->setContent(new PopoverView(*model_, router_, actions, standard_, new TodayView(*model_, router_, actions)));
+    popover_->setContent(
+        new PopoverView(*model_, router_, actions, standard_, new TodayView(*model_, router_, actions)));
     popover_->onClose = [self] {
         if (self)
             self->popoverDidClose();
@@ -170,12 +171,11 @@ void AppDelegate::trackIcon()
             return;
         const bool unread = model_->hasUnread();
         statusItem_->setIcon(statusIcon(unread));
-        statusItem_->setToolTip(unread ? QStringLiteral("Quillet, a new saying is waiting") : QStringLiteral("Quillet"));
+        statusItem_->setToolTip(unread ? QStringLiteral("Quillet, a new saying is waiting")
+                                       : QStringLiteral("Quillet"));
     };
     update();
-    connect(model_, &SayingModel::hasUnreadChanged, this, [this, update] {
-        QTimer::singleShot(0, this, update);
-    });
+    connect(model_, &SayingModel::hasUnreadChanged, this, [this, update] { QTimer::singleShot(0, this, update); });
 }
 
 } // namespace quillet

@@ -105,7 +105,7 @@ void AppDelegate::showAbout()
 ColophonView::AppIdentity AppDelegate::aboutIdentity() const
 {
     const QString name = QApplication::applicationDisplayName().isEmpty() ? QStringLiteral("Quillet")
-                                                                           : QApplication::applicationDisplayName();
+                                                                          : QApplication::applicationDisplayName();
     return ColophonView::AppIdentity(QStringLiteral("quillet"), name, QApplication::applicationVersion(),
                                      tr("One of your own sayings, every morning."),
                                      QIcon(Symbols::path(QStringLiteral("quillet"))));

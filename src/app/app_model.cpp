@@ -52,8 +52,8 @@ Home make(UserDefaults& standard)
     if (!makeDataFolder(home.folder, &error))
         qCCritical(lcApp, "Could not make the data folder private: %s", qUtf8Printable(error));
     auto store = std::make_unique<SayingStore>(QDir(home.folder).filePath(QStringLiteral("sayings.json")));
-    auto collections = std::make_unique<CollectionStore>(CollectionStore::bundledLibrary(language()),
-                                                         QDir(home.folder).filePath(QStringLiteral("collections.json")));
+    auto collections = std::make_unique<CollectionStore>(
+        CollectionStore::bundledLibrary(language()), QDir(home.folder).filePath(QStringLiteral("collections.json")));
     home.model = std::make_unique<SayingModel>(std::move(store), std::move(collections), *home.defaults, clock::now(),
                                                SayingModel::randomPicker());
     return home;

@@ -15,9 +15,9 @@ namespace AppModel {
 
 struct Home {
     std::unique_ptr<SayingModel> model;
-    QString folder;                    // the data folder
-    UserDefaults* defaults = nullptr;  // the profile's suite or the standard defaults
-    std::unique_ptr<UserDefaults> profileSuite;  // owns the profile's suite when there is one
+    QString folder;                             // the data folder
+    UserDefaults* defaults = nullptr;           // the profile's suite or the standard defaults
+    std::unique_ptr<UserDefaults> profileSuite; // owns the profile's suite when there is one
 };
 
 // Profile names are used in folder, file and bus names, so only these are accepted.

@@ -40,9 +40,9 @@ GraphicalSessionGuard::~GraphicalSessionGuard()
 
 QString GraphicalSessionGuard::message()
 {
-    return QCoreApplication::translate(
-        "quillet", "Quillet needs a graphical session (X11 or Wayland), and none could be reached. "
-                   "Start it from your desktop, or set DISPLAY or WAYLAND_DISPLAY.");
+    return QCoreApplication::translate("quillet",
+                                       "Quillet needs a graphical session (X11 or Wayland), and none could be reached. "
+                                       "Start it from your desktop, or set DISPLAY or WAYLAND_DISPLAY.");
 }
 
 QString usageText()

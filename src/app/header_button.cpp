@@ -12,7 +12,7 @@ namespace quillet {
 namespace {
 
 constexpr double cornerRadius = 7;
-constexpr double symbolSide = 16;  // a 14-point symbol
+constexpr double symbolSide = 16; // a 14-point symbol
 
 QPainterPath frame(const QRectF& rect)
 {

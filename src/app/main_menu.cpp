@@ -19,7 +19,8 @@ void edit(const char* slot)
     QWidget* focused = QApplication::focusWidget();
     if (!focused)
         return;
-    if (qobject_cast<QLineEdit*>(focused) || qobject_cast<QTextEdit*>(focused) || qobject_cast<QPlainTextEdit*>(focused))
+    if (qobject_cast<QLineEdit*>(focused) || qobject_cast<QTextEdit*>(focused) ||
+        qobject_cast<QPlainTextEdit*>(focused))
         QMetaObject::invokeMethod(focused, slot);
 }
 
@@ -32,21 +33,30 @@ QMenuBar* MainMenu::make(AppDelegate& target, QWidget* window)
     QMenu* app = bar->addMenu(QStringLiteral("Quillet"));
     app->addAction(QCoreApplication::translate("MainMenu", "About Quillet"), &target, &AppDelegate::showAbout);
     app->addSeparator();
-    app->addAction(QCoreApplication::translate("MainMenu", "Settings…"), QKeySequence(Qt::CTRL | Qt::Key_Comma), &target, &AppDelegate::showSettings);
+    app->addAction(QCoreApplication::translate("MainMenu", "Settings…"), QKeySequence(Qt::CTRL | Qt::Key_Comma),
+                   &target, &AppDelegate::showSettings);
     app->addSeparator();
-    app->addAction(QCoreApplication::translate("MainMenu", "Quit Quillet"), QKeySequence(Qt::CTRL | Qt::Key_Q), qApp, &QCoreApplication::quit);
+    app->addAction(QCoreApplication::translate("MainMenu", "Quit Quillet"), QKeySequence(Qt::CTRL | Qt::Key_Q), qApp,
+                   &QCoreApplication::quit);
 
     QMenu* editMenu = bar->addMenu(QCoreApplication::translate("MainMenu", "Edit"));
-    editMenu->addAction(QCoreApplication::translate("MainMenu", "Undo"), QKeySequence(Qt::CTRL | Qt::Key_Z), [] { edit("undo"); });
-    editMenu->addAction(QCoreApplication::translate("MainMenu", "Redo"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [] { edit("redo"); });
+    editMenu->addAction(QCoreApplication::translate("MainMenu", "Undo"), QKeySequence(Qt::CTRL | Qt::Key_Z),
+                        [] { edit("undo"); });
+    editMenu->addAction(QCoreApplication::translate("MainMenu", "Redo"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
+                        [] { edit("redo"); });
     editMenu->addSeparator();
-    editMenu->addAction(QCoreApplication::translate("MainMenu", "Cut"), QKeySequence(Qt::CTRL | Qt::Key_X), [] { edit("cut"); });
-    editMenu->addAction(QCoreApplication::translate("MainMenu", "Copy"), QKeySequence(Qt::CTRL | Qt::Key_C), [] { edit("copy"); });
-    editMenu->addAction(QCoreApplication::translate("MainMenu", "Paste"), QKeySequence(Qt::CTRL | Qt::Key_V), [] { edit("paste"); });
-    editMenu->addAction(QCoreApplication::translate("MainMenu", "Select All"), QKeySequence(Qt::CTRL | Qt::Key_A), [] { edit("selectAll"); });
+    editMenu->addAction(QCoreApplication::translate("MainMenu", "Cut"), QKeySequence(Qt::CTRL | Qt::Key_X),
+                        [] { edit("cut"); });
+    editMenu->addAction(QCoreApplication::translate("MainMenu", "Copy"), QKeySequence(Qt::CTRL | Qt::Key_C),
+                        [] { edit("copy"); });
+    editMenu->addAction(QCoreApplication::translate("MainMenu", "Paste"), QKeySequence(Qt::CTRL | Qt::Key_V),
+                        [] { edit("paste"); });
+    editMenu->addAction(QCoreApplication::translate("MainMenu", "Select All"), QKeySequence(Qt::CTRL | Qt::Key_A),
+                        [] { edit("selectAll"); });
 
     QMenu* windowMenu = bar->addMenu(QCoreApplication::translate("MainMenu", "Window"));
-    windowMenu->addAction(QCoreApplication::translate("MainMenu", "Close"), QKeySequence(Qt::CTRL | Qt::Key_W), window, &QWidget::close);
+    windowMenu->addAction(QCoreApplication::translate("MainMenu", "Close"), QKeySequence(Qt::CTRL | Qt::Key_W), window,
+                          &QWidget::close);
     return bar;
 }
 

@@ -7,12 +7,12 @@
 
 namespace quillet {
 
-Notifier::Notifier(QObject* parent) : Notifier(std::make_unique<DBusNotificationCenter>(), parent) {}
+Notifier::Notifier(QObject* parent) : Notifier(std::make_unique<DBusNotificationCenter>(), parent)
+{}
 
 Notifier::Notifier(std::unique_ptr<NotificationCenter> center, QObject* parent)
     : QObject(parent), center_(std::move(center))
-{
-}
+{}
 
 Notifier::~Notifier() = default;
 

@@ -80,7 +80,8 @@ void Popover::fit()
     // Keep within the screen as the page changes size.
     QPoint topLeft = pos();
     topLeft.setY(std::clamp(topLeft.y(), available.top(), std::max(available.top(), available.bottom() + 1 - height)));
-    topLeft.setX(std::clamp(topLeft.x(), available.left(), std::max(available.left(), available.right() + 1 - width - scrollBar)));
+    topLeft.setX(std::clamp(topLeft.x(), available.left(),
+                            std::max(available.left(), available.right() + 1 - width - scrollBar)));
     move(topLeft);
 }
 
@@ -104,12 +105,14 @@ void Popover::place(const QRect& anchor)
         topLeft = QPoint(available.right() - size.width() - screenMargin, available.top() + screenMargin);
     } else {
         topLeft = QPoint(anchor.center().x() - size.width() / 2, anchor.bottom() + 4);
-        if (topLeft.y() + size.height() > available.bottom())  // a tray at the bottom of the screen
+        if (topLeft.y() + size.height() > available.bottom()) // a tray at the bottom of the screen
             topLeft.setY(anchor.top() - size.height() - 4);
     }
-    topLeft.setX(std::clamp(topLeft.x(), available.left() + screenMargin,
-                            std::max(available.left() + screenMargin, available.right() - size.width() - screenMargin)));
-    topLeft.setY(std::clamp(topLeft.y(), available.top(), std::max(available.top(), available.bottom() + 1 - size.height())));
+    topLeft.setX(
+        std::clamp(topLeft.x(), available.left() + screenMargin,
+                   std::max(available.left() + screenMargin, available.right() - size.width() - screenMargin)));
+    topLeft.setY(
+        std::clamp(topLeft.y(), available.top(), std::max(available.top(), available.bottom() + 1 - size.height())));
     move(topLeft);
 }
 

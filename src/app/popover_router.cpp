@@ -2,7 +2,8 @@
 
 namespace quillet {
 
-PopoverRouter::PopoverRouter(QObject* parent) : QObject(parent) {}
+PopoverRouter::PopoverRouter(QObject* parent) : QObject(parent)
+{}
 
 void PopoverRouter::setRoute(Route route)
 {

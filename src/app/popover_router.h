@@ -44,10 +44,10 @@ private:
 
 // How the popover's views reach back into the application.
 struct PopoverActions {
-    std::function<void()> showWindow;       // bring up the library window; the popover closes
-    std::function<void()> showCollections;  // the library window on its collections section
-    std::function<void()> startAdding;      // switch the popover to the add form
-    std::function<void()> finishAdding;     // the add form is done
+    std::function<void()> showWindow;      // bring up the library window; the popover closes
+    std::function<void()> showCollections; // the library window on its collections section
+    std::function<void()> startAdding;     // switch the popover to the add form
+    std::function<void()> finishAdding;    // the add form is done
 };
 
 } // namespace quillet

@@ -4,7 +4,8 @@
 
 namespace quillet {
 
-Presence::Presence(QObject* parent) : Presence(std::make_unique<LinuxPresenceEvents>(), parent) {}
+Presence::Presence(QObject* parent) : Presence(std::make_unique<LinuxPresenceEvents>(), parent)
+{}
 
 Presence::Presence(std::unique_ptr<PresenceEvents> events, QObject* parent)
     : QObject(parent), events_(std::move(events))

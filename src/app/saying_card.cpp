@@ -78,7 +78,8 @@ double SayingCard::textSize(const Saying& saying)
 
 std::optional<Saying::Kind> SayingCard::kindToShow(const Saying& saying)
 {
-    if (saying.kind == Saying::Kind::proverb && QLocale().toLower(saying.credit).contains(QLocale().toLower(QStringLiteral("proverb"))))
+    if (saying.kind == Saying::Kind::proverb &&
+        QLocale().toLower(saying.credit).contains(QLocale().toLower(QStringLiteral("proverb"))))
         return std::nullopt;
     return saying.kind;
 }
@@ -195,8 +196,8 @@ QWidget* SayingCard::creditArea() const
         return CreditLine::hasContent(saying_) ? new CreditLine(saying_) : nullptr;
 
     const auto collectionLine = [this] {
-        auto* line = new WrappingText(tr("%1 collection").arg(*localizedName_), Styles::font(Styles::TextStyle::callout),
-                                      Styles::secondary);
+        auto* line = new WrappingText(tr("%1 collection").arg(*localizedName_),
+                                      Styles::font(Styles::TextStyle::callout), Styles::secondary);
         line->setObjectName(QStringLiteral("collectionLine"));
         line->setMaxLines(1);
         return line;
@@ -210,8 +211,9 @@ QWidget* SayingCard::creditArea() const
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(5);
     row->addWidget(new CreditLine(saying_), 0, Qt::AlignTop);
-    row->addWidget(new WrappingText(QStringLiteral("\u00B7"), Styles::font(Styles::TextStyle::callout), Styles::secondary),
-                   0, Qt::AlignTop);
+    row->addWidget(
+        new WrappingText(QStringLiteral("\u00B7"), Styles::font(Styles::TextStyle::callout), Styles::secondary), 0,
+        Qt::AlignTop);
     row->addWidget(collectionLine(), 0, Qt::AlignTop);
     row->addStretch();
 

@@ -53,7 +53,8 @@ void SayingMenu::setSaying(const Saying& saying)
 void SayingMenu::buildMenu()
 {
     const bool collected = saying_.collectionID.has_value();
-    setToolTip(collected ? tr("Keep this saying as your own, stop seeing it, or copy it") : tr("Rest or copy this saying"));
+    setToolTip(collected ? tr("Keep this saying as your own, stop seeing it, or copy it")
+                         : tr("Rest or copy this saying"));
     menu_->clear();
 
     // Every action reads the saying the menu shows when it is chosen; the model's changes reach

@@ -44,7 +44,7 @@ public:
     explicit AddButton(QWidget* parent = nullptr) : QAbstractButton(parent)
     {
         setFixedSize(28 + 2 * 2, 22);
-        setAttribute(Qt::WA_Hover);  // repaint as the pointer comes and goes
+        setAttribute(Qt::WA_Hover); // repaint as the pointer comes and goes
         setFocusPolicy(Qt::TabFocus);
         setCursor(Qt::ArrowCursor);
     }
@@ -64,7 +64,7 @@ protected:
             painter.setPen(QPen(withAlpha(fill.darker(140), 0.9), 1.5));
             painter.drawPath(shape());
         }
-        constexpr double side = 11;  // a 12-point bold symbol
+        constexpr double side = 11; // a 12-point bold symbol
         const QImage plus =
             Symbols::image(QStringLiteral("plus"), QSizeF(side, side), Styles::onAccent(), devicePixelRatioF());
         painter.drawImage(QPointF((width() - side) / 2, (height() - side) / 2), plus);
@@ -90,7 +90,7 @@ public:
                 QWidget* parent = nullptr)
         : QAbstractButton(parent), style_(style), symbol_(symbol), detail_(detail)
     {
-        setAttribute(Qt::WA_Hover);  // repaint as the pointer comes and goes
+        setAttribute(Qt::WA_Hover); // repaint as the pointer comes and goes
         setText(title);
         setAccessibleName(title);
         setAccessibleDescription(detail);
@@ -278,7 +278,8 @@ QWidget* TodayView::makeHeader()
     add->setAccessibleName(tr("Add a saying"));
     const auto nameShortcut = [this, add] {
         const QString keys = router_.addShortcutText();
-        add->setToolTip(keys.isEmpty() ? tr("Add a saying") : tr("Add a saying. %1 does this from anywhere.").arg(keys));
+        add->setToolTip(keys.isEmpty() ? tr("Add a saying")
+                                       : tr("Add a saying. %1 does this from anywhere.").arg(keys));
     };
     connect(&router_, &PopoverRouter::addShortcutTextChanged, add, nameShortcut);
     nameShortcut();
@@ -301,8 +302,8 @@ QWidget* TodayView::makeEmptyState()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
 
-    column->addWidget(new WrappingText(tr("Your sayings will live here."), Styles::serifFont(24, QFont::Medium),
-                                       Styles::primary));
+    column->addWidget(
+        new WrappingText(tr("Your sayings will live here."), Styles::serifFont(24, QFont::Medium), Styles::primary));
     column->addWidget(new WrappingText(tr("Add the first one now. Or turn on a collection and let Quillet bring you a "
                                           "line each day while you gather your own."),
                                        Styles::font(Styles::TextStyle::callout), Styles::secondary));

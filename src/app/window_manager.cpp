@@ -31,8 +31,7 @@ void DismissableWindow::closeEvent(QCloseEvent* event)
 
 WindowManager::WindowManager(UserDefaults& standardDefaults, QObject* parent)
     : QObject(parent), defaults_(standardDefaults)
-{
-}
+{}
 
 WindowManager::~WindowManager()
 {

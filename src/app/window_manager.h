@@ -46,7 +46,7 @@ private:
 
     UserDefaults& defaults_;
     QHash<QString, QPointer<DismissableWindow>> windows_;
-    QList<QPointer<DismissableWindow>> closing_;  // closed, to be deleted on the next turn
+    QList<QPointer<DismissableWindow>> closing_; // closed, to be deleted on the next turn
 };
 
 } // namespace quillet

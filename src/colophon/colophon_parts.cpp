@@ -35,7 +35,8 @@ void border(QPainter& painter, const QRectF& rect, double radius, const QColor& 
 
 // Text
 
-Text::Text(const QString& text, const QFont& font, Tone tone, QWidget* parent) : QWidget(parent), text_(text), tone_(tone)
+Text::Text(const QString& text, const QFont& font, Tone tone, QWidget* parent)
+    : QWidget(parent), text_(text), tone_(tone)
 {
     setFont(font);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -285,8 +286,7 @@ void ServiceCard::paintEvent(QPaintEvent*)
 
 AdaptiveGrid::AdaptiveGrid(int minimumColumn, int spacing, QWidget* parent)
     : QLayout(parent), minimumColumn_(minimumColumn), spacing_(spacing)
-{
-}
+{}
 
 AdaptiveGrid::~AdaptiveGrid()
 {

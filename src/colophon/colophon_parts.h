@@ -38,7 +38,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QList<QPair<QString, double>> lay(double width) const;  // each line and its top
+    QList<QPair<QString, double>> lay(double width) const; // each line and its top
     double lineHeight() const;
 
     QString text_;
@@ -143,7 +143,7 @@ public:
     Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
 
 private:
-    int arrange(const QRect& rect, bool apply) const;  // the height used
+    int arrange(const QRect& rect, bool apply) const; // the height used
 
     QList<QLayoutItem*> items_;
     int minimumColumn_;

@@ -33,7 +33,7 @@ enum class Tone {
     primary,
     secondary,
     link,
-    onServiceCard,  // the service card's text: primary when dark, white otherwise
+    onServiceCard, // the service card's text: primary when dark, white otherwise
     ink,
 };
 QColor color(Tone tone, const QPalette& palette);

@@ -18,17 +18,16 @@ class ColophonView : public QScrollArea {
 public:
     // Who the host application is.
     struct AppIdentity {
-        std::optional<QString> id;  // none: no link names the host, and the grid lists every app
-        QString name;               // shown as it stands
+        std::optional<QString> id; // none: no link names the host, and the grid lists every app
+        QString name;              // shown as it stands
         QString version;
-        QString tagline;  // already translated by the host
+        QString tagline; // already translated by the host
         QIcon icon;
 
         AppIdentity(std::optional<QString> id, QString name, QString version, QString tagline, QIcon icon)
             : id(std::move(id)), name(std::move(name)), version(std::move(version)), tagline(std::move(tagline)),
               icon(std::move(icon))
-        {
-        }
+        {}
     };
 
     explicit ColophonView(const AppIdentity& app, QWidget* parent = nullptr);

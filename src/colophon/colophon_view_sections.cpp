@@ -66,7 +66,8 @@ QWidget* ColophonView::header()
     icon->setPixmap(app_.icon.pixmap(QSize(84, 84), devicePixelRatioF()));
 
     auto* name = new Text(app_.name, systemFont(28, QFont::Bold), Tone::primary);
-    auto* version = new Text(tr("Version %1").arg(app_.version), ColophonStyle::font(TextStyle::caption), Tone::secondary);
+    auto* version =
+        new Text(tr("Version %1").arg(app_.version), ColophonStyle::font(TextStyle::caption), Tone::secondary);
     alignBaselines(QList<QWidget*>{name, version});
     auto* title = bare<QHBoxLayout>(10);
     title->addWidget(name, 0, Qt::AlignBottom);
@@ -112,7 +113,8 @@ QWidget* ColophonView::studio()
 QWidget* ColophonView::moreApps()
 {
     auto* label = sectionLabel(tr("More from %1").arg(Studio::name()));
-    auto* all = new TextLink(tr("See them all"), ColophonStyle::font(TextStyle::caption), Studio::link(Studio::allApps(), app_.id));
+    auto* all = new TextLink(tr("See them all"), ColophonStyle::font(TextStyle::caption),
+                             Studio::link(Studio::allApps(), app_.id));
     alignBaselines(QList<QWidget*>{label, all});
     auto* top = bare<QHBoxLayout>(6);
     top->addWidget(label, 0, Qt::AlignBottom);
@@ -136,8 +138,8 @@ QWidget* ColophonView::moreApps()
 
 QWidget* ColophonView::keepPosted()
 {
-    auto* title = new Text(tr("Hear when something new is ready"), ColophonStyle::font(TextStyle::callout, QFont::DemiBold),
-                           Tone::primary);
+    auto* title = new Text(tr("Hear when something new is ready"),
+                           ColophonStyle::font(TextStyle::callout, QFont::DemiBold), Tone::primary);
     auto* note = new Text(
         tr("A short note when this app gets a new version or the studio launches a new one. A few emails a year."),
         ColophonStyle::font(TextStyle::caption), Tone::secondary);
@@ -162,7 +164,8 @@ QWidget* ColophonView::keepPosted()
 QWidget* ColophonView::reviewService()
 {
     const QString service = setting(StudioSettings::service);
-    auto* title = new Text(tr("Have an app of your own?"), ColophonStyle::font(TextStyle::headline), Tone::onServiceCard);
+    auto* title =
+        new Text(tr("Have an app of your own?"), ColophonStyle::font(TextStyle::headline), Tone::onServiceCard);
     auto* description = new Text(
         tr("A %1 finds what is at risk in your app, from crashes and outdated code to the interface and the "
            "platform's next deadline. Within one week you get a clear list of what to fix first, for a fixed %2, "
@@ -179,8 +182,8 @@ QWidget* ColophonView::reviewService()
     auto* row = bare<QHBoxLayout>(16);
     row->addLayout(texts);
     row->addStretch();
-    row->addWidget(new BookButton(tr("Book a %1").arg(service), Studio::link(Studio::reviewServicePage(), app_.id)),
-                   0, Qt::AlignVCenter);
+    row->addWidget(new BookButton(tr("Book a %1").arg(service), Studio::link(Studio::reviewServicePage(), app_.id)), 0,
+                   Qt::AlignVCenter);
     return new ServiceCard(row);
 }
 
@@ -188,9 +191,10 @@ QWidget* ColophonView::footer()
 {
     const QFont caption = ColophonStyle::font(TextStyle::caption);
     auto* row = bare<QHBoxLayout>(14);
-    row->addWidget(new Text(tr("© %1 %2").arg(yearText(QDate::currentDate(), locale()), setting(StudioSettings::company)),
-                            caption, Tone::primary),
-                   0, Qt::AlignVCenter);
+    row->addWidget(
+        new Text(tr("© %1 %2").arg(yearText(QDate::currentDate(), locale()), setting(StudioSettings::company)), caption,
+                 Tone::primary),
+        0, Qt::AlignVCenter);
     row->addStretch();
     row->addWidget(new TextLink(Studio::site().host(), caption, Studio::link(Studio::site(), app_.id)), 0,
                    Qt::AlignVCenter);

@@ -12,7 +12,8 @@ namespace {
 bool isWebPage(const QUrl& url)
 {
     const QString scheme = url.scheme();
-    return (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && url.host().contains(QLatin1Char('.'));
+    return (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
+           url.host().contains(QLatin1Char('.'));
 }
 
 bool isMailAddress(const QUrl& url)

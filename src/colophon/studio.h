@@ -10,11 +10,11 @@ namespace quillet {
 
 // One app of the maker's catalogue.
 struct StudioApp {
-    QString id;    // unique within the catalogue
-    QString name;  // shown as it stands
-    QString line;  // one sentence about the app, translated when the catalogue is first read
+    QString id;   // unique within the catalogue
+    QString name; // shown as it stands
+    QString line; // one sentence about the app, translated when the catalogue is first read
     QUrl url;
-    QString icon;  // the app's image among the module's images (the same as `id`)
+    QString icon; // the app's image among the module's images (the same as `id`)
 
     friend bool operator==(const StudioApp&, const StudioApp&) = default;
 };
@@ -25,11 +25,11 @@ struct StudioApp {
 namespace Studio {
 
 const QString& name();
-const QUrl& site();        // the main host's home page
-const QUrl& allApps();     // the list of the maker's apps on the home page
+const QUrl& site();    // the main host's home page
+const QUrl& allApps(); // the list of the maker's apps on the home page
 const QUrl& writing();
 const QUrl& privacy();
-const QUrl& email();       // "mailto:" and the address
+const QUrl& email(); // "mailto:" and the address
 const QString& emailAddress();
 const QUrl& reviewServicePage();
 const QString& reviewServicePrice();

@@ -15,12 +15,12 @@ struct Row {
     const char* id;
     const char* name;
     const char* line;
-    const char* address;  // a path on the main host, or a whole address
+    const char* address; // a path on the main host, or a whole address
 };
 
 const Row rows[] = {
-    {"quillet", "Quillet", QT_TRANSLATE_NOOP("Studio", "One of your own sayings in your computer's tray, every morning."),
-     "/quillet/"},
+    {"quillet", "Quillet",
+     QT_TRANSLATE_NOOP("Studio", "One of your own sayings in your computer's tray, every morning."), "/quillet/"},
     {"tally", "Tally", QT_TRANSLATE_NOOP("Studio", "Counters for the small things you want to do more of, or less."),
      "/tally/"},
     {"lumen", "Lumen", QT_TRANSLATE_NOOP("Studio", "Long articles as clean pages, saved for a quiet moment."),

@@ -39,8 +39,8 @@ private:
 class SymbolView : public QWidget {
     Q_OBJECT
 public:
-    SymbolView(const QString& name, int symbolSize, int frameSize, ColophonStyle::Tone tone,
-               double backdropRadius = -1, QWidget* parent = nullptr);
+    SymbolView(const QString& name, int symbolSize, int frameSize, ColophonStyle::Tone tone, double backdropRadius = -1,
+               QWidget* parent = nullptr);
 
     QSize sizeHint() const override { return QSize(frameSize_, frameSize_); }
 

@@ -94,7 +94,8 @@ QString currentZoneName()
 
 Calendar::Calendar() = default;
 
-Calendar::Calendar(const date::time_zone* zone) : zone_(zone) {}
+Calendar::Calendar(const date::time_zone* zone) : zone_(zone)
+{}
 
 std::optional<Calendar> Calendar::named(const QString& zoneName)
 {
@@ -151,14 +152,14 @@ int Calendar::weekday(Date moment) const
 
 std::optional<Date> Calendar::timeOnDay(int hour, int minute, int second, Date day, int daysLater) const
 {
-    if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59
-        || !isWithinDayLimit(daysLater))
+    if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || !isWithinDayLimit(daysLater))
         return std::nullopt;
     const auto m = toMoment(day);
     if (!m)
         return std::nullopt;
     const auto localDay = date::floor<date::days>(toLocal(zone_, m->whole)) + date::days{daysLater};
-    const date::local_seconds local = localDay + std::chrono::hours{hour} + std::chrono::minutes{minute} + seconds{second};
+    const date::local_seconds local =
+        localDay + std::chrono::hours{hour} + std::chrono::minutes{minute} + seconds{second};
     return toDate(toSys(zone_, local), 0);
 }
 

@@ -29,7 +29,8 @@ Override::Override(std::function<Date()> replacement) : previous_(std::move(repl
     std::swap(previous_, source());
 }
 
-Override::Override(Date fixed) : Override(std::function<Date()>([fixed] { return fixed; })) {}
+Override::Override(Date fixed) : Override(std::function<Date()>([fixed] { return fixed; }))
+{}
 
 Override::~Override()
 {

@@ -53,8 +53,7 @@ std::optional<CollectionStore::State> stateFromJson(const QJsonObject& object, Q
         *error = reader.error();
         return std::nullopt;
     }
-    return CollectionStore::State{int(std::clamp<qint64>(*rating, 0, 5)), *hidden, lastShownAt, *timesShown,
-                                  changedAt};
+    return CollectionStore::State{int(std::clamp<qint64>(*rating, 0, 5)), *hidden, lastShownAt, *timesShown, changedAt};
 }
 
 } // namespace

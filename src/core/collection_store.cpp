@@ -73,7 +73,7 @@ bool setAsideUnreadable(const QString& path, const char* what, const QString& re
 {
     const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink())
-        return true;  // gone meanwhile: nothing left to keep
+        return true; // gone meanwhile: nothing left to keep
     QString error;
     if (const std::optional<QString> aside = SafeFile::setAside(path, clock::now(), &error)) {
         qCCritical(lcCore, "%s could not be read (%s); the file was kept as %s.", what, qUtf8Printable(reason),

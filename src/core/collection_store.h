@@ -34,11 +34,11 @@ class CollectionStore : public QObject {
 public:
     // The state of one collection saying.
     struct State {
-        int rating = 0;  // 0 = unrated, else 1 to 5
+        int rating = 0; // 0 = unrated, else 1 to 5
         bool hidden = false;
         std::optional<Date> lastShownAt;
         qint64 timesShown = 0;
-        std::optional<Date> changedAt;  // when rating or hidden last changed
+        std::optional<Date> changedAt; // when rating or hidden last changed
 
         friend bool operator==(const State&, const State&) = default;
 
@@ -98,9 +98,9 @@ public:
     // Stamps, writes and reports even when the mix is the same.
     void setMix(CollectionMix mix, Date now);
     // The four per-saying changes do nothing for an id that no library collection holds.
-    void setRating(int rating, const QUuid& id, Date now);               // clamped to 0...5
-    void nudgeRating(const QUuid& id, int by, Date now);                 // from 3 when unrated, to 1...5
-    void markShown(const QUuid& id, Date at);                            // leaves changedAt alone
+    void setRating(int rating, const QUuid& id, Date now); // clamped to 0...5
+    void nudgeRating(const QUuid& id, int by, Date now);   // from 3 when unrated, to 1...5
+    void markShown(const QUuid& id, Date at);              // leaves changedAt alone
     void hide(const QUuid& id, Date now);
     void restoreHidden(Date now);
     // Adds a shared collection, or replaces the added one with the same id (the new copy goes
@@ -144,7 +144,7 @@ private:
     struct Choices {
         QStringList enabled;
         CollectionMix mix = CollectionMix::mostlyMine;
-        QMap<QString, State> states;  // keyed by the saying id's text
+        QMap<QString, State> states; // keyed by the saying id's text
         std::optional<Date> changedAt;
 
         friend bool operator==(const Choices&, const Choices&) = default;
@@ -158,7 +158,7 @@ private:
 
     Choices choices() const;
     void take(const Choices& value);
-    bool take(const SharedCollection& collection);  // true when it was new
+    bool take(const SharedCollection& collection); // true when it was new
     bool drop(const QString& id);
     // After a local add or removal: switches the collection on or off, stamps the choices,
     // writes both files, then calls onChange and onAddedChange.

@@ -2,7 +2,6 @@
 
 #include <date/date.h>
 
-
 #include <algorithm>
 #include <chrono>
 
@@ -33,9 +32,9 @@ std::optional<Date> dateFromStoredSeconds(double secondsSince2001)
 QString toIso8601(Date date)
 {
     // Only in-range dates are ever stored; anything else is written as the nearest one we can.
-    const double clampedSeconds = std::isnan(date.seconds)
-        ? 0.0
-        : std::clamp(date.seconds, Date::distantPast.seconds, Date::distantFuture.seconds);
+    const double clampedSeconds =
+        std::isnan(date.seconds) ? 0.0
+                                 : std::clamp(date.seconds, Date::distantPast.seconds, Date::distantFuture.seconds);
     const auto whole = static_cast<long long>(std::floor(clampedSeconds));
     const sys_seconds moment = referenceDate + seconds{whole};
     const auto day = date::floor<date::days>(moment);

@@ -111,7 +111,8 @@ QJsonValue fromDate(Date date, DateCoding coding)
     return date.seconds;
 }
 
-ObjectReader::ObjectReader(const QJsonObject& object) : object_(object) {}
+ObjectReader::ObjectReader(const QJsonObject& object) : object_(object)
+{}
 
 bool ObjectReader::has(QStringView key) const
 {
@@ -208,8 +209,7 @@ void ObjectReader::fail(const QString& reason)
 
 StreamWriter::StreamWriter(Layout layout, Slashes slashes)
     : pretty_(layout == Layout::pretty), escapeSlashes_(slashes == Slashes::escaped)
-{
-}
+{}
 
 void StreamWriter::newline(qsizetype depth)
 {
@@ -253,10 +253,22 @@ void StreamWriter::reserve(qsizetype bytes)
     out_.reserve(bytes);
 }
 
-void StreamWriter::beginArray() { begin('['); }
-void StreamWriter::endArray() { end(']'); }
-void StreamWriter::beginObject() { begin('{'); }
-void StreamWriter::endObject() { end('}'); }
+void StreamWriter::beginArray()
+{
+    begin('[');
+}
+void StreamWriter::endArray()
+{
+    end(']');
+}
+void StreamWriter::beginObject()
+{
+    begin('{');
+}
+void StreamWriter::endObject()
+{
+    end('}');
+}
 
 void StreamWriter::key(QStringView key)
 {
@@ -293,9 +305,10 @@ void StreamWriter::escaped(QStringView text)
             const __m128i high = _mm_cmpgt_epi16(units, _mm_set1_epi16(0x7E));
             const __m128i quote = _mm_cmpeq_epi16(units, _mm_set1_epi16('"'));
             const __m128i backslash = _mm_cmpeq_epi16(units, _mm_set1_epi16('\\'));
-            const __m128i slash = _mm_and_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16('/')),
-                                                _mm_set1_epi16(escapeSlashes_ ? -1 : 0));
-            const __m128i special = _mm_or_si128(_mm_or_si128(low, high), _mm_or_si128(_mm_or_si128(quote, backslash), slash));
+            const __m128i slash =
+                _mm_and_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16('/')), _mm_set1_epi16(escapeSlashes_ ? -1 : 0));
+            const __m128i special =
+                _mm_or_si128(_mm_or_si128(low, high), _mm_or_si128(_mm_or_si128(quote, backslash), slash));
             if (_mm_movemask_epi8(special) != 0)
                 break;
             _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm_packus_epi16(units, units));
@@ -313,14 +326,30 @@ void StreamWriter::escaped(QStringView text)
             }
             *o++ = '\\';
             switch (c) {
-            case u'"': *o++ = '"'; break;
-            case u'\\': *o++ = '\\'; break;
-            case u'/': *o++ = '/'; break;
-            case u'\n': *o++ = 'n'; break;
-            case u'\r': *o++ = 'r'; break;
-            case u'\t': *o++ = 't'; break;
-            case u'\b': *o++ = 'b'; break;
-            case u'\f': *o++ = 'f'; break;
+            case u'"':
+                *o++ = '"';
+                break;
+            case u'\\':
+                *o++ = '\\';
+                break;
+            case u'/':
+                *o++ = '/';
+                break;
+            case u'\n':
+                *o++ = 'n';
+                break;
+            case u'\r':
+                *o++ = 'r';
+                break;
+            case u'\t':
+                *o++ = 't';
+                break;
+            case u'\b':
+                *o++ = 'b';
+                break;
+            case u'\f':
+                *o++ = 'f';
+                break;
             default: {
                 static constexpr char hex[] = "0123456789abcdef";
                 *o++ = 'u';
@@ -477,8 +506,8 @@ bool mayHoldSurrogateEscape(const QByteArray& bytes)
     for (qsizetype at = bytes.indexOf("\\u"); at >= 0 && at + 3 < size; at = bytes.indexOf("\\u", at + 2)) {
         const char first = data[at + 2];
         const char second = data[at + 3];
-        if ((first == 'd' || first == 'D') && ((second >= '8' && second <= '9') || (second >= 'a' && second <= 'f')
-                                               || (second >= 'A' && second <= 'F')))
+        if ((first == 'd' || first == 'D') &&
+            ((second >= '8' && second <= '9') || (second >= 'a' && second <= 'f') || (second >= 'A' && second <= 'F')))
             return true;
     }
     return false;

@@ -17,8 +17,8 @@ namespace quillet::json {
 
 // How a file codes its dates.
 enum class DateCoding {
-    iso8601,           // "2024-05-01T07:30:00Z"
-    secondsSince2001,  // 736233000.0
+    iso8601,          // "2024-05-01T07:30:00Z"
+    secondsSince2001, // 736233000.0
 };
 
 // Strict typed reads: a value of another JSON type gives nothing.
@@ -93,7 +93,7 @@ public:
     void key(QStringView key);
 
     void string(QStringView text);
-    void number(double number);  // not finite: null
+    void number(double number); // not finite: null
     void integer(qint64 number);
     void boolean(bool value);
     void null();
@@ -112,7 +112,7 @@ private:
     QByteArray out_;
     bool pretty_;
     bool escapeSlashes_;
-    QList<bool> hasElements_;  // one per open container
+    QList<bool> hasElements_; // one per open container
     bool afterKey_ = false;
 };
 

@@ -15,7 +15,7 @@ quint64 RandomSource::nextBelow(quint64 total)
     Q_ASSERT(total > 0);
     if (total == 0)
         return 0;
-    const quint64 threshold = (0 - total) % total;  // 2^64 mod total
+    const quint64 threshold = (0 - total) % total; // 2^64 mod total
     for (;;) {
         const unsigned __int128 product = static_cast<unsigned __int128>(nextWord()) * total;
         if (static_cast<quint64>(product) >= threshold)

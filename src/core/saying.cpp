@@ -25,18 +25,21 @@ Saying::Saying(QUuid id, QString text, QString credit, std::optional<Kind> kind,
                std::optional<QString> collectionID)
     : id(id), text(std::move(text)), credit(std::move(credit)), kind(kind), work(std::move(work)),
       link(std::move(link)), themes(std::move(themes)), note(std::move(note)), rating(clampRating(rating)),
-      isResting(isResting), addedAt(addedAt), modifiedAt(modifiedAt), lastShownAt(lastShownAt),
-      timesShown(timesShown), collectionID(std::move(collectionID))
-{
-}
+      isResting(isResting), addedAt(addedAt), modifiedAt(modifiedAt), lastShownAt(lastShownAt), timesShown(timesShown),
+      collectionID(std::move(collectionID))
+{}
 
 QString kindRawValue(Saying::Kind kind)
 {
     switch (kind) {
-    case Saying::Kind::proverb: return QStringLiteral("proverb");
-    case Saying::Kind::quote: return QStringLiteral("quote");
-    case Saying::Kind::verse: return QStringLiteral("verse");
-    case Saying::Kind::noteToSelf: return QStringLiteral("noteToSelf");
+    case Saying::Kind::proverb:
+        return QStringLiteral("proverb");
+    case Saying::Kind::quote:
+        return QStringLiteral("quote");
+    case Saying::Kind::verse:
+        return QStringLiteral("verse");
+    case Saying::Kind::noteToSelf:
+        return QStringLiteral("noteToSelf");
     }
     return {};
 }
@@ -196,8 +199,7 @@ void Saying::writeJson(json::StreamWriter& writer, json::DateCoding dates) const
 SayingDraft::SayingDraft(const Saying& saying)
     : text(saying.text), credit(saying.credit), rating(saying.rating), kind(saying.kind), work(saying.work),
       link(saying.link), themes(saying.themes), note(saying.note)
-{
-}
+{}
 
 void SayingDraft::applyTo(Saying& saying) const
 {

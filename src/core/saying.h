@@ -26,20 +26,19 @@ struct Saying {
     QString link;
     QStringList themes;
     QString note;
-    int rating = 0;  // 0 = unrated, 1 to 5 = stars
+    int rating = 0; // 0 = unrated, 1 to 5 = stars
     bool isResting = false;
     Date addedAt;
     std::optional<Date> modifiedAt;
     std::optional<Date> lastShownAt;
     qint64 timesShown = 0;
-    std::optional<QString> collectionID;  // absent for the user's own sayings
+    std::optional<QString> collectionID; // absent for the user's own sayings
 
     Saying() = default;
     // Stores the values as given, with the rating clamped into 0 to 5.
     Saying(QUuid id, QString text, QString credit, std::optional<Kind> kind, QString work, QString link,
-           QStringList themes, QString note, int rating, bool isResting, Date addedAt,
-           std::optional<Date> modifiedAt, std::optional<Date> lastShownAt, qint64 timesShown,
-           std::optional<QString> collectionID);
+           QStringList themes, QString note, int rating, bool isResting, Date addedAt, std::optional<Date> modifiedAt,
+           std::optional<Date> lastShownAt, qint64 timesShown, std::optional<QString> collectionID);
 
     friend bool operator==(const Saying&, const Saying&) = default;
 

@@ -26,8 +26,7 @@ SayingCollection::SayingCollection(QString id, QString name, QString blurb, QLis
                                    std::optional<QString> language)
     : id(std::move(id)), name(std::move(name)), blurb(std::move(blurb)), sayings(std::move(sayings)),
       language(std::move(language))
-{
-}
+{}
 
 QString SayingCollection::localizedName() const
 {
@@ -110,9 +109,12 @@ QList<SayingCollection> collectionsFor(const std::optional<QString>& language, Q
 double ownShare(CollectionMix mix)
 {
     switch (mix) {
-    case CollectionMix::mostlyMine: return 0.75;
-    case CollectionMix::halfAndHalf: return 0.5;
-    case CollectionMix::mostlyCollections: return 0.25;
+    case CollectionMix::mostlyMine:
+        return 0.75;
+    case CollectionMix::halfAndHalf:
+        return 0.5;
+    case CollectionMix::mostlyCollections:
+        return 0.25;
     }
     return 0.75;
 }
@@ -120,9 +122,12 @@ double ownShare(CollectionMix mix)
 QString mixRawValue(CollectionMix mix)
 {
     switch (mix) {
-    case CollectionMix::mostlyMine: return QStringLiteral("mostlyMine");
-    case CollectionMix::halfAndHalf: return QStringLiteral("halfAndHalf");
-    case CollectionMix::mostlyCollections: return QStringLiteral("mostlyCollections");
+    case CollectionMix::mostlyMine:
+        return QStringLiteral("mostlyMine");
+    case CollectionMix::halfAndHalf:
+        return QStringLiteral("halfAndHalf");
+    case CollectionMix::mostlyCollections:
+        return QStringLiteral("mostlyCollections");
     }
     return {};
 }

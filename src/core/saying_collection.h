@@ -13,13 +13,13 @@ namespace quillet {
 // A ready-made set of sayings the user can switch on: a shipped one, read from the core's
 // resource, or an added one, made from a shared-collection file.
 struct SayingCollection {
-    QString id;     // shipped: as the resource gives it; added: derived from name and sender
-    QString name;   // shipped: the untranslated name
-    QString blurb;  // added: the shared collection's about text
+    QString id;    // shipped: as the resource gives it; added: derived from name and sender
+    QString name;  // shipped: the untranslated name
+    QString blurb; // added: the shared collection's about text
     QList<Saying> sayings;
-    std::optional<QString> language;  // absent: every language; always absent for added ones
+    std::optional<QString> language; // absent: every language; always absent for added ones
     bool isAdded = false;
-    QString from;  // empty for shipped collections
+    QString from; // empty for shipped collections
 
     SayingCollection() = default;
     // A shipped collection: not added, from nobody.

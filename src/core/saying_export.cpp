@@ -46,9 +46,12 @@ const QList<Format>& allFormats()
 QString rawValue(Format format)
 {
     switch (format) {
-    case Format::text: return QStringLiteral("text");
-    case Format::csv: return QStringLiteral("csv");
-    case Format::json: return QStringLiteral("json");
+    case Format::text:
+        return QStringLiteral("text");
+    case Format::csv:
+        return QStringLiteral("csv");
+    case Format::json:
+        return QStringLiteral("json");
     }
     return {};
 }
@@ -65,9 +68,12 @@ std::optional<Format> formatFromRawValue(const QString& raw)
 QString fileExtension(Format format)
 {
     switch (format) {
-    case Format::text: return QStringLiteral("txt");
-    case Format::csv: return QStringLiteral("csv");
-    case Format::json: return QStringLiteral("json");
+    case Format::text:
+        return QStringLiteral("txt");
+    case Format::csv:
+        return QStringLiteral("csv");
+    case Format::json:
+        return QStringLiteral("json");
     }
     return {};
 }
@@ -75,9 +81,12 @@ QString fileExtension(Format format)
 QByteArray data(const QList<Saying>& sayings, Format format)
 {
     switch (format) {
-    case Format::text: return text(sayings).toUtf8();
-    case Format::csv: return csv(sayings).toUtf8();
-    case Format::json: return json(sayings);
+    case Format::text:
+        return text(sayings).toUtf8();
+    case Format::csv:
+        return csv(sayings).toUtf8();
+    case Format::json:
+        return json(sayings);
     }
     return {};
 }

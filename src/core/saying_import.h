@@ -29,8 +29,8 @@ QList<SayingDraft> drafts(const QString& text);
 std::optional<QList<SayingDraft>> quilletFile(const QString& text);
 
 struct Plan {
-    QList<SayingDraft> newDrafts;  // in input order, unchanged
-    int alreadyThere = 0;          // drafts with text whose key was known already
+    QList<SayingDraft> newDrafts; // in input order, unchanged
+    int alreadyThere = 0;         // drafts with text whose key was known already
 
     friend bool operator==(const Plan&, const Plan&) = default;
 };

@@ -38,11 +38,16 @@ const QHash<QString, Column>& columns()
 QString& field(SayingDraft& draft, Column column)
 {
     switch (column) {
-    case Column::text: return draft.text;
-    case Column::credit: return draft.credit;
-    case Column::work: return draft.work;
-    case Column::link: return draft.link;
-    case Column::note: return draft.note;
+    case Column::text:
+        return draft.text;
+    case Column::credit:
+        return draft.credit;
+    case Column::work:
+        return draft.work;
+    case Column::link:
+        return draft.link;
+    case Column::note:
+        return draft.note;
     }
     return draft.text;
 }
@@ -86,11 +91,10 @@ struct Dash {
 const QList<Dash>& dashes()
 {
     static const QList<Dash> list{
-        {QChar(0x2014), DashKind::longDash},   // em dash
-        {QChar(0x2013), DashKind::longDash},   // en dash
-        {QChar(0x2015), DashKind::longDash},   // horizontal bar
-        {QChar(u'-'), DashKind::shortDash},
-        {QChar(u'~'), DashKind::shortDash},
+        {QChar(0x2014), DashKind::longDash}, // em dash
+        {QChar(0x2013), DashKind::longDash}, // en dash
+        {QChar(0x2015), DashKind::longDash}, // horizontal bar
+        {QChar(u'-'), DashKind::shortDash},  {QChar(u'~'), DashKind::shortDash},
     };
     return list;
 }
@@ -114,15 +118,14 @@ const QRegularExpression& bulletPattern()
     return pattern;
 }
 
-constexpr qsizetype creditLimit = 80;  // characters in a credit name
+constexpr qsizetype creditLimit = 80; // characters in a credit name
 
 QString withoutBullet(const QString& line, bool dashesCount)
 {
     const QRegularExpressionMatch match = bulletPattern().match(line);
     if (match.hasMatch())
         return line.mid(match.capturedEnd());
-    if (dashesCount && line.size() >= 2 && (line.at(0) == u'-' || line.at(0) == QChar(0x2013))
-        && line.at(1) == u' ') {
+    if (dashesCount && line.size() >= 2 && (line.at(0) == u'-' || line.at(0) == QChar(0x2013)) && line.at(1) == u' ') {
         // Compare whole characters: a space that carries a combining mark is not a space.
         const QStringList characters = text::characters(line.left(3));
         if (characters.size() >= 2 && characters.at(1) == QLatin1String(" "))
@@ -138,8 +141,8 @@ std::optional<QString> leadingDash(const QString& line)
     if (characters.isEmpty() || !isDash(characters.first()))
         return std::nullopt;
     qsizetype skipped = 0;
-    while (skipped < characters.size()
-           && (isDash(characters.at(skipped)) || characters.at(skipped) == QLatin1String(" ")))
+    while (skipped < characters.size() &&
+           (isDash(characters.at(skipped)) || characters.at(skipped) == QLatin1String(" ")))
         ++skipped;
     const qsizetype count = characters.size() - skipped;
     if (count == 0 || count > creditLimit)
@@ -188,9 +191,8 @@ std::optional<Credited> trailingCredit(const QString& line)
         const QString name = text::trimmed(line.mid(at + spaced.size()), text::isWhiteSpace);
         if (textPart.isEmpty() || name.isEmpty() || text::characterCount(name) > creditLimit)
             continue;
-        const bool accepted = dash.kind == DashKind::shortDash
-            ? startsWithUpperCaseLetter(name) && wordCount(name) <= 6
-            : wordCount(name) <= 10;
+        const bool accepted = dash.kind == DashKind::shortDash ? startsWithUpperCaseLetter(name) && wordCount(name) <= 6
+                                                               : wordCount(name) <= 10;
         if (accepted)
             return Credited{textPart, name};
     }
@@ -303,9 +305,8 @@ QList<QStringList> csvRows(const QString& text)
         row.append(cell);
         rows.append(row);
     }
-    rows.removeIf([](const QStringList& r) {
-        return r.size() == 1 && text::trimmed(r.first(), text::isWhiteSpace).isEmpty();
-    });
+    rows.removeIf(
+        [](const QStringList& r) { return r.size() == 1 && text::trimmed(r.first(), text::isWhiteSpace).isEmpty(); });
     return rows;
 }
 

@@ -7,11 +7,16 @@ namespace quillet::SayingImport {
 bool isWrapping(char32_t scalar)
 {
     switch (scalar) {
-    case U'\u0022': case U'\u0027':
-    case U'\u201C': case U'\u201D':
-    case U'\u2018': case U'\u2019':
-    case U'\u00AB': case U'\u00BB':
-    case U'\u300C': case U'\u300D':
+    case U'\u0022':
+    case U'\u0027':
+    case U'\u201C':
+    case U'\u201D':
+    case U'\u2018':
+    case U'\u2019':
+    case U'\u00AB':
+    case U'\u00BB':
+    case U'\u300C':
+    case U'\u300D':
         return true;
     default:
         return false;

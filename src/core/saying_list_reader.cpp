@@ -29,49 +29,77 @@ enum class Type : quint8 { absent, null, boolean, number, string, array, object 
 struct Value {
     Type type = Type::absent;
     bool boolean = false;
-    bool escaped = false;     // a string with a backslash in it
-    bool allStrings = false;  // an array whose every element is a string
+    bool escaped = false;    // a string with a backslash in it
+    bool allStrings = false; // an array whose every element is a string
     double number = 0;
-    const char* begin = nullptr;  // a string's content between its quotes; an array from '[' to past ']'
+    const char* begin = nullptr; // a string's content between its quotes; an array from '[' to past ']'
     const char* end = nullptr;
 
     bool present() const { return type != Type::absent && type != Type::null; }
 };
 
 enum Field {
-    fId, fText, fCredit, fSource, fKind, fWork, fLink, fThemes, fNote, fRating, fIsResting, fAddedAt,
-    fModifiedAt, fLastShownAt, fTimesShown, fCollectionID, fieldCount
+    fId,
+    fText,
+    fCredit,
+    fSource,
+    fKind,
+    fWork,
+    fLink,
+    fThemes,
+    fNote,
+    fRating,
+    fIsResting,
+    fAddedAt,
+    fModifiedAt,
+    fLastShownAt,
+    fTimesShown,
+    fCollectionID,
+    fieldCount
 };
 
 int fieldOf(QByteArrayView key)
 {
-    const auto is = [&key](const char* name) {
-        return std::memcmp(key.data(), name, size_t(key.size())) == 0;
-    };
+    const auto is = [&key](const char* name) { return std::memcmp(key.data(), name, size_t(key.size())) == 0; };
     switch (key.size()) {
-    case 2: return is("id") ? fId : -1;
+    case 2:
+        return is("id") ? fId : -1;
     case 4:
         switch (key[0]) {
-        case 't': return is("text") ? fText : -1;
-        case 'k': return is("kind") ? fKind : -1;
-        case 'w': return is("work") ? fWork : -1;
-        case 'l': return is("link") ? fLink : -1;
-        case 'n': return is("note") ? fNote : -1;
+        case 't':
+            return is("text") ? fText : -1;
+        case 'k':
+            return is("kind") ? fKind : -1;
+        case 'w':
+            return is("work") ? fWork : -1;
+        case 'l':
+            return is("link") ? fLink : -1;
+        case 'n':
+            return is("note") ? fNote : -1;
         }
         return -1;
     case 6:
         switch (key[0]) {
-        case 'c': return is("credit") ? fCredit : -1;
-        case 's': return is("source") ? fSource : -1;
-        case 't': return is("themes") ? fThemes : -1;
-        case 'r': return is("rating") ? fRating : -1;
+        case 'c':
+            return is("credit") ? fCredit : -1;
+        case 's':
+            return is("source") ? fSource : -1;
+        case 't':
+            return is("themes") ? fThemes : -1;
+        case 'r':
+            return is("rating") ? fRating : -1;
         }
         return -1;
-    case 7: return is("addedAt") ? fAddedAt : -1;
-    case 9: return is("isResting") ? fIsResting : -1;
-    case 10: return is("modifiedAt") ? fModifiedAt : is("timesShown") ? fTimesShown : -1;
-    case 11: return is("lastShownAt") ? fLastShownAt : -1;
-    case 12: return is("collectionID") ? fCollectionID : -1;
+    case 7:
+        return is("addedAt") ? fAddedAt : -1;
+    case 9:
+        return is("isResting") ? fIsResting : -1;
+    case 10:
+        return is("modifiedAt") ? fModifiedAt : is("timesShown") ? fTimesShown : -1;
+    case 11:
+        return is("lastShownAt") ? fLastShownAt : -1;
+    case 12:
+        return is("collectionID") ? fCollectionID : -1;
     }
     return -1;
 }
@@ -85,14 +113,20 @@ constexpr std::array<bool, 256> plainBytes = [] {
     return table;
 }();
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 // The value of each hex digit; -1 for every other byte. (A table: ids are random digits and
 // letters, which defeat branch prediction.)
 constexpr std::array<signed char, 256> hexDigits = [] {
     std::array<signed char, 256> table{};
     for (int c = 0; c < 256; ++c)
-        table[size_t(c)] = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        table[size_t(c)] = c >= '0' && c <= '9'   ? c - '0'
+                           : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                           : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                  : -1;
     return table;
 }();
 
@@ -153,11 +187,21 @@ QString unescaped(const char* begin, const char* end)
             const unsigned char e = p[1];
             p += 2;
             switch (e) {
-            case 'b': *out++ = u'\b'; break;
-            case 'f': *out++ = u'\f'; break;
-            case 'n': *out++ = u'\n'; break;
-            case 'r': *out++ = u'\r'; break;
-            case 't': *out++ = u'\t'; break;
+            case 'b':
+                *out++ = u'\b';
+                break;
+            case 'f':
+                *out++ = u'\f';
+                break;
+            case 'n':
+                *out++ = u'\n';
+                break;
+            case 'r':
+                *out++ = u'\r';
+                break;
+            case 't':
+                *out++ = u'\t';
+                break;
             case 'u': {
                 const int unit = hex4(reinterpret_cast<const char*>(p));
                 p += 4;
@@ -174,7 +218,8 @@ QString unescaped(const char* begin, const char* end)
                 *out++ = unit >= 0xD800 && unit <= 0xDFFF ? u'\uFFFD' : char16_t(unit);
                 break;
             }
-            default: *out++ = char16_t(e);  // \" \\ \/ and, as QJsonDocument reads it, any other
+            default:
+                *out++ = char16_t(e); // \" \\ \/ and, as QJsonDocument reads it, any other
             }
         } else if (c < 0x80) {
             *out++ = c;
@@ -242,7 +287,7 @@ std::optional<QUuid> uuidOf(const Value& value)
         if (i == 8 || i == 13 || i == 18 || i == 23) {
             if (value.begin[i] != '-')
                 return std::nullopt;
-            --i;  // the pair starts right after the dash
+            --i; // the pair starts right after the dash
             continue;
         }
         const int high = hexValue(value.begin[i]);
@@ -312,7 +357,7 @@ private:
 
 bool Parser::string(Value& value)
 {
-    ++p_;  // the opening quote
+    ++p_; // the opening quote
     value.begin = p_;
     value.escaped = false;
     const auto* const end = reinterpret_cast<const unsigned char*>(end_);
@@ -423,15 +468,21 @@ bool Parser::value(Value& value, int depth)
     if (p_ >= end_)
         return fail("Value expected");
     switch (*p_) {
-    case '"': return string(value);
-    case '[': return array(value, depth + 1);
+    case '"':
+        return string(value);
+    case '[':
+        return array(value, depth + 1);
     case '{':
         value.type = Type::object;
         return object(depth + 1);
-    case 't': return literal("true", value);
-    case 'f': return literal("false", value);
-    case 'n': return literal("null", value);
-    default: return number(value);
+    case 't':
+        return literal("true", value);
+    case 'f':
+        return literal("false", value);
+    case 'n':
+        return literal("null", value);
+    default:
+        return number(value);
     }
 }
 
@@ -588,7 +639,8 @@ bool Parser::decode(const std::array<Value, fieldCount>& fields, Saying* out, QS
 {
     // The same rules, in the same order, as Saying::fromJson.
     const auto wrongType = [recordError](const char* key, const char* expected) {
-        *recordError = QStringLiteral("The value of \"%1\" is not %2.").arg(QLatin1String(key), QLatin1String(expected));
+        *recordError =
+            QStringLiteral("The value of \"%1\" is not %2.").arg(QLatin1String(key), QLatin1String(expected));
         return false;
     };
     const auto stringField = [&](Field field, const char* key, QString* target, bool share) {
@@ -661,8 +713,8 @@ bool Parser::decode(const std::array<Value, fieldCount>& fields, Saying* out, QS
         saying.isResting = fields[fIsResting].boolean;
     }
     std::optional<Date> addedAt;
-    if (!dateField(fAddedAt, "addedAt", &addedAt) || !dateField(fModifiedAt, "modifiedAt", &saying.modifiedAt)
-        || !dateField(fLastShownAt, "lastShownAt", &saying.lastShownAt))
+    if (!dateField(fAddedAt, "addedAt", &addedAt) || !dateField(fModifiedAt, "modifiedAt", &saying.modifiedAt) ||
+        !dateField(fLastShownAt, "lastShownAt", &saying.lastShownAt))
         return false;
     std::optional<qint64> timesShown;
     if (!integerField(fTimesShown, "timesShown", &timesShown))

@@ -168,8 +168,8 @@ void SayingModel::setPlanned(const QList<PlannedArrival>& planned)
     if (planned == planned_)
         return;
     planned_ = planned;
-    const bool encodable = std::all_of(planned.begin(), planned.end(),
-                                       [](const PlannedArrival& a) { return a.date.isInStoredRange(); });
+    const bool encodable =
+        std::all_of(planned.begin(), planned.end(), [](const PlannedArrival& a) { return a.date.isInStoredRange(); });
     if (encodable)
         defaults_.setData(plannedKey, json::write(PlannedArrival::listToJson(planned), json::Layout::compact));
     else
@@ -248,8 +248,8 @@ std::optional<SharedTimes> SayingModel::readTimes(const QByteArray& remoteTimes,
     if (!received)
         return refuse(problem);
     // Times no clock shows would leave the schedule with no slot at all.
-    const bool weekdaysValid = std::all_of(received->weekdays.begin(), received->weekdays.end(),
-                                           [](int day) { return day >= 1 && day <= 7; });
+    const bool weekdaysValid =
+        std::all_of(received->weekdays.begin(), received->weekdays.end(), [](int day) { return day >= 1 && day <= 7; });
     if (!isClockTime(received->hour, received->minute) || !weekdaysValid)
         return refuse(QStringLiteral("A time or weekday is out of range."));
     return received;

@@ -159,8 +159,8 @@ QStringList SayingStore::themes() const
 
 Saying SayingStore::make(const SayingDraft& tidied, Date addedAt, Date now) const
 {
-    return Saying(QUuid::createUuid(), tidied.text, tidied.credit, tidied.kind, tidied.work, tidied.link,
-                  tidied.themes, tidied.note, tidied.rating, false, addedAt, now, std::nullopt, 0, std::nullopt);
+    return Saying(QUuid::createUuid(), tidied.text, tidied.credit, tidied.kind, tidied.work, tidied.link, tidied.themes,
+                  tidied.note, tidied.rating, false, addedAt, now, std::nullopt, 0, std::nullopt);
 }
 
 std::optional<Saying> SayingStore::add(const SayingDraft& draft, Date now)
@@ -227,19 +227,19 @@ void SayingStore::edit(const QUuid& id, const SayingDraft& draft, Date now)
     if (!tidied.hasText())
         return;
     changeOne(
-        id,
-        [&tidied](Saying& saying) { tidied.applyTo(saying); },
-        now);
+        id, [&tidied](Saying& saying) { tidied.applyTo(saying); }, now);
 }
 
 void SayingStore::setResting(bool resting, const QUuid& id, Date now)
 {
-    changeOne(id, [resting](Saying& saying) { saying.isResting = resting; }, now);
+    changeOne(
+        id, [resting](Saying& saying) { saying.isResting = resting; }, now);
 }
 
 void SayingStore::setRating(int rating, const QUuid& id, Date now)
 {
-    changeOne(id, [rating](Saying& saying) { saying.rating = std::clamp(rating, 0, 5); }, now);
+    changeOne(
+        id, [rating](Saying& saying) { saying.rating = std::clamp(rating, 0, 5); }, now);
 }
 
 void SayingStore::nudgeRating(const QUuid& id, int by, Date now)
@@ -313,7 +313,7 @@ QList<QUuid> SayingStore::foldDuplicates()
         return {};
     QList<QUuid> dropped;
     QSet<qsizetype> keptIndices;
-    QHash<QUuid, QString> keptKeys;  // the text key of each kept saying, by its id
+    QHash<QUuid, QString> keptKeys; // the text key of each kept saying, by its id
     for (const SayingMerge::Fold& fold : folds) {
         const qsizetype index = indexOf(fold.kept.id);
         if (index >= 0) {
@@ -333,8 +333,8 @@ QList<QUuid> SayingStore::foldDuplicates()
         // Another copy of a kept saying goes with its fold; a different saying that merely
         // shares the id (other words) is no duplicate and stays.
         const auto keptKey = keptKeys.constFind(sayings_[i].id);
-        const bool extraCopyOfKept = keptKey != keptKeys.cend() && !keptIndices.contains(i)
-            && SayingImport::key(sayings_[i].text) == *keptKey;
+        const bool extraCopyOfKept =
+            keptKey != keptKeys.cend() && !keptIndices.contains(i) && SayingImport::key(sayings_[i].text) == *keptKey;
         if (gone.contains(sayings_[i].id) || extraCopyOfKept) {
             sayings_.removeAt(i);
             emit sayingsChanged();

@@ -69,7 +69,7 @@ public:
     void nudgeRating(const QUuid& id, int by, Date now);
     void markShown(const QUuid& id, Date at);
     // Removes every saying with the id.
-    void remove(QUuid id);  // by value: the id may belong to a saying this removes
+    void remove(QUuid id); // by value: the id may belong to a saying this removes
 
     // Merges sayings fetched from another device and drops deleted ones; gives the ids whose merged
     // copy differs from the fetched one. Calls no onChange.
@@ -100,7 +100,7 @@ private:
     // Set when a damaged file could not be kept safe: then nothing may be written over it.
     bool savingBlocked_ = false;
     bool isSaved_ = true;
-    qsizetype lastFileSize_ = 0;  // the size of the file as last read or written
+    qsizetype lastFileSize_ = 0; // the size of the file as last read or written
 };
 
 } // namespace quillet

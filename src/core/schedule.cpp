@@ -9,21 +9,24 @@
 namespace quillet {
 
 // Built out of line: GCC 12 misreads an inlined initializer list here as a dangling pointer.
-Schedule::Schedule() : weekdays({2, 3, 4, 5, 6}) {}
+Schedule::Schedule() : weekdays({2, 3, 4, 5, 6})
+{}
 
-Schedule::Schedule(Arrival arrival, Frequency frequency, int hour, int minute, QSet<int> weekdays,
-                   bool waitUntilAtMac, Delivery delivery)
+Schedule::Schedule(Arrival arrival, Frequency frequency, int hour, int minute, QSet<int> weekdays, bool waitUntilAtMac,
+                   Delivery delivery)
     : arrival(arrival), frequency(frequency), hour(hour), minute(minute), weekdays(std::move(weekdays)),
       waitUntilAtMac(waitUntilAtMac), delivery(delivery)
-{
-}
+{}
 
 bool Schedule::isDaily() const
 {
     switch (arrival) {
-    case Arrival::firstOfDay: return true;
-    case Arrival::everyReturn: return false;
-    case Arrival::setTimes: return frequency == Frequency::onceADay;
+    case Arrival::firstOfDay:
+        return true;
+    case Arrival::everyReturn:
+        return false;
+    case Arrival::setTimes:
+        return frequency == Frequency::onceADay;
     }
     return false;
 }
@@ -31,9 +34,12 @@ bool Schedule::isDaily() const
 QList<int> Schedule::hourOffsets(Frequency frequency)
 {
     switch (frequency) {
-    case Frequency::onceADay: return {0};
-    case Frequency::twiceADay: return {0, 5};
-    case Frequency::everyFewHours: return {0, 3, 6, 9};
+    case Frequency::onceADay:
+        return {0};
+    case Frequency::twiceADay:
+        return {0, 5};
+    case Frequency::everyFewHours:
+        return {0, 3, 6, 9};
     }
     return {0};
 }
@@ -115,7 +121,7 @@ Schedule::Upcoming Schedule::upcoming(Date after, std::optional<Date> lastDelive
     case Arrival::firstOfDay: {
         const std::optional<Date> start = dayStart(after, calendar);
         if (start && (!lastDelivery || *lastDelivery < *start))
-            return Upcoming::firstVisit(after);  // today's saying is still to come
+            return Upcoming::firstVisit(after); // today's saying is still to come
         if (const std::optional<Date> next = nextDayStart(after, calendar))
             return Upcoming::firstVisit(*next);
         return Upcoming::paused();
@@ -163,8 +169,8 @@ bool Schedule::isOwed(Date now, std::optional<Date> lastDelivery, bool isAway, b
         return start && (!lastDelivery || *lastDelivery < *start);
     }
     case Arrival::everyReturn:
-        return !isAway && arrived && isChosen(calendar.weekday(now))
-            && (!lastDelivery || now.since(*lastDelivery) >= returnGap);
+        return !isAway && arrived && isChosen(calendar.weekday(now)) &&
+               (!lastDelivery || now.since(*lastDelivery) >= returnGap);
     case Arrival::setTimes:
         // Without waiting, a due slot is delivered even while the user is away.
         return dueSlot(now, lastDelivery, calendar) && (!isAway || !waitUntilAtMac);
@@ -175,9 +181,12 @@ bool Schedule::isOwed(Date now, std::optional<Date> lastDelivery, bool isAway, b
 std::optional<Date> Schedule::nextCheck(Date after, const Calendar& calendar) const
 {
     switch (arrival) {
-    case Arrival::firstOfDay: return nextDayStart(after, calendar);
-    case Arrival::everyReturn: return std::nullopt;  // driven by the user's coming back alone
-    case Arrival::setTimes: return nextSlot(after, calendar);
+    case Arrival::firstOfDay:
+        return nextDayStart(after, calendar);
+    case Arrival::everyReturn:
+        return std::nullopt; // driven by the user's coming back alone
+    case Arrival::setTimes:
+        return nextSlot(after, calendar);
     }
     return std::nullopt;
 }
@@ -262,9 +271,12 @@ std::optional<Schedule> Schedule::fromJson(const QJsonObject& object, QString* e
 QString Schedule::rawValue(Arrival arrival)
 {
     switch (arrival) {
-    case Arrival::firstOfDay: return QStringLiteral("firstOfDay");
-    case Arrival::everyReturn: return QStringLiteral("everyReturn");
-    case Arrival::setTimes: return QStringLiteral("setTimes");
+    case Arrival::firstOfDay:
+        return QStringLiteral("firstOfDay");
+    case Arrival::everyReturn:
+        return QStringLiteral("everyReturn");
+    case Arrival::setTimes:
+        return QStringLiteral("setTimes");
     }
     return {};
 }
@@ -272,9 +284,12 @@ QString Schedule::rawValue(Arrival arrival)
 QString Schedule::rawValue(Frequency frequency)
 {
     switch (frequency) {
-    case Frequency::onceADay: return QStringLiteral("onceADay");
-    case Frequency::twiceADay: return QStringLiteral("twiceADay");
-    case Frequency::everyFewHours: return QStringLiteral("everyFewHours");
+    case Frequency::onceADay:
+        return QStringLiteral("onceADay");
+    case Frequency::twiceADay:
+        return QStringLiteral("twiceADay");
+    case Frequency::everyFewHours:
+        return QStringLiteral("everyFewHours");
     }
     return {};
 }
@@ -282,8 +297,10 @@ QString Schedule::rawValue(Frequency frequency)
 QString Schedule::rawValue(Delivery delivery)
 {
     switch (delivery) {
-    case Delivery::notification: return QStringLiteral("notification");
-    case Delivery::quiet: return QStringLiteral("quiet");
+    case Delivery::notification:
+        return QStringLiteral("notification");
+    case Delivery::quiet:
+        return QStringLiteral("quiet");
     }
     return {};
 }

@@ -26,13 +26,13 @@ struct Schedule {
     class Upcoming {
     public:
         enum class Kind {
-            at,          // the next saying arrives at this set-time slot
-            firstVisit,  // ... the first time the user is at the computer at or after this moment
-            whenBack,    // ... whenever the user comes back, from this moment on
-            paused,      // nothing will arrive
+            at,         // the next saying arrives at this set-time slot
+            firstVisit, // ... the first time the user is at the computer at or after this moment
+            whenBack,   // ... whenever the user comes back, from this moment on
+            paused,     // nothing will arrive
         };
 
-        Upcoming() = default;  // paused
+        Upcoming() = default; // paused
         static Upcoming at(Date moment) { return Upcoming(Kind::at, moment); }
         static Upcoming firstVisit(Date moment) { return Upcoming(Kind::firstVisit, moment); }
         static Upcoming whenBack(Date moment) { return Upcoming(Kind::whenBack, moment); }
@@ -59,11 +59,11 @@ struct Schedule {
     static constexpr int dayStartHour = 4;
 
     Arrival arrival = Arrival::firstOfDay;
-    Frequency frequency = Frequency::onceADay;  // set times only
+    Frequency frequency = Frequency::onceADay; // set times only
     int hour = 8;
     int minute = 30;
-    QSet<int> weekdays;  // 1 = Sunday ... 7 = Saturday; empty pauses every rhythm
-    bool waitUntilAtMac = true;  // set times only: hold a due slot until the user is back
+    QSet<int> weekdays;         // 1 = Sunday ... 7 = Saturday; empty pauses every rhythm
+    bool waitUntilAtMac = true; // set times only: hold a due slot until the user is back
     Delivery delivery = Delivery::notification;
 
     // The default schedule: first of day, once a day at 08:30, Monday to Friday, waiting, notified.

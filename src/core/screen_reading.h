@@ -8,9 +8,9 @@ namespace quillet::ScreenReading {
 
 // One line of text read off the screen.
 struct Line {
-    qint64 id = 0;  // given by whoever read the lines
+    qint64 id = 0; // given by whoever read the lines
     QString text;
-    double top = 0;  // smaller is higher up
+    double top = 0; // smaller is higher up
     double height = 0;
 
     friend bool operator==(const Line&, const Line&) = default;

@@ -17,10 +17,10 @@ namespace quillet {
 class ShareInbox {
 public:
     struct Item {
-        QString text;    // as received: may hold several lines, a credit line, quotes
-        QString credit;  // empty when unknown
-        QString link;    // empty when none
-        Date sharedAt;   // orders the items when draining
+        QString text;   // as received: may hold several lines, a credit line, quotes
+        QString credit; // empty when unknown
+        QString link;   // empty when none
+        Date sharedAt;  // orders the items when draining
 
         friend bool operator==(const Item&, const Item&) = default;
 

@@ -21,8 +21,16 @@ constexpr qsizetype fileNameBytes = 200;
 bool isRemovedFromFileName(char32_t scalar)
 {
     switch (scalar) {
-    case U'/': case U':': case U'\\': case U'?': case U'%':
-    case U'*': case U'|': case U'"': case U'<': case U'>':
+    case U'/':
+    case U':':
+    case U'\\':
+    case U'?':
+    case U'%':
+    case U'*':
+    case U'|':
+    case U'"':
+    case U'<':
+    case U'>':
         return true;
     default:
         // Control characters (those of Latin-1 too: U+0085 is a line break) cannot be typed

@@ -9,8 +9,8 @@
 namespace quillet {
 
 SharedTimes::SharedTimes(const Schedule& schedule, Date changedAt)
-    : frequency(schedule.frequency), hour(schedule.hour), minute(schedule.minute),
-      weekdays(schedule.weekdays.values()), changedAt(changedAt)
+    : frequency(schedule.frequency), hour(schedule.hour), minute(schedule.minute), weekdays(schedule.weekdays.values()),
+      changedAt(changedAt)
 {
     std::sort(weekdays.begin(), weekdays.end());
 }

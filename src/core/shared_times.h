@@ -17,7 +17,7 @@ struct SharedTimes {
     Schedule::Frequency frequency = Schedule::Frequency::onceADay;
     int hour = 0;
     int minute = 0;
-    QList<int> weekdays;  // ascending when built from a schedule; kept as read otherwise
+    QList<int> weekdays; // ascending when built from a schedule; kept as read otherwise
     Date changedAt;
 
     SharedTimes() = default;

@@ -54,8 +54,8 @@ bool isWhiteSpaceOrLineBreak(char32_t scalar)
     if (scalar == U'\t' || (scalar >= 0x0A && scalar <= 0x0D) || scalar == 0x85)
         return true;
     const QChar::Category category = QChar::category(scalar);
-    return category == QChar::Separator_Space || category == QChar::Separator_Line
-        || category == QChar::Separator_Paragraph;
+    return category == QChar::Separator_Space || category == QChar::Separator_Line ||
+           category == QChar::Separator_Paragraph;
 }
 
 bool isLineBreak(char32_t scalar)
@@ -158,7 +158,7 @@ void forEachCharacterEnd(const QString& text, Step step)
     utext_openUChars(&utext, reinterpret_cast<const UChar*>(text.utf16()), text.size(), &status);
     if (U_SUCCESS(status) && iterator)
         iterator->setText(&utext, status);
-    utext_close(&utext);  // the iterator works on its own clone of the UText
+    utext_close(&utext); // the iterator works on its own clone of the UText
     if (U_SUCCESS(status) && iterator) {
         iterator->first();
         for (int32_t end = iterator->next(); end != icu::BreakIterator::DONE; end = iterator->next()) {

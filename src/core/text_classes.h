@@ -7,10 +7,10 @@ namespace quillet::text {
 
 // Character classes that every reader and the text key share. Membership is tested on Unicode
 // scalars, not on UTF-16 units.
-bool isWhiteSpace(char32_t scalar);              // Zs and the tab
-bool isWhiteSpaceOrLineBreak(char32_t scalar);   // Zs, Zl, Zp, tab, U+000A to U+000D, U+0085
-bool isLineBreak(char32_t scalar);               // U+000A to U+000D, U+0085, U+2028, U+2029
-bool isPunctuation(char32_t scalar);             // Pc, Pd, Ps, Pe, Pi, Pf, Po
+bool isWhiteSpace(char32_t scalar);            // Zs and the tab
+bool isWhiteSpaceOrLineBreak(char32_t scalar); // Zs, Zl, Zp, tab, U+000A to U+000D, U+0085
+bool isLineBreak(char32_t scalar);             // U+000A to U+000D, U+0085, U+2028, U+2029
+bool isPunctuation(char32_t scalar);           // Pc, Pd, Ps, Pe, Pi, Pf, Po
 
 using ScalarTest = bool (*)(char32_t);
 

@@ -24,7 +24,7 @@ namespace quillet {
 struct WidgetSnapshot {
     struct Line {
         QString text;
-        QString credit;  // empty when the saying has none; always written
+        QString credit; // empty when the saying has none; always written
 
         friend bool operator==(const Line&, const Line&) = default;
     };
@@ -39,7 +39,7 @@ struct WidgetSnapshot {
     static constexpr QLatin1StringView fileName{"widget.json"};
 
     std::optional<Line> current;
-    QList<Arrival> upcoming;  // in the order the program planned them
+    QList<Arrival> upcoming; // in the order the program planned them
     bool isDaily = false;
 
     friend bool operator==(const WidgetSnapshot&, const WidgetSnapshot&) = default;

@@ -214,7 +214,7 @@ void AddCollectionView::confirm()
     const Date now = clock::now();
     const bool isNew = model_.addCollection(collection_, now);
     qCDebug(lcApp, "%s the shared collection %s with %lld sayings", isNew ? "Added" : "Updated",
-           qUtf8Printable(collection_.id()), qint64(collection_.sayings.size()));
+            qUtf8Printable(collection_.id()), qint64(collection_.sayings.size()));
     if (dismiss_)
         dismiss_();
 }

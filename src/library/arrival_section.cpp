@@ -76,9 +76,8 @@ ArrivalSection::ArrivalSection(SayingModel& model, QWidget* parent) : QWidget(pa
         arrivalRows->addWidget(row);
     }
     rows->addWidget(arrivalBox);
-    connect(arrivals_, &QButtonGroup::idClicked, this, [this](int id) {
-        SettingsForm::edit(model_, [id](Schedule& s) { s.arrival = Arrival(id); });
-    });
+    connect(arrivals_, &QButtonGroup::idClicked, this,
+            [this](int id) { SettingsForm::edit(model_, [id](Schedule& s) { s.arrival = Arrival(id); }); });
 
     // How often, as segments.
     frequencies_ = new QButtonGroup(this);
@@ -103,9 +102,8 @@ ArrivalSection::ArrivalSection(SayingModel& model, QWidget* parent) : QWidget(pa
     }
     frequencyRow_ = SettingsForm::labelledRow(tr("How often"), segments);
     rows->addWidget(frequencyRow_);
-    connect(frequencies_, &QButtonGroup::idClicked, this, [this](int id) {
-        SettingsForm::edit(model_, [id](Schedule& s) { s.frequency = Frequency(id); });
-    });
+    connect(frequencies_, &QButtonGroup::idClicked, this,
+            [this](int id) { SettingsForm::edit(model_, [id](Schedule& s) { s.frequency = Frequency(id); }); });
 
     // From what time.
     time_ = new QTimeEdit(this);
@@ -121,9 +119,8 @@ ArrivalSection::ArrivalSection(SayingModel& model, QWidget* parent) : QWidget(pa
     // On which days.
     weekdays_ = new WeekdayPicker(this);
     rows->addWidget(SettingsForm::labelledRow(tr("On"), weekdays_));
-    connect(weekdays_, &WeekdayPicker::selectionEdited, this, [this](const QSet<int>& days) {
-        SettingsForm::edit(model_, [&days](Schedule& s) { s.weekdays = days; });
-    });
+    connect(weekdays_, &WeekdayPicker::selectionEdited, this,
+            [this](const QSet<int>& days) { SettingsForm::edit(model_, [&days](Schedule& s) { s.weekdays = days; }); });
 
     // Whether a due saying waits.
     waiting_ = new ToggleSwitch(this);
@@ -131,12 +128,11 @@ ArrivalSection::ArrivalSection(SayingModel& model, QWidget* parent) : QWidget(pa
     waiting_->setAccessibleName(tr("Wait until I'm at my computer"));
     waitingHelp_ = SettingsForm::caption(QString());
     waitingHelp_->setObjectName(QStringLiteral("waitingHelp"));
-    waitingRow_ = SettingsForm::labelledRow(SettingsForm::twoLines(tr("Wait until I'm at my computer"), waitingHelp_),
-                                            waiting_);
+    waitingRow_ =
+        SettingsForm::labelledRow(SettingsForm::twoLines(tr("Wait until I'm at my computer"), waitingHelp_), waiting_);
     rows->addWidget(waitingRow_);
-    connect(waiting_, &QAbstractButton::clicked, this, [this](bool on) {
-        SettingsForm::edit(model_, [on](Schedule& s) { s.waitUntilAtMac = on; });
-    });
+    connect(waiting_, &QAbstractButton::clicked, this,
+            [this](bool on) { SettingsForm::edit(model_, [on](Schedule& s) { s.waitUntilAtMac = on; }); });
 
     connect(&model_, &SayingModel::scheduleChanged, this, &ArrivalSection::refresh);
     refresh();
@@ -146,7 +142,8 @@ QString ArrivalSection::waitingHelp() const
 {
     const QString time = Words::time(todayAt(model_.schedule()));
     return model_.schedule().waitUntilAtMac
-               ? tr("If your computer is asleep or locked at %1, your saying will be there when you come back.").arg(time)
+               ? tr("If your computer is asleep or locked at %1, your saying will be there when you come back.")
+                     .arg(time)
                : tr("If your computer is asleep at %1, you'll miss that saying and get the next one.").arg(time);
 }
 
@@ -154,7 +151,8 @@ QTime ArrivalSection::shownTime() const
 {
     const Date moment = todayAt(model_.schedule());
     const QTimeZone zone(Calendar::current().zoneName().toUtf8());
-    return QDateTime::fromMSecsSinceEpoch(qint64(moment.secondsSince1970() * 1000), zone.isValid() ? zone : QTimeZone::utc())
+    return QDateTime::fromMSecsSinceEpoch(qint64(moment.secondsSince1970() * 1000),
+                                          zone.isValid() ? zone : QTimeZone::utc())
         .time();
 }
 

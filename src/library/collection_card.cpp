@@ -18,7 +18,7 @@ namespace quillet {
 namespace {
 
 constexpr double column = CollectionCard::side - 2 * CollectionCard::padding;
-constexpr double leastGap = 16;  // above and below the quotation
+constexpr double leastGap = 16; // above and below the quotation
 
 // The text at the largest size from `largest` down to `smallest` at which it needs at most
 // `lines` lines; at the smallest size cut to that many lines.
@@ -40,7 +40,8 @@ QString CollectionCard::footerAddress()
     return QStringLiteral(QUILLET_PRODUCT_PAGE);
 }
 
-CollectionCard::CollectionCard(SharedCollection collection) : collection_(std::move(collection)) {}
+CollectionCard::CollectionCard(SharedCollection collection) : collection_(std::move(collection))
+{}
 
 QString CollectionCard::summary() const
 {

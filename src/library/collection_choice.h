@@ -21,9 +21,9 @@ QList<Saying> chosen(const QList<Saying>& candidates, const QSet<QUuid>& leftOut
 
 enum class Readiness {
     ready,
-    noName,         // the name is empty once white space and line breaks are trimmed
+    noName, // the name is empty once white space and line breaks are trimmed
     nothingChosen,
-    tooMany,        // more than a collection file may hold: every reader would refuse the file
+    tooMany, // more than a collection file may hold: every reader would refuse the file
 };
 
 Readiness readiness(const QString& name, qsizetype chosenCount);

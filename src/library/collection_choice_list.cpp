@@ -27,8 +27,14 @@ constexpr double markSide = 16;
 constexpr double markGap = 10;
 constexpr double creditGap = 2;
 
-QFont textFont() { return Styles::serifFont(14, QFont::Medium); }
-QFont creditFont() { return Styles::font(Styles::TextStyle::caption); }
+QFont textFont()
+{
+    return Styles::serifFont(14, QFont::Medium);
+}
+QFont creditFont()
+{
+    return Styles::font(Styles::TextStyle::caption);
+}
 
 // A row laid out at the width of the list.
 struct RowLayout {
@@ -48,10 +54,7 @@ struct RowLayout {
         }
     }
 
-    double height() const
-    {
-        return 2 * verticalPadding + text->height() + (credit ? creditGap + credit->height() : 0);
-    }
+    double height() const { return 2 * verticalPadding + text->height() + (credit ? creditGap + credit->height() : 0); }
 };
 
 class RowDelegate : public QStyledItemDelegate {
@@ -79,8 +82,9 @@ public:
         const QFontMetricsF metrics(textFont());
         const double firstLine = row.top() + verticalPadding + metrics.height() / 2;
         const QColor markColor = chosen ? Styles::accent(palette) : Styles::withAlpha(Styles::primary(palette), 0.3);
-        const QImage mark = Symbols::image(chosen ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle"),
-                                           QSizeF(markSide, markSide), markColor, painter->device()->devicePixelRatioF());
+        const QImage mark =
+            Symbols::image(chosen ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle"),
+                           QSizeF(markSide, markSide), markColor, painter->device()->devicePixelRatioF());
         painter->drawImage(QRectF(row.left() + horizontalPadding, firstLine - markSide / 2, markSide, markSide), mark);
 
         const double x = row.left() + horizontalPadding + markSide + markGap;

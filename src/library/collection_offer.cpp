@@ -4,7 +4,7 @@ namespace quillet {
 
 CollectionOffer& CollectionOffer::shared()
 {
-    static CollectionOffer* offer = new CollectionOffer;  // lives for the process
+    static CollectionOffer* offer = new CollectionOffer; // lives for the process
     return *offer;
 }
 

@@ -39,8 +39,9 @@ CollectionRow::CollectionRow(const SayingCollection& collection, bool isOn, QWid
     addText(collection_.localizedName(), Styles::systemFont(13, QFont::DemiBold), false, nameLines,
             QStringLiteral("name"));
     if (collection_.isAdded) {
-        const QString origin = collection_.from.isEmpty() ? tr("Added by you. Right-click to remove it.")
-                                                          : tr("From %1. Right-click to remove it.").arg(collection_.from);
+        const QString origin = collection_.from.isEmpty()
+                                   ? tr("Added by you. Right-click to remove it.")
+                                   : tr("From %1. Right-click to remove it.").arg(collection_.from);
         addText(origin, Styles::font(Styles::TextStyle::caption), true, originLines, QStringLiteral("origin"));
     }
     const QString blurb = collection_.localizedBlurb();
@@ -53,7 +54,8 @@ CollectionRow::CollectionRow(const SayingCollection& collection, bool isOn, QWid
         sample.replace(QLatin1Char('\n'), QLatin1Char(' '));
         addText(sample, Styles::serifFont(13, QFont::Medium), false, sampleLines, QStringLiteral("sample"));
         if (first.kind != Saying::Kind::proverb && !first.credit.isEmpty())
-            addText(first.credit, Styles::font(Styles::TextStyle::caption), true, creditLines, QStringLiteral("credit"));
+            addText(first.credit, Styles::font(Styles::TextStyle::caption), true, creditLines,
+                    QStringLiteral("credit"));
     }
 
     switch_ = new ToggleSwitch;

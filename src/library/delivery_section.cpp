@@ -37,7 +37,8 @@ DeliverySection::DeliverySection(SayingModel& model, QWidget* parent) : QWidget(
     } choices[] = {
         {Delivery::notification, tr("As a notification"),
          tr("Your saying slides in at the top right. Rate it there, or just let it pass.")},
-        {Delivery::quiet, tr("Quietly, in the tray"), tr("The flame fills in until you've read it. Nothing interrupts you.")},
+        {Delivery::quiet, tr("Quietly, in the tray"),
+         tr("The flame fills in until you've read it. Nothing interrupts you.")},
     };
     auto* choiceBox = new QWidget(this);
     choiceBox->setAccessibleName(tr("How it arrives"));
@@ -51,9 +52,8 @@ DeliverySection::DeliverySection(SayingModel& model, QWidget* parent) : QWidget(
         choiceRows->addWidget(row);
     }
     rows->addWidget(choiceBox);
-    connect(deliveries_, &QButtonGroup::idClicked, this, [this](int id) {
-        SettingsForm::edit(model_, [id](Schedule& s) { s.delivery = Delivery(id); });
-    });
+    connect(deliveries_, &QButtonGroup::idClicked, this,
+            [this](int id) { SettingsForm::edit(model_, [id](Schedule& s) { s.delivery = Delivery(id); }); });
 
     // One page per permission, in the order of NotificationPermission; only the current one shows.
     permissionRow_ = new QWidget(this);
@@ -67,13 +67,13 @@ DeliverySection::DeliverySection(SayingModel& model, QWidget* parent) : QWidget(
     allow->setObjectName(QStringLiteral("allowNotifications"));
     connect(allow, &QPushButton::clicked, this, &DeliverySection::allowClicked);
     pages->addWidget(twoLineRow(tr("Quillet needs your say-so to send notifications"),
-                                         tr("Your desktop asks at the top right of your screen: choose Allow there. "
-                                            "Until you do, your saying arrives quietly in the tray."),
-                                         allow));
+                                tr("Your desktop asks at the top right of your screen: choose Allow there. "
+                                   "Until you do, your saying arrives quietly in the tray."),
+                                allow));
     // Without a notification service nobody can allow anything, and there is no settings page
     // to open: the row says what happens instead.
     pages->addWidget(twoLineRow(tr("No notification service is running on your desktop"),
-                                         tr("Until one starts, your saying arrives quietly in the tray."), nullptr));
+                                tr("Until one starts, your saying arrives quietly in the tray."), nullptr));
     rows->addWidget(permissionRow_);
 
     connect(&model_, &SayingModel::scheduleChanged, this, &DeliverySection::refresh);

@@ -7,7 +7,8 @@
 
 namespace quillet {
 
-GroupedBox::GroupedBox(double radius, QWidget* parent) : QWidget(parent), radius_(radius) {}
+GroupedBox::GroupedBox(double radius, QWidget* parent) : QWidget(parent), radius_(radius)
+{}
 
 void GroupedBox::paintEvent(QPaintEvent*)
 {

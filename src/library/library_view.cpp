@@ -125,8 +125,8 @@ QWidget* LibraryView::makeToolbar()
 
     add_ = Buttons::large(tr("Add"));
     add_->setObjectName(QStringLiteral("add"));
-    add_->setIcon(QIcon(QPixmap::fromImage(
-        Symbols::image(QStringLiteral("plus"), QSizeF(11, 11), palette().color(QPalette::HighlightedText), devicePixelRatioF()))));
+    add_->setIcon(QIcon(QPixmap::fromImage(Symbols::image(
+        QStringLiteral("plus"), QSizeF(11, 11), palette().color(QPalette::HighlightedText), devicePixelRatioF()))));
     Buttons::makeProminent(add_);
     connect(add_, &QPushButton::clicked, this, [this] { edit(std::nullopt); });
     first->addWidget(add_);
@@ -323,8 +323,8 @@ void LibraryView::confirmDelete(const Saying& saying)
     box->setWindowTitle(tr("Delete this saying?"));
     box->setTextFormat(Qt::PlainText);
     box->setText(tr("Delete this saying?"));
-    box->setInformativeText(tr("\u201C%1\u201D will be gone for good. To keep it but stop seeing it, rest it instead.")
-                                .arg(saying.text));
+    box->setInformativeText(
+        tr("\u201C%1\u201D will be gone for good. To keep it but stop seeing it, rest it instead.").arg(saying.text));
     // The saying's words are shown as they stand, never as markup.
     if (auto* informative = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
         informative->setTextFormat(Qt::PlainText);

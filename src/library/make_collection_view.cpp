@@ -152,9 +152,9 @@ MakeCollectionView::MakeCollectionView(SayingModel& model, UserDefaults& standar
     explanation->setWordWrap(true);
     column->addWidget(explanation);
 
-    tooMany_ = plainLabel(tr("A collection holds at most %L1 sayings. Take some out to save or share it.")
-                              .arg(SharedCollection::limit),
-                          Styles::font(Styles::TextStyle::caption), false);
+    tooMany_ = plainLabel(
+        tr("A collection holds at most %L1 sayings. Take some out to save or share it.").arg(SharedCollection::limit),
+        Styles::font(Styles::TextStyle::caption), false);
     tooMany_->setObjectName(QStringLiteral("tooMany"));
     tooMany_->setWordWrap(true);
     column->addWidget(tooMany_);
@@ -271,7 +271,7 @@ void MakeCollectionView::fitList()
 void MakeCollectionView::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    fitList();  // the rows' heights depend on the list's final width
+    fitList(); // the rows' heights depend on the list's final width
 }
 
 void MakeCollectionView::follow()

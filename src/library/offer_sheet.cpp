@@ -33,7 +33,8 @@ void OfferSheet::rebuild()
         view_->hide();
         view_->deleteLater();
     }
-    view_ = new AddCollectionView(model_, collection_, [this] { accept(); }, this);
+    view_ = new AddCollectionView(
+        model_, collection_, [this] { accept(); }, this);
     view_->setFixedWidth(width);
     layout()->addWidget(view_);
     // The new view's confirm button answers Return.

@@ -29,7 +29,8 @@ SayingEditor::SayingEditor(std::optional<Saying> existing, SayingModel& model, U
             keep_->setEnabled(draft_.hasText());
         },
     };
-    fields_ = new SayingFields(binding, model_.store().themes(), [this] { save(); }, standard);
+    fields_ = new SayingFields(
+        binding, model_.store().themes(), [this] { save(); }, standard);
     fields_->setFixedWidth(width - 40);
     column->addWidget(fields_);
 

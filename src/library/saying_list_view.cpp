@@ -98,16 +98,15 @@ void SayingListView::dataChanged(const QModelIndex& topLeft, const QModelIndex& 
 void SayingListView::contextMenuEvent(QContextMenuEvent* event)
 {
     const QModelIndex index =
-        event->reason() == QContextMenuEvent::Mouse ? indexAt(event->pos()) : currentIndex();  // viewport coordinates
+        event->reason() == QContextMenuEvent::Mouse ? indexAt(event->pos()) : currentIndex(); // viewport coordinates
     if (!index.isValid())
         return;
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("rowMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
     makeRow_(model_.sayingAt(index.row())).addMenuItems(*menu);
-    const QPoint at = event->reason() == QContextMenuEvent::Mouse
-                          ? event->globalPos()
-                          : viewport()->mapToGlobal(visualRect(index).center());
+    const QPoint at = event->reason() == QContextMenuEvent::Mouse ? event->globalPos()
+                                                                  : viewport()->mapToGlobal(visualRect(index).center());
     menu->popup(at);
     event->accept();
 }
@@ -130,4 +129,3 @@ void SayingListView::resizeEvent(QResizeEvent* event)
 }
 
 } // namespace quillet
-

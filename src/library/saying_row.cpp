@@ -79,14 +79,23 @@ void SayingRow::addMenuItems(QMenu& menu) const
     // Each item calls through a copy, so the menu outlives any change of the row.
     QAction* edit = menu.addAction(escaped(SayingRowControls::tr("Edit\u2026")));
     edit->setObjectName(QStringLiteral("edit"));
-    QObject::connect(edit, &QAction::triggered, &menu, [call = onEdit] { if (call) call(); });
+    QObject::connect(edit, &QAction::triggered, &menu, [call = onEdit] {
+        if (call)
+            call();
+    });
     QAction* rest = menu.addAction(saying.isResting ? SayingRowControls::tr("Wake") : SayingRowControls::tr("Rest"));
     rest->setObjectName(QStringLiteral("rest"));
-    QObject::connect(rest, &QAction::triggered, &menu, [call = onToggleRest] { if (call) call(); });
+    QObject::connect(rest, &QAction::triggered, &menu, [call = onToggleRest] {
+        if (call)
+            call();
+    });
     menu.addSeparator();
     QAction* remove = menu.addAction(escaped(SayingRowControls::tr("Delete\u2026")));
     remove->setObjectName(QStringLiteral("delete"));
-    QObject::connect(remove, &QAction::triggered, &menu, [call = onDelete] { if (call) call(); });
+    QObject::connect(remove, &QAction::triggered, &menu, [call = onDelete] {
+        if (call)
+            call();
+    });
 }
 
 SayingRowControls::SayingRowControls(QWidget* parent) : QWidget(parent)
@@ -146,7 +155,8 @@ void SayingRowControls::setRow(SayingRow row)
     rest_->setText(SayingRow::restTitle(saying));
     rest_->setAccessibleName(SayingRow::restTitle(saying));
     rest_->setToolTip(SayingRow::restHelp(saying));
-    more_->setIcon(symbolIcon(QStringLiteral("ellipsis.circle"), buttonSymbolSide, Styles::secondary(palette()), ratio));
+    more_->setIcon(
+        symbolIcon(QStringLiteral("ellipsis.circle"), buttonSymbolSide, Styles::secondary(palette()), ratio));
 }
 
 } // namespace quillet

@@ -18,7 +18,7 @@ class StarRating;
 // each action reports. The row changes nothing itself; the library decides.
 struct SayingRow {
     Saying saying;
-    std::function<void(int)> onRate;  // star n clicked, 1 to 5
+    std::function<void(int)> onRate; // star n clicked, 1 to 5
     std::function<void()> onToggleRest;
     std::function<void()> onEdit;
     std::function<void()> onDelete;

@@ -48,14 +48,13 @@ const Saying& sayingOf(const QModelIndex& index)
     return static_cast<const SayingListModel*>(index.model())->sayingAt(index.row());
 }
 
-constexpr int starSide = int(SayingRowControls::starSize + 8 + 0.999);  // the star buttons' square
+constexpr int starSide = int(SayingRowControls::starSize + 8 + 0.999); // the star buttons' square
 
 } // namespace
 
 SayingRowDelegate::SayingRowDelegate(QAbstractItemView* view, std::function<SayingRow(const Saying&)> makeRow)
     : QStyledItemDelegate(view), view_(view), makeRow_(std::move(makeRow))
-{
-}
+{}
 
 QFont SayingRowDelegate::textFont()
 {

@@ -52,7 +52,7 @@ private:
 
     QAbstractItemView* view_;
     std::function<SayingRow(const Saying&)> makeRow_;
-    mutable QHash<QString, QImage> symbols_;  // drawn symbols by name, size, colour and ratio
+    mutable QHash<QString, QImage> symbols_; // drawn symbols by name, size, colour and ratio
 };
 
 } // namespace quillet

@@ -87,8 +87,8 @@ ChoiceRow::ChoiceRow(const QString& title, const QString& detail, QWidget* paren
     layout->addWidget(button_);
     WrappingText* line = SettingsForm::caption(detail);
     // The detail lines up with the title, past the radio indicator.
-    const int indent = style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, button_)
-                       + style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, button_);
+    const int indent = style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, button_) +
+                       style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, button_);
     auto* indented = new QHBoxLayout;
     indented->setContentsMargins(indent, 0, 0, 0);
     indented->addWidget(line);
@@ -99,8 +99,8 @@ ChoiceRow::ChoiceRow(const QString& title, const QString& detail, QWidget* paren
 
 bool ChoiceRow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton
-        && button_->isEnabled()) {
+    if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
+        button_->isEnabled()) {
         button_->click();
         return true;
     }

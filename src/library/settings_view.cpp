@@ -83,8 +83,8 @@ QWidget* SettingsView::generalSection()
     loginProblem_ = SettingsForm::caption(QString());
     loginProblem_->setObjectName(QStringLiteral("loginProblem"));
     loginProblem_->hide();
-    rows->addWidget(
-        SettingsForm::labelledRow(SettingsForm::twoLines(tr("Start Quillet when I log in"), loginProblem_), loginSwitch_));
+    rows->addWidget(SettingsForm::labelledRow(SettingsForm::twoLines(tr("Start Quillet when I log in"), loginProblem_),
+                                              loginSwitch_));
     connect(loginSwitch_, &QAbstractButton::clicked, this, [this](bool on) {
         startsAtLogin_ = on;
         setStartsAtLogin(on);
@@ -122,8 +122,8 @@ QWidget* SettingsView::lastRow()
 
 bool SettingsView::isWaitingToBeAllowed() const
 {
-    return model_.schedule().delivery == Schedule::Delivery::notification
-           && permission_ != NotificationPermission::allowed;
+    return model_.schedule().delivery == Schedule::Delivery::notification &&
+           permission_ != NotificationPermission::allowed;
 }
 
 void SettingsView::setPollInterval(std::chrono::milliseconds interval)

@@ -32,8 +32,8 @@ SyncSection::SyncSection(CloudSync& sync, QWidget* parent) : QWidget(parent), sy
     switch_->setAccessibleName(tr("Keep my list on all my devices"));
     words_ = SettingsForm::caption(QString());
     words_->setObjectName(QStringLiteral("syncWords"));
-    rows->addWidget(SettingsForm::labelledRow(SettingsForm::twoLines(tr("Keep my list on all my devices"), words_),
-                                              switch_));
+    rows->addWidget(
+        SettingsForm::labelledRow(SettingsForm::twoLines(tr("Keep my list on all my devices"), words_), switch_));
     connect(switch_, &QAbstractButton::clicked, this, [this](bool on) {
         sync_.setOn(on);
         // The switch shows the coordinator's switch, whatever became of the click.

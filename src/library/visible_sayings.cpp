@@ -119,14 +119,16 @@ QString folded(const QString& text)
     return result;
 }
 
-SearchTexts::SearchTexts() : kindWords_(kindWords()) {}
+SearchTexts::SearchTexts() : kindWords_(kindWords())
+{}
 
 const QString& SearchTexts::of(const Saying& saying)
 {
     Entry& entry = entries_[saying.id];
-    const bool current = !entry.folded.isNull() && same(entry.text, saying.text) && same(entry.credit, saying.credit)
-        && same(entry.work, saying.work) && same(entry.note, saying.note) && entry.kind == saying.kind
-        && entry.themes.constData() == saying.themes.constData() && entry.themes.size() == saying.themes.size();
+    const bool current = !entry.folded.isNull() && same(entry.text, saying.text) && same(entry.credit, saying.credit) &&
+                         same(entry.work, saying.work) && same(entry.note, saying.note) && entry.kind == saying.kind &&
+                         entry.themes.constData() == saying.themes.constData() &&
+                         entry.themes.size() == saying.themes.size();
     if (!current) {
         entry = Entry{saying.text, saying.credit, saying.work, saying.note, saying.kind, saying.themes, QString()};
         QString text;

@@ -50,8 +50,7 @@ private:
 // The sayings that pass the filter and the search (case-insensitive, anywhere in the search
 // text), most loved first: rating high to low, then the later added first, store order between
 // equals. `texts` keeps the search texts for the next listing; without it they are made afresh.
-QList<Saying> visible(const QList<Saying>& sayings, Filter filter, const QString& search,
-                      SearchTexts* texts = nullptr);
+QList<Saying> visible(const QList<Saying>& sayings, Filter filter, const QString& search, SearchTexts* texts = nullptr);
 
 // The placeholder's title and message when nothing is listed.
 QString emptyTitle(bool hasSayings, Filter filter);

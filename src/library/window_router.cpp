@@ -13,9 +13,12 @@ const QString sectionKey = QStringLiteral("windowSection");
 QString WindowRouter::rawValue(Section section)
 {
     switch (section) {
-    case Section::sayings: return QStringLiteral("sayings");
-    case Section::collections: return QStringLiteral("collections");
-    case Section::settings: return QStringLiteral("settings");
+    case Section::sayings:
+        return QStringLiteral("sayings");
+    case Section::collections:
+        return QStringLiteral("collections");
+    case Section::settings:
+        return QStringLiteral("settings");
     }
     return {};
 }

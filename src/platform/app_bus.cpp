@@ -29,7 +29,8 @@ QString AppBus::interfaceName()
     return QStringLiteral("studio.velmora.quillet.App");
 }
 
-AppBus::AppBus(QDBusConnection connection, QObject* parent) : QObject(parent), connection_(std::move(connection)) {}
+AppBus::AppBus(QDBusConnection connection, QObject* parent) : QObject(parent), connection_(std::move(connection))
+{}
 
 AppBus::~AppBus()
 {

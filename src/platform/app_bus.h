@@ -30,9 +30,9 @@ public:
     ~AppBus() override;
 
     enum class Claim {
-        first,        // this copy runs the program
-        alreadyRuns,  // another copy of the same profile runs; hand the request over
-        failed,       // neither the bus name nor the lock file could be had
+        first,       // this copy runs the program
+        alreadyRuns, // another copy of the same profile runs; hand the request over
+        failed,      // neither the bus name nor the lock file could be had
     };
     // Owns the service name, or when that cannot be had a lock file in the runtime folder.
     Claim claim(const QString& profile);

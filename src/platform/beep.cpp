@@ -20,7 +20,8 @@ void beep()
         current()();
 }
 
-BeepOverride::BeepOverride(std::function<void()> beep) : previous_(std::exchange(current(), std::move(beep))) {}
+BeepOverride::BeepOverride(std::function<void()> beep) : previous_(std::exchange(current(), std::move(beep)))
+{}
 
 BeepOverride::~BeepOverride()
 {

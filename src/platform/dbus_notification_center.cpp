@@ -20,7 +20,10 @@ QString errorText(const QDBusMessage& reply)
     return reply.errorMessage().isEmpty() ? reply.errorName() : reply.errorMessage();
 }
 
-bool isReply(const QDBusMessage& reply) { return reply.type() == QDBusMessage::ReplyMessage; }
+bool isReply(const QDBusMessage& reply)
+{
+    return reply.type() == QDBusMessage::ReplyMessage;
+}
 
 } // namespace
 
@@ -73,13 +76,16 @@ void DBusNotificationCenter::notify(const NotificationRequest& request, bool bod
     };
     const QString& body = request.content.body;
 
-    QDBusMessage call = QDBusMessage::createMethodCall(serviceName, objectPath, interfaceName, QStringLiteral("Notify"));
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(serviceName, objectPath, interfaceName, QStringLiteral("Notify"));
     call << applicationName << uint(0) << QString() << request.content.title
          << (bodyIsMarkup ? body.toHtmlEscaped() : body) << actions << hints << -1;
     callAsync(connection_, call, this, [this, request, done = std::move(done)](const QDBusMessage& reply) {
-        if (!isReply(reply) || reply.arguments().isEmpty() || reply.arguments().constFirst().typeId() != QMetaType::UInt) {
+        if (!isReply(reply) || reply.arguments().isEmpty() ||
+            reply.arguments().constFirst().typeId() != QMetaType::UInt) {
             if (done)
-                done(isReply(reply) ? QStringLiteral("The notification server gave no notification id.") : errorText(reply));
+                done(isReply(reply) ? QStringLiteral("The notification server gave no notification id.")
+                                    : errorText(reply));
             return;
         }
         // The reply comes from the server that now holds the name: only it may answer for the id.
@@ -124,7 +130,7 @@ void DBusNotificationCenter::requestAuthorization(std::function<void(bool grante
 void DBusNotificationCenter::close(const Posted& posted)
 {
     if (!owner_->isOwner(posted.server))
-        return;  // a server that went away took its notifications with it
+        return; // a server that went away took its notifications with it
     QDBusMessage call =
         QDBusMessage::createMethodCall(posted.server, objectPath, interfaceName, QStringLiteral("CloseNotification"));
     call << posted.id;

@@ -40,7 +40,7 @@ private slots:
 
 private:
     struct Posted {
-        QString server;  // the unique name of the server that gave the id
+        QString server; // the unique name of the server that gave the id
         uint id = 0;
         NotificationRequest request;
     };
@@ -56,7 +56,7 @@ private:
     QDBusConnection connection_;
     BusNameOwner* owner_;
     QList<NotificationCategory> categories_;
-    QList<Posted> posted_;  // oldest first
+    QList<Posted> posted_; // oldest first
 };
 
 } // namespace quillet

@@ -27,12 +27,18 @@ constexpr int lockTimeoutMs = 3000;
 QString typeName(const UserDefaults::Value& value)
 {
     switch (value.index()) {
-    case 0: return QStringLiteral("bool");
-    case 1: return QStringLiteral("int");
-    case 2: return QStringLiteral("double");
-    case 3: return QStringLiteral("string");
-    case 4: return QStringLiteral("data");
-    default: return QStringLiteral("list");
+    case 0:
+        return QStringLiteral("bool");
+    case 1:
+        return QStringLiteral("int");
+    case 2:
+        return QStringLiteral("double");
+    case 3:
+        return QStringLiteral("string");
+    case 4:
+        return QStringLiteral("data");
+    default:
+        return QStringLiteral("list");
     }
 }
 
@@ -209,7 +215,8 @@ void FileUserDefaults::update(const QString& key, const std::optional<QJsonObjec
     if (writable && !alreadyThere) {
         QString error;
         if (!SafeFile::write(path_, json::write(next, json::Layout::pretty, json::Slashes::plain), &error))
-            qCCritical(lcPlatform, "Could not save the settings file %s: %s", qUtf8Printable(path_), qUtf8Printable(error));
+            qCCritical(lcPlatform, "Could not save the settings file %s: %s", qUtf8Printable(path_),
+                       qUtf8Printable(error));
     }
     adopt(next);
 }
@@ -224,7 +231,7 @@ void FileUserDefaults::adopt(const QJsonObject& next)
     }
     for (const QString& key : std::as_const(keys)) {
         if (arguments_.contains(key))
-            continue;  // the launch argument is what is seen under this key
+            continue; // the launch argument is what is seen under this key
         if (storedValue(previous, key) != storedValue(entries_, key))
             emit changed(key);
     }

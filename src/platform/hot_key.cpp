@@ -7,7 +7,8 @@
 
 namespace quillet {
 
-HotKey::HotKey(QObject* parent) : QObject(parent) {}
+HotKey::HotKey(QObject* parent) : QObject(parent)
+{}
 
 HotKey::~HotKey() = default;
 

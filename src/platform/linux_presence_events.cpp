@@ -68,17 +68,15 @@ LinuxPresenceEvents::Sources LinuxPresenceEvents::Sources::standard()
     return Sources{QDBusConnection::systemBus(), QDBusConnection::sessionBus(), QStringLiteral("/etc/localtime")};
 }
 
-LinuxPresenceEvents::LinuxPresenceEvents(QObject* parent) : LinuxPresenceEvents(Sources::standard(), parent) {}
+LinuxPresenceEvents::LinuxPresenceEvents(QObject* parent) : LinuxPresenceEvents(Sources::standard(), parent)
+{}
 
 LinuxPresenceEvents::LinuxPresenceEvents(const Sources& sources, QObject* parent)
-    : PresenceEvents(parent),
-      sources_(sources),
-      login_(new BusNameOwner(sources.systemBus, loginService, this)),
+    : PresenceEvents(parent), sources_(sources), login_(new BusNameOwner(sources.systemBus, loginService, this)),
       timedate_(new BusNameOwner(sources.systemBus, timedateService, this)),
       freedesktopScreenSaver_(new BusNameOwner(sources.sessionBus, freedesktopScreenSaver, this)),
       gnomeScreenSaver_(new BusNameOwner(sources.sessionBus, gnomeScreenSaver, this)),
-      localtimeWatcher_(new QFileSystemWatcher(this)),
-      dayTimer_(new RealtimeTimer(this))
+      localtimeWatcher_(new QFileSystemWatcher(this)), dayTimer_(new RealtimeTimer(this))
 {
     // Match rules name no sender: Qt would resolve a name with a blocking call. Each handler
     // checks the sender against the name's tracked owner instead.
@@ -120,13 +118,14 @@ LinuxPresenceEvents::~LinuxPresenceEvents() = default;
 
 bool LinuxPresenceEvents::isSettled() const
 {
-    return sessionAsked_ && login_->isKnown() && timedate_->isKnown() && freedesktopScreenSaver_->isKnown()
-        && gnomeScreenSaver_->isKnown();
+    return sessionAsked_ && login_->isKnown() && timedate_->isKnown() && freedesktopScreenSaver_->isKnown() &&
+           gnomeScreenSaver_->isKnown();
 }
 
 void LinuxPresenceEvents::findSession()
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(loginService, loginPath, loginManager, QStringLiteral("GetSessionByPID"));
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(loginService, loginPath, loginManager, QStringLiteral("GetSessionByPID"));
     call << uint(QCoreApplication::applicationPid());
     callAsync(sources_.systemBus, call, this, [this](const QDBusMessage& reply) {
         sessionAsked_ = true;
@@ -187,8 +186,8 @@ void LinuxPresenceEvents::timedatePropertiesChanged(const QDBusMessage& message)
 void LinuxPresenceEvents::checkZone()
 {
     // A replaced file drops out of the watch list; follow the new one.
-    if (!localtimeWatcher_->files().contains(sources_.localtimePath)
-        && (QFileInfo::exists(sources_.localtimePath) || QFileInfo(sources_.localtimePath).isSymLink()))
+    if (!localtimeWatcher_->files().contains(sources_.localtimePath) &&
+        (QFileInfo::exists(sources_.localtimePath) || QFileInfo(sources_.localtimePath).isSymLink()))
         localtimeWatcher_->addPath(sources_.localtimePath);
     const QString zone = zoneNameFrom(zoneOverride(), sources_.localtimePath);
     if (zone == zoneName_)

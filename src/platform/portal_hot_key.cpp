@@ -166,7 +166,8 @@ void PortalHotKey::fail(const QString& reason)
 {
     qCWarning(lcPlatform, "%s", qUtf8Printable(reason));
     for (auto it = requests_.cbegin(); it != requests_.cend(); ++it)
-        bus_.disconnect(owner_, it.key(), requestInterface, QStringLiteral("Response"), this, SLOT(onResponse(QDBusMessage)));
+        bus_.disconnect(owner_, it.key(), requestInterface, QStringLiteral("Response"), this,
+                        SLOT(onResponse(QDBusMessage)));
     requests_.clear();
     settle(State::failed, QString(), reason);
 }
@@ -180,9 +181,10 @@ void PortalHotKey::askVersion()
     call.setArguments({interface, QStringLiteral("version")});
     callAsync(bus_, call, this, [this](const QDBusMessage& reply) {
         if (reply.type() == QDBusMessage::ErrorMessage) {
-            fail(reasonLine(isMissingService(reply.errorName())
-                                ? QStringLiteral("no desktop portal answers on the session bus")
-                                : QStringLiteral("the desktop portal offers no global shortcuts (%1)").arg(reply.errorName())));
+            fail(reasonLine(
+                isMissingService(reply.errorName())
+                    ? QStringLiteral("no desktop portal answers on the session bus")
+                    : QStringLiteral("the desktop portal offers no global shortcuts (%1)").arg(reply.errorName())));
             return;
         }
         if (!reply.service().startsWith(QLatin1Char(':'))) {
@@ -284,7 +286,7 @@ void PortalHotKey::request(const QString& method, QVariantList arguments, Answer
     call.setArguments(arguments);
     callAsync(bus_, call, this, [this, expected, method](const QDBusMessage& reply) {
         if (!requests_.contains(expected))
-            return;  // answered already, or given up
+            return; // answered already, or given up
         if (reply.type() == QDBusMessage::ErrorMessage) {
             fail(reasonLine(reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.UnknownMethod")
                                 ? QStringLiteral("the desktop portal offers no global shortcuts")
@@ -302,7 +304,8 @@ void PortalHotKey::request(const QString& method, QVariantList arguments, Answer
 
 void PortalHotKey::listen(const QString& requestPath)
 {
-    bus_.connect(owner_, requestPath, requestInterface, QStringLiteral("Response"), this, SLOT(onResponse(QDBusMessage)));
+    bus_.connect(owner_, requestPath, requestInterface, QStringLiteral("Response"), this,
+                 SLOT(onResponse(QDBusMessage)));
 }
 
 void PortalHotKey::onResponse(const QDBusMessage& message)
@@ -310,7 +313,8 @@ void PortalHotKey::onResponse(const QDBusMessage& message)
     if (message.service() != owner_ || !requests_.contains(message.path()))
         return;
     const Answer answer = requests_.take(message.path());
-    bus_.disconnect(owner_, message.path(), requestInterface, QStringLiteral("Response"), this, SLOT(onResponse(QDBusMessage)));
+    bus_.disconnect(owner_, message.path(), requestInterface, QStringLiteral("Response"), this,
+                    SLOT(onResponse(QDBusMessage)));
     if (message.signature() != QLatin1String("ua{sv}")) {
         fail(reasonLine(QStringLiteral("the desktop portal's answer could not be read")));
         return;
@@ -334,7 +338,8 @@ void PortalHotKey::onActivated(const QDBusMessage& message)
 void PortalHotKey::onShortcutsChanged(const QDBusMessage& message)
 {
     // The user gave the shortcut other keys in the desktop's settings.
-    if (message.service() != owner_ || session_.isEmpty() || !isRegistered() || message.signature() != QLatin1String("oa(sa{sv})"))
+    if (message.service() != owner_ || session_.isEmpty() || !isRegistered() ||
+        message.signature() != QLatin1String("oa(sa{sv})"))
         return;
     const QList<QVariant> arguments = message.arguments();
     if (objectPathOf(arguments.at(0)) != session_)

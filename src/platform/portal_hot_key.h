@@ -20,17 +20,18 @@ class PortalHotKey : public HotKey {
     Q_OBJECT
 public:
     struct Shortcut {
-        QString id;           // the shortcut's name within our session
-        QString description;  // what it does, shown by the desktop
-        QString trigger;      // the keys we prefer, as the portal writes them ("SUPER+SHIFT+k")
-        QString text;         // how we name those keys
+        QString id;          // the shortcut's name within our session
+        QString description; // what it does, shown by the desktop
+        QString trigger;     // the keys we prefer, as the portal writes them ("SUPER+SHIFT+k")
+        QString text;        // how we name those keys
     };
 
     static inline const QString service = QStringLiteral("org.freedesktop.portal.Desktop");
     static inline const QString path = QStringLiteral("/org/freedesktop/portal/desktop");
     static inline const QString interface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
 
-    PortalHotKey(const QDBusConnection& bus, Shortcut shortcut, std::function<void()> action, QObject* parent = nullptr);
+    PortalHotKey(const QDBusConnection& bus, Shortcut shortcut, std::function<void()> action,
+                 QObject* parent = nullptr);
     // The add shortcut (`HotKey::addShortcutTrigger`, named `HotKey::addShortcutText`).
     static std::unique_ptr<PortalHotKey> forAddShortcut(const QDBusConnection& bus, const QString& description,
                                                         std::function<void()> action);
@@ -58,9 +59,9 @@ private:
     QDBusConnection bus_;
     Shortcut shortcut_;
     std::function<void()> action_;
-    QString owner_;    // the portal's unique name
-    QString session_;  // the session's object path, once created
-    QHash<QString, Answer> requests_;  // by request object path
+    QString owner_;                   // the portal's unique name
+    QString session_;                 // the session's object path, once created
+    QHash<QString, Answer> requests_; // by request object path
 };
 
 } // namespace quillet

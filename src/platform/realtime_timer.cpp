@@ -20,7 +20,7 @@ itimerspec absoluteSpec(Date at)
     itimerspec spec{};
     double unixSeconds = at.secondsSince1970();
     if (!std::isfinite(unixSeconds) || unixSeconds < 1)
-        unixSeconds = 1;  // zero would disarm; anything in the past fires at once
+        unixSeconds = 1; // zero would disarm; anything in the past fires at once
     const double whole = std::floor(unixSeconds);
     spec.it_value.tv_sec = static_cast<time_t>(whole);
     spec.it_value.tv_nsec = static_cast<long>((unixSeconds - whole) * 1e9);

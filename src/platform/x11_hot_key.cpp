@@ -38,7 +38,7 @@ constexpr uint16_t modifierBits = 0xff;
 struct Grab {
     xcb_window_t root;
     xcb_keycode_t keycode;
-    uint16_t modifiers;  // the combination's modifiers with one of the lock variants
+    uint16_t modifiers; // the combination's modifiers with one of the lock variants
 
     friend bool operator==(const Grab&, const Grab&) = default;
 };
@@ -226,7 +226,8 @@ QString X11HotKey::grab(QKeyCombination combination, std::function<void()> actio
                              : QStringLiteral("the shortcut");
     // In a Wayland session an X grab only sees keys while an X window has the focus.
     if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        return QStringLiteral("this is a Wayland session, where a program cannot grab a shortcut for the whole desktop.");
+        return QStringLiteral(
+            "this is a Wayland session, where a program cannot grab a shortcut for the whole desktop.");
     xcb_connection_t* connection = x11Connection();
     if (!connection)
         return QStringLiteral("there is no connection to an X server.");

@@ -15,7 +15,8 @@ class X11HotKey : public HotKey {
     Q_OBJECT
 public:
     // Letters and digits with any of Shift, Control, Alt and Meta (Super); `text` names them.
-    X11HotKey(QKeyCombination combination, const QString& text, std::function<void()> action, QObject* parent = nullptr);
+    X11HotKey(QKeyCombination combination, const QString& text, std::function<void()> action,
+              QObject* parent = nullptr);
     // Releases the grab (unless another hot key of this program holds the same combination).
     ~X11HotKey() override;
 
@@ -23,7 +24,7 @@ private:
     // Empty when the combination is held, else the cause in words.
     QString grab(QKeyCombination combination, std::function<void()> action);
 
-    quint32 id_ = 0;  // 0: not registered
+    quint32 id_ = 0; // 0: not registered
 };
 
 } // namespace quillet

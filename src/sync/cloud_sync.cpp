@@ -30,7 +30,8 @@ QString CloudSync::Status::words(const std::function<QString(Date)>& relativeDat
     case Kind::noAccount:
         return CloudSync::tr("Sign in to your sync server and your list will follow you.");
     case Kind::heldBack:
-        return CloudSync::tr("Your list here couldn't be read, so nothing is being sent, to keep your other devices safe.");
+        return CloudSync::tr(
+            "Your list here couldn't be read, so nothing is being sent, to keep your other devices safe.");
     case Kind::working:
         return CloudSync::tr("Catching up with your other devices.");
     }
@@ -56,8 +57,8 @@ CloudSync::CloudSync(SayingModel& model, const QString& folder, UserDefaults& de
             return;
         const RecordID id{uuidText(change.id), zoneID()};
         self->queue({change.kind == SayingStore::Change::Kind::saved
-                          ? SyncEngine::PendingRecordZoneChange::saveRecord(id)
-                          : SyncEngine::PendingRecordZoneChange::deleteRecord(id)});
+                         ? SyncEngine::PendingRecordZoneChange::saveRecord(id)
+                         : SyncEngine::PendingRecordZoneChange::deleteRecord(id)});
     };
     model_.collections().onChange = [self] {
         if (self)
@@ -72,8 +73,8 @@ CloudSync::CloudSync(SayingModel& model, const QString& folder, UserDefaults& de
             return;
         const RecordID id{change.id, zoneID()};
         self->queue({change.kind == CollectionStore::AddedChange::Kind::saved
-                          ? SyncEngine::PendingRecordZoneChange::saveRecord(id)
-                          : SyncEngine::PendingRecordZoneChange::deleteRecord(id)});
+                         ? SyncEngine::PendingRecordZoneChange::saveRecord(id)
+                         : SyncEngine::PendingRecordZoneChange::deleteRecord(id)});
     };
 }
 

@@ -63,7 +63,8 @@ public:
         QString words(const std::function<QString(Date)>& relativeDate) const;
 
     private:
-        explicit Status(Kind kind, Date date = {}, QString text = {}) : kind_(kind), date_(date), text_(std::move(text)) {}
+        explicit Status(Kind kind, Date date = {}, QString text = {}) : kind_(kind), date_(date), text_(std::move(text))
+        {}
 
         Kind kind_;
         Date date_;
@@ -117,8 +118,8 @@ public:
 
     // The engine's delegate.
     void handleEvent(const SyncEngine::Event& event, SyncEngine& syncEngine) override;
-    std::optional<SyncEngine::RecordZoneChangeBatch> nextRecordZoneChangeBatch(
-        const SyncEngine::SendChangesContext& context, SyncEngine& syncEngine) override;
+    std::optional<SyncEngine::RecordZoneChangeBatch>
+    nextRecordZoneChangeBatch(const SyncEngine::SendChangesContext& context, SyncEngine& syncEngine) override;
 
     // With an engine attached, starts a catch-up on the next turn of the event loop; otherwise nothing.
     void fetchNow();

@@ -39,8 +39,8 @@ void CloudSync::handleEvent(const SyncEngine::Event& event, SyncEngine& syncEngi
             fetchFailed_ = true;
             qCWarning(lcSync, "Fetching the changes failed: %s", qUtf8Printable(zoneFetched->error->description));
         }
-    } else if (std::holds_alternative<Engine::DidFetchChanges>(event)
-               || std::holds_alternative<Engine::DidSendChanges>(event)) {
+    } else if (std::holds_alternative<Engine::DidFetchChanges>(event) ||
+               std::holds_alternative<Engine::DidSendChanges>(event)) {
         if (engine_ && isSettled(syncEngine))
             setStatus(Status::upToDate(clock::now()));
     }
@@ -48,8 +48,8 @@ void CloudSync::handleEvent(const SyncEngine::Event& event, SyncEngine& syncEngi
 
 bool CloudSync::isSettled(const SyncEngine& syncEngine) const
 {
-    return syncEngine.state().pendingRecordZoneChanges().isEmpty()
-        && syncEngine.state().pendingDatabaseChanges().isEmpty() && !sendFailed_ && !fetchFailed_;
+    return syncEngine.state().pendingRecordZoneChanges().isEmpty() &&
+           syncEngine.state().pendingDatabaseChanges().isEmpty() && !sendFailed_ && !fetchFailed_;
 }
 
 void CloudSync::accountChanged(const SyncEngine::AccountChange& change)
@@ -145,16 +145,15 @@ void CloudSync::sent(const SyncEngine::SentRecordZoneChanges& changes)
         memory_.keep(systemFields_);
 }
 
-std::optional<SyncEngine::RecordZoneChangeBatch> CloudSync::nextRecordZoneChangeBatch(
-    const SyncEngine::SendChangesContext& context, SyncEngine& syncEngine)
+std::optional<SyncEngine::RecordZoneChangeBatch>
+CloudSync::nextRecordZoneChangeBatch(const SyncEngine::SendChangesContext& context, SyncEngine& syncEngine)
 {
     QList<Engine::PendingRecordZoneChange> changes;
     for (const Engine::PendingRecordZoneChange& change : syncEngine.state().pendingRecordZoneChanges()) {
         if (context.options.scope.contains(change))
             changes.append(change);
     }
-    return Engine::RecordZoneChangeBatch::make(changes,
-                                               [&](const RecordID& id) { return record(id, syncEngine); });
+    return Engine::RecordZoneChangeBatch::make(changes, [&](const RecordID& id) { return record(id, syncEngine); });
 }
 
 } // namespace quillet

@@ -35,9 +35,9 @@ QJsonArray recordChangesJson(const QList<PendingRecordZoneChange>& changes)
     QJsonArray array;
     for (const PendingRecordZoneChange& change : changes) {
         QJsonObject object = zoneJson(change.recordID.zoneID);
-        object.insert(QStringLiteral("kind"),
-                      change.kind == PendingRecordZoneChange::Kind::saveRecord ? QStringLiteral("saveRecord")
-                                                                               : QStringLiteral("deleteRecord"));
+        object.insert(QStringLiteral("kind"), change.kind == PendingRecordZoneChange::Kind::saveRecord
+                                                  ? QStringLiteral("saveRecord")
+                                                  : QStringLiteral("deleteRecord"));
         object.insert(QStringLiteral("recordName"), change.recordID.recordName);
         array.append(object);
     }
@@ -67,14 +67,16 @@ std::optional<PendingRecordZoneChange> recordChangeFromJson(const QJsonValue& va
     const auto kind = reader.string(u"kind");
     const auto name = reader.string(u"recordName");
     const auto zone = zoneFromJson(reader);
-    if (!reader.failed() && (!name || (kind != QLatin1StringView("saveRecord") && kind != QLatin1StringView("deleteRecord"))))
+    if (!reader.failed() &&
+        (!name || (kind != QLatin1StringView("saveRecord") && kind != QLatin1StringView("deleteRecord"))))
         reader.fail(QStringLiteral("A pending record change has no known kind or no record name."));
     if (reader.failed()) {
         *error = reader.error();
         return std::nullopt;
     }
     const RecordID id{*name, *zone};
-    return *kind == QLatin1StringView("saveRecord") ? PendingRecordZoneChange::saveRecord(id) : PendingRecordZoneChange::deleteRecord(id);
+    return *kind == QLatin1StringView("saveRecord") ? PendingRecordZoneChange::saveRecord(id)
+                                                    : PendingRecordZoneChange::deleteRecord(id);
 }
 
 std::optional<PendingDatabaseChange> databaseChangeFromJson(const QJsonValue& value, QString* error)
@@ -93,7 +95,7 @@ std::optional<PendingDatabaseChange> databaseChangeFromJson(const QJsonValue& va
         return std::nullopt;
     }
     return *kind == QLatin1StringView("saveZone") ? PendingDatabaseChange::saveZone(RecordZone{*zone})
-                                : PendingDatabaseChange::deleteZone(*zone);
+                                                  : PendingDatabaseChange::deleteZone(*zone);
 }
 
 template <typename T>
@@ -126,7 +128,7 @@ QByteArray SyncEngine::State::Serialization::toJson() const
 }
 
 std::optional<SyncEngine::State::Serialization> SyncEngine::State::Serialization::fromJson(const QByteArray& data,
-                                                                                          QString* error)
+                                                                                           QString* error)
 {
     QString problem;
     const auto fail = [&](const QString& reason) -> std::optional<Serialization> {
@@ -149,7 +151,8 @@ std::optional<SyncEngine::State::Serialization> SyncEngine::State::Serialization
         return fail(QStringLiteral("The saved state lacks a part."));
 
     Serialization value;
-    const auto decoded = QByteArray::fromBase64Encoding(engineData->toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded =
+        QByteArray::fromBase64Encoding(engineData->toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         return fail(QStringLiteral("The engine's data is not base64."));
     value.engineData = *decoded;
@@ -170,10 +173,8 @@ std::optional<SyncEngine::State::Serialization> SyncEngine::State::Serialization
 
 SyncEngine::State::State(const Serialization& serialization)
     : recordZoneChanges_(serialization.pendingRecordZoneChanges),
-      databaseChanges_(serialization.pendingDatabaseChanges),
-      engineData_(serialization.engineData)
-{
-}
+      databaseChanges_(serialization.pendingDatabaseChanges), engineData_(serialization.engineData)
+{}
 
 void SyncEngine::State::add(const QList<PendingRecordZoneChange>& changes)
 {
@@ -255,9 +256,9 @@ bool SyncEngine::Scope::contains(const RecordZoneID& zoneID) const
     return false;
 }
 
-std::optional<SyncEngine::RecordZoneChangeBatch> SyncEngine::RecordZoneChangeBatch::make(
-    const QList<PendingRecordZoneChange>& pendingChanges,
-    const std::function<std::optional<Record>(const RecordID&)>& recordProvider)
+std::optional<SyncEngine::RecordZoneChangeBatch>
+SyncEngine::RecordZoneChangeBatch::make(const QList<PendingRecordZoneChange>& pendingChanges,
+                                        const std::function<std::optional<Record>(const RecordID&)>& recordProvider)
 {
     RecordZoneChangeBatch batch;
     for (const PendingRecordZoneChange& change : pendingChanges) {
@@ -274,8 +275,7 @@ std::optional<SyncEngine::RecordZoneChangeBatch> SyncEngine::RecordZoneChangeBat
 
 SyncEngine::SyncEngine(const std::optional<State::Serialization>& saved, QObject* parent)
     : QObject(parent), state_(saved ? State(*saved) : State())
-{
-}
+{}
 
 bool SyncEngine::isPassing(int code)
 {

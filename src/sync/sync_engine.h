@@ -187,9 +187,9 @@ public:
 
         // The batch of the pending changes: for each save the provider's record (a save it gives
         // none for is left out), each delete as it is. Nothing when that leaves nothing to send.
-        static std::optional<RecordZoneChangeBatch> make(
-            const QList<PendingRecordZoneChange>& pendingChanges,
-            const std::function<std::optional<Record>(const RecordID&)>& recordProvider);
+        static std::optional<RecordZoneChangeBatch>
+        make(const QList<PendingRecordZoneChange>& pendingChanges,
+             const std::function<std::optional<Record>(const RecordID&)>& recordProvider);
     };
 
     // The events, each with what it carries.
@@ -249,9 +249,8 @@ public:
     struct DidSendChanges {};
 
     using Event = std::variant<StateUpdate, AccountChange, FetchedDatabaseChanges, FetchedRecordZoneChanges,
-                               SentDatabaseChanges, SentRecordZoneChanges, WillFetchChanges,
-                               WillFetchRecordZoneChanges, DidFetchRecordZoneChanges, DidFetchChanges,
-                               WillSendChanges, DidSendChanges>;
+                               SentDatabaseChanges, SentRecordZoneChanges, WillFetchChanges, WillFetchRecordZoneChanges,
+                               DidFetchRecordZoneChanges, DidFetchChanges, WillSendChanges, DidSendChanges>;
 
     explicit SyncEngine(const std::optional<State::Serialization>& saved = std::nullopt, QObject* parent = nullptr);
 
@@ -279,11 +278,11 @@ public:
 
     virtual void handleEvent(const SyncEngine::Event& event, SyncEngine& syncEngine) = 0;
     // The next records to send, among the pending changes inside the context's scope.
-    virtual std::optional<SyncEngine::RecordZoneChangeBatch> nextRecordZoneChangeBatch(
-        const SyncEngine::SendChangesContext& context, SyncEngine& syncEngine) = 0;
+    virtual std::optional<SyncEngine::RecordZoneChangeBatch>
+    nextRecordZoneChangeBatch(const SyncEngine::SendChangesContext& context, SyncEngine& syncEngine) = 0;
     // What the next fetch covers; by default what the engine proposes.
-    virtual SyncEngine::FetchChangesContext::Options nextFetchChangesOptions(
-        const SyncEngine::FetchChangesContext& context, SyncEngine& syncEngine)
+    virtual SyncEngine::FetchChangesContext::Options
+    nextFetchChangesOptions(const SyncEngine::FetchChangesContext& context, SyncEngine& syncEngine)
     {
         Q_UNUSED(syncEngine);
         return context.options;

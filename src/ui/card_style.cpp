@@ -8,10 +8,22 @@
 
 namespace quillet::CardStyle {
 
-QColor top() { return QColor::fromRgbF(0.145f, 0.208f, 0.282f); }
-QColor bottom() { return QColor::fromRgbF(0.071f, 0.102f, 0.141f); }
-QColor glow() { return QColor::fromRgbF(0.87f, 0.45f, 0.2f); }
-QColor cream() { return QColor::fromRgbF(1.0f, 0.914f, 0.812f); }
+QColor top()
+{
+    return QColor::fromRgbF(0.145f, 0.208f, 0.282f);
+}
+QColor bottom()
+{
+    return QColor::fromRgbF(0.071f, 0.102f, 0.141f);
+}
+QColor glow()
+{
+    return QColor::fromRgbF(0.87f, 0.45f, 0.2f);
+}
+QColor cream()
+{
+    return QColor::fromRgbF(1.0f, 0.914f, 0.812f);
+}
 
 void paintGround(QPainter& painter)
 {

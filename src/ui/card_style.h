@@ -8,8 +8,8 @@ class QPainter;
 // 540 by 540 points with a warm glow near its top right, and the colours drawn on it.
 namespace quillet::CardStyle {
 
-inline constexpr int side = 540;    // points
-inline constexpr int padding = 48;  // around the card's column
+inline constexpr int side = 540;   // points
+inline constexpr int padding = 48; // around the card's column
 
 // sRGB colours: the ground from top to bottom, the warm glow, and the cream of the quieter texts.
 QColor top();

@@ -16,7 +16,7 @@ namespace quillet {
 
 namespace {
 
-constexpr double arrowSide = 9;  // the arrow at caption2 size, semibold
+constexpr double arrowSide = 9; // the arrow at caption2 size, semibold
 
 QFont callout()
 {
@@ -130,7 +130,8 @@ void SayingLink::paintEvent(QPaintEvent*)
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
 }
 
-CreditLine::CreditLine(const Saying& saying, QWidget* parent) : FirstThatFits(arrangementsOf(saying), parent) {}
+CreditLine::CreditLine(const Saying& saying, QWidget* parent) : FirstThatFits(arrangementsOf(saying), parent)
+{}
 
 bool CreditLine::hasContent(const Saying& saying)
 {

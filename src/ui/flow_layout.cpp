@@ -133,8 +133,7 @@ QSize FlowLayout::sizeHint() const
 {
     const QMargins margins = contentsMargins();
     const QSizeF size = sizeThatFits(std::nullopt, idealSizes(visibleItems()), spacing_);
-    return QSize(int(std::ceil(size.width())), int(std::ceil(size.height())))
-        .grownBy(margins);
+    return QSize(int(std::ceil(size.width())), int(std::ceil(size.height()))).grownBy(margins);
 }
 
 QSize FlowLayout::minimumSize() const

@@ -22,9 +22,9 @@ class FlowLayout : public QLayout {
 
 public:
     struct Row {
-        QList<int> indices;  // positions of the row's children in the child list
-        double width = 0;    // the children's widths and one spacing between each two neighbours
-        double height = 0;   // the tallest child's height
+        QList<int> indices; // positions of the row's children in the child list
+        double width = 0;   // the children's widths and one spacing between each two neighbours
+        double height = 0;  // the tallest child's height
 
         friend bool operator==(const Row&, const Row&) = default;
     };

@@ -75,10 +75,7 @@ bool isReturn(const QKeyEvent* key)
 
 SayingFields::SayingFields(DraftBinding draft, QStringList knownThemes, std::function<void()> onSubmit,
                            UserDefaults& standard, QWidget* parent)
-    : QWidget(parent),
-      draft_(std::move(draft)),
-      knownThemes_(std::move(knownThemes)),
-      onSubmit_(std::move(onSubmit)),
+    : QWidget(parent), draft_(std::move(draft)), knownThemes_(std::move(knownThemes)), onSubmit_(std::move(onSubmit)),
       standard_(standard)
 {
     auto* body = new QVBoxLayout(this);
@@ -119,9 +116,8 @@ QWidget* SayingFields::makeSayingSection()
         if (onSubmit_)
             onSubmit_();
     };
-    connect(text, &QTextEdit::textChanged, this, [this, text] {
-        edit([&](SayingDraft& d) { d.text = text->text(); });
-    });
+    connect(text, &QTextEdit::textChanged, this,
+            [this, text] { edit([&](SayingDraft& d) { d.text = text->text(); }); });
     text->installEventFilter(this);
     text_ = text;
     textBox_ = new FieldBox(text);
@@ -143,10 +139,10 @@ QWidget* SayingFields::makeCreditSection()
     if (at < 0) {
         html = sentence.toHtmlEscaped();
     } else {
-        html = sentence.left(at).toHtmlEscaped()
-             + QStringLiteral("<span style=\"font-weight:400; color:%1\">%2</span>")
-                   .arg(solidSecondary(palette()).name(), aside.toHtmlEscaped())
-             + sentence.mid(at + 2).toHtmlEscaped();
+        html = sentence.left(at).toHtmlEscaped() +
+               QStringLiteral("<span style=\"font-weight:400; color:%1\">%2</span>")
+                   .arg(solidSecondary(palette()).name(), aside.toHtmlEscaped()) +
+               sentence.mid(at + 2).toHtmlEscaped();
     }
     auto* title = new QLabel;
     title->setTextFormat(Qt::RichText);
@@ -159,9 +155,8 @@ QWidget* SayingFields::makeCreditSection()
     credit_->setPlaceholderText(tr("A person, a book, yourself"));
     credit_->setAccessibleName(tr("Credit"));
     credit_->installEventFilter(this);
-    connect(credit_, &QLineEdit::textEdited, this, [this](const QString& value) {
-        edit([&](SayingDraft& d) { d.credit = value; });
-    });
+    connect(credit_, &QLineEdit::textEdited, this,
+            [this](const QString& value) { edit([&](SayingDraft& d) { d.credit = value; }); });
     column->addWidget(credit_);
     return section;
 }
@@ -170,7 +165,8 @@ QWidget* SayingFields::makeRatingSection()
 {
     auto* section = new QWidget;
     auto* column = sectionColumn(section, 2);
-    column->addWidget(label(tr("How much does it mean to you?"), Styles::font(Styles::TextStyle::callout, QFont::Medium)));
+    column->addWidget(
+        label(tr("How much does it mean to you?"), Styles::font(Styles::TextStyle::callout, QFont::Medium)));
 
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
@@ -250,15 +246,15 @@ QWidget* SayingFields::makeMorePanel()
         field->setAccessibleName(title);
         field->setPlaceholderText(prompt);
         field->installEventFilter(this);
-        connect(field, &QLineEdit::textEdited, this, [this, store](const QString& value) {
-            edit([&](SayingDraft& d) { store(d, value); });
-        });
+        connect(field, &QLineEdit::textEdited, this,
+                [this, store](const QString& value) { edit([&](SayingDraft& d) { store(d, value); }); });
         return field;
     };
     work_ = lineField("work", tr("From"), tr("The book, poem or speech"),
                       [](SayingDraft& d, const QString& v) { d.work = v; });
     addRow(1, tr("From"), work_, work_->sizeHint().height());
-    link_ = lineField("link", tr("Link"), tr("Where you found it"), [](SayingDraft& d, const QString& v) { d.link = v; });
+    link_ =
+        lineField("link", tr("Link"), tr("Where you found it"), [](SayingDraft& d, const QString& v) { d.link = v; });
     addRow(2, tr("Link"), link_, link_->sizeHint().height());
 
     addRow(3, tr("Themes"), makeThemePicker(), 24);
@@ -267,9 +263,8 @@ QWidget* SayingFields::makeMorePanel()
     note->setObjectName(QStringLiteral("note"));
     note->setAccessibleName(tr("Note"));
     note->setPlaceholderText(tr("Why it matters to you, or where you heard it"));
-    connect(note, &QTextEdit::textChanged, this, [this, note] {
-        edit([&](SayingDraft& d) { d.note = note->text(); });
-    });
+    connect(note, &QTextEdit::textChanged, this,
+            [this, note] { edit([&](SayingDraft& d) { d.note = note->text(); }); });
     note_ = note;
     addRow(4, tr("Note"), note, note->firstLineHeight());
 
@@ -407,7 +402,8 @@ void SayingFields::showThemes(const SayingDraft& draft)
 void SayingFields::toggleTheme(const QString& theme)
 {
     edit([&](SayingDraft& d) {
-        const bool isOn = std::any_of(d.themes.cbegin(), d.themes.cend(), [&](const QString& t) { return sameTheme(t, theme); });
+        const bool isOn =
+            std::any_of(d.themes.cbegin(), d.themes.cend(), [&](const QString& t) { return sameTheme(t, theme); });
         if (isOn)
             d.themes.removeIf([&](const QString& t) { return sameTheme(t, theme); });
         else
@@ -425,7 +421,8 @@ void SayingFields::addTheme()
 {
     const QString theme = text::trimmed(newTheme_->text());
     const SayingDraft draft = draft_.get ? draft_.get() : SayingDraft();
-    const bool known = std::any_of(draft.themes.cbegin(), draft.themes.cend(), [&](const QString& t) { return sameTheme(t, theme); });
+    const bool known =
+        std::any_of(draft.themes.cbegin(), draft.themes.cend(), [&](const QString& t) { return sameTheme(t, theme); });
     if (!theme.isEmpty() && !known)
         edit([&](SayingDraft& d) { d.themes.append(theme); });
     newTheme_->clear();

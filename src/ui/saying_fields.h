@@ -87,11 +87,11 @@ private:
     QWidget* themes_ = nullptr;
     FlowLayout* themeFlow_ = nullptr;
     QList<QWidget*> themeChips_;
-    QStringList shownChoices_;  // the chips as last built, with their on states
+    QStringList shownChoices_; // the chips as last built, with their on states
     QList<bool> shownOn_;
     QWidget* newThemeButton_ = nullptr;
     QLineEdit* newTheme_ = nullptr;
-    bool showing_ = false;  // the controls are being set from the draft
+    bool showing_ = false; // the controls are being set from the draft
 };
 
 } // namespace quillet

@@ -145,8 +145,8 @@ QSize DisclosureButton::sizeHint() const
 {
     const QFontMetrics plain(font());
     const QFontMetrics bold(titleFont());
-    const int width = chevronSide() + disclosureGap + bold.horizontalAdvance(title()) + disclosureGap
-                    + plain.horizontalAdvance(aside());
+    const int width = chevronSide() + disclosureGap + bold.horizontalAdvance(title()) + disclosureGap +
+                      plain.horizontalAdvance(aside());
     return {width, std::max(plain.height(), bold.height()) + 4};
 }
 

@@ -65,7 +65,8 @@ QString SayingPictureCard::fileName(const Saying& saying)
     return name + extension;
 }
 
-SayingPictureCard::SayingPictureCard(Saying saying) : saying_(std::move(saying)) {}
+SayingPictureCard::SayingPictureCard(Saying saying) : saying_(std::move(saying))
+{}
 
 QString SayingPictureCard::creditLine() const
 {

@@ -14,8 +14,8 @@ namespace quillet {
 // points on the ground every card shares, and is painted the same whatever the desktop's appearance.
 class SayingPictureCard {
 public:
-    static constexpr int side = CardStyle::side;        // points
-    static constexpr int padding = CardStyle::padding;  // around the column
+    static constexpr int side = CardStyle::side;       // points
+    static constexpr int padding = CardStyle::padding; // around the column
     // The web address in the footer.
     static QString footerAddress();
 

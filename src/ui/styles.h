@@ -8,9 +8,9 @@ namespace quillet::Styles {
 
 // The text styles the views are described in. Sizes are points, drawn as logical pixels.
 enum class TextStyle {
-    callout,   // 12
-    caption,   // 10
-    caption2,  // 10
+    callout,  // 12
+    caption,  // 10
+    caption2, // 10
 };
 
 double pointSize(TextStyle style);

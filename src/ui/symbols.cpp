@@ -17,7 +17,8 @@ QImage image(const QString& name, QSizeF size, const QColor& color, qreal device
     QSvgRenderer renderer(path(name));
     if (!renderer.isValid() || size.isEmpty())
         return {};
-    const QSize pixels(int(std::ceil(size.width() * devicePixelRatio)), int(std::ceil(size.height() * devicePixelRatio)));
+    const QSize pixels(int(std::ceil(size.width() * devicePixelRatio)),
+                       int(std::ceil(size.height() * devicePixelRatio)));
     QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);

@@ -53,7 +53,8 @@ std::optional<QString> formatted(Date moment, const Calendar& calendar, const ch
 {
     UErrorCode status = U_ZERO_ERROR;
     const icu::Locale locale = currentLocale();
-    std::unique_ptr<icu::DateTimePatternGenerator> generator(icu::DateTimePatternGenerator::createInstance(locale, status));
+    std::unique_ptr<icu::DateTimePatternGenerator> generator(
+        icu::DateTimePatternGenerator::createInstance(locale, status));
     if (U_FAILURE(status))
         return std::nullopt;
     // Keep the skeleton's two-digit hour rather than the locale's usual one-digit form.
@@ -134,7 +135,9 @@ QString time(Date moment, const Calendar& calendar)
         return *text;
     const auto local = localTime(moment, calendar);
     const date::hh_mm_ss clock{local - date::floor<date::days>(local)};
-    return QStringLiteral("%1:%2").arg(clock.hours().count(), 2, 10, QLatin1Char('0')).arg(clock.minutes().count(), 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1:%2")
+        .arg(clock.hours().count(), 2, 10, QLatin1Char('0'))
+        .arg(clock.minutes().count(), 2, 10, QLatin1Char('0'));
 }
 
 QString weekday(Date moment, const Calendar& calendar)
@@ -153,7 +156,8 @@ QString relativeDate(Date moment, Date now, const Calendar& calendar)
 
     const date::year_month_day first{date::floor<date::days>(from)};
     const date::year_month_day last{date::floor<date::days>(to)};
-    int months = (int(last.year()) - int(first.year())) * 12 + int(unsigned(last.month())) - int(unsigned(first.month()));
+    int months =
+        (int(last.year()) - int(first.year())) * 12 + int(unsigned(last.month())) - int(unsigned(first.month()));
     if (months > 0 && addingMonths(from, months) > to)
         --months;
     const long long rest = (to - addingMonths(from, months)).count();
@@ -213,19 +217,22 @@ QString upcoming(const Schedule::Upcoming& upcoming, const Calendar& calendar, D
             return Text::tr("Your next saying arrives today at %1").arg(time(*moment, calendar));
         if (tomorrow)
             return Text::tr("Your next saying arrives tomorrow at %1").arg(time(*moment, calendar));
-        return Text::tr("Your next saying arrives on %1 at %2").arg(weekday(*moment, calendar), time(*moment, calendar));
+        return Text::tr("Your next saying arrives on %1 at %2")
+            .arg(weekday(*moment, calendar), time(*moment, calendar));
     case Schedule::Upcoming::Kind::firstVisit:
         if (today)
             return Text::tr("Your next saying arrives the first time you open your computer today");
         if (tomorrow)
             return Text::tr("Your next saying arrives the first time you open your computer tomorrow");
-        return Text::tr("Your next saying arrives the first time you open your computer on %1").arg(weekday(*moment, calendar));
+        return Text::tr("Your next saying arrives the first time you open your computer on %1")
+            .arg(weekday(*moment, calendar));
     case Schedule::Upcoming::Kind::whenBack:
         if (today)
             return Text::tr("A fresh saying arrives each time you come back to your computer");
         if (tomorrow)
             return Text::tr("Your next saying arrives when you come back to your computer tomorrow");
-        return Text::tr("Your next saying arrives when you come back to your computer on %1").arg(weekday(*moment, calendar));
+        return Text::tr("Your next saying arrives when you come back to your computer on %1")
+            .arg(weekday(*moment, calendar));
     case Schedule::Upcoming::Kind::paused:
         break;
     }

@@ -4,7 +4,8 @@
 
 namespace quillet {
 
-QuilletWidgetBundle::QuilletWidgetBundle() : saying_(&SharedFolder::url) {}
+QuilletWidgetBundle::QuilletWidgetBundle() : saying_(&SharedFolder::url)
+{}
 
 QList<const WidgetKit::Widget*> QuilletWidgetBundle::widgets() const
 {

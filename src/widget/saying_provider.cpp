@@ -21,7 +21,8 @@ WidgetSnapshot emptySnapshot()
 
 } // namespace
 
-SayingProvider::SayingProvider(FolderLocator folder) : folder_(std::move(folder)) {}
+SayingProvider::SayingProvider(FolderLocator folder) : folder_(std::move(folder))
+{}
 
 WidgetSnapshot SayingProvider::snapshot() const
 {
@@ -35,8 +36,9 @@ WidgetSnapshot SayingProvider::snapshot() const
     std::optional<WidgetSnapshot> snapshot = WidgetSnapshot::fromData(file.bytes);
     if (!snapshot)
         return emptySnapshot();
-    std::stable_sort(snapshot->upcoming.begin(), snapshot->upcoming.end(),
-                     [](const WidgetSnapshot::Arrival& a, const WidgetSnapshot::Arrival& b) { return a.date < b.date; });
+    std::stable_sort(
+        snapshot->upcoming.begin(), snapshot->upcoming.end(),
+        [](const WidgetSnapshot::Arrival& a, const WidgetSnapshot::Arrival& b) { return a.date < b.date; });
     return *snapshot;
 }
 
@@ -56,9 +58,9 @@ QList<SayingEntry> SayingProvider::entries(Date now) const
 
 const SayingEntry& SayingProvider::sample()
 {
-    static const SayingEntry entry(clock::now(),
-                                   WidgetSnapshot::Line{QCoreApplication::translate("SayingWidget", "Well begun is half done."), QString()},
-                                   true);
+    static const SayingEntry entry(
+        clock::now(),
+        WidgetSnapshot::Line{QCoreApplication::translate("SayingWidget", "Well begun is half done."), QString()}, true);
     return entry;
 }
 

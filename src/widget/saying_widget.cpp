@@ -10,7 +10,8 @@
 
 namespace quillet {
 
-SayingWidget::SayingWidget(FolderLocator folder) : folder_(folder), provider_(std::move(folder)) {}
+SayingWidget::SayingWidget(FolderLocator folder) : folder_(folder), provider_(std::move(folder))
+{}
 
 QString SayingWidget::kind() const
 {
@@ -43,7 +44,8 @@ void SayingWidget::getSnapshot(const WidgetKit::Context& context,
     completion(std::make_shared<SayingEntry>(provider_.snapshotEntry(context, clock::now())));
 }
 
-void SayingWidget::getTimeline(const WidgetKit::Context&, const std::function<void(WidgetKit::Timeline)>& completion) const
+void SayingWidget::getTimeline(const WidgetKit::Context&,
+                               const std::function<void(WidgetKit::Timeline)>& completion) const
 {
     const QList<SayingEntry> entries = provider_.entries(clock::now());
     WidgetKit::Timeline timeline;

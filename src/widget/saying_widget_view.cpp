@@ -12,9 +12,9 @@ namespace quillet {
 
 namespace {
 
-constexpr double smallFlame = 12;   // the flame at the footnote size
-constexpr double labelFlame = 11;   // the flame beside the caption-sized label
-constexpr double labelGap = 4;      // between the label's flame and its title
+constexpr double smallFlame = 12; // the flame at the footnote size
+constexpr double labelFlame = 11; // the flame beside the caption-sized label
+constexpr double labelGap = 4;    // between the label's flame and its title
 constexpr double labelKerning = 0.5;
 
 QString tr(const char* text)
@@ -26,8 +26,7 @@ QString tr(const char* text)
 
 SayingWidgetView::SayingWidgetView(const SayingEntry& entry, WidgetKit::Family family, bool hasFolder)
     : entry_(entry), family_(family), hasFolder_(hasFolder)
-{
-}
+{}
 
 std::optional<QString> SayingWidgetView::notice() const
 {

@@ -39,7 +39,7 @@ public:
 
     // Where things go inside bounds; the text as drawn.
     struct Layout {
-        QRectF top;  // the flame (small) or the label (medium)
+        QRectF top; // the flame (small) or the label (medium)
         QPointF textAt;
         WidgetText::Fitted text;
         std::optional<QRectF> credit;

@@ -34,24 +34,24 @@ inline QSize size(Family family)
 struct Context {
     Family family = Family::systemSmall;
     QSize displaySize;
-    bool isPreview = false;  // a preview in a gallery, not a placed widget
+    bool isPreview = false; // a preview in a gallery, not a placed widget
 };
 
 // One moment of a timeline; extensions derive their own entries from it.
 struct Entry {
-    Date date;  // shown from this moment until the next entry's
+    Date date; // shown from this moment until the next entry's
 
     virtual ~Entry() = default;
 };
 using EntryPtr = std::shared_ptr<const Entry>;
 
 enum class ReloadPolicy {
-    atEnd,  // ask again once the last entry's date has come
-    never,  // ask again only when the application asks the host to reload
+    atEnd, // ask again once the last entry's date has come
+    never, // ask again only when the application asks the host to reload
 };
 
 struct Timeline {
-    QList<EntryPtr> entries;  // in date order; never empty
+    QList<EntryPtr> entries; // in date order; never empty
     ReloadPolicy policy = ReloadPolicy::never;
 };
 

@@ -13,7 +13,7 @@ namespace {
 
 struct Wrapped {
     QStringList lines;
-    QList<int> starts;  // where each line begins in the text
+    QList<int> starts; // where each line begins in the text
 };
 
 Wrapped wrap(const QString& text, const QFont& font, double width)

@@ -15,7 +15,7 @@ QString joinedLines(const QString& text);
 // A text wrapped into a box of a given width.
 struct Fitted {
     QFont font;
-    QStringList lines;  // as drawn; the last ends in "…" when the text was cut
+    QStringList lines; // as drawn; the last ends in "…" when the text was cut
     double lineHeight = 0;
     bool cut = false;
 

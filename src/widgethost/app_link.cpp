@@ -27,8 +27,9 @@ void AppLink::reloadAllTimelines()
 
 void AppLink::openToday()
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(service, QStringLiteral("/studio/velmora/quillet"),
-                                                       QStringLiteral("studio.velmora.quillet.App"), QStringLiteral("Open"));
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(service, QStringLiteral("/studio/velmora/quillet"),
+                                       QStringLiteral("studio.velmora.quillet.App"), QStringLiteral("Open"));
     call << QStringList() << QStringLiteral("today");
     auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* done) {
@@ -37,12 +38,13 @@ void AppLink::openToday()
         if (!reply.isError())
             return;
         const QDBusError::ErrorType type = reply.error().type();
-        if ((type == QDBusError::ServiceUnknown || type == QDBusError::Disconnected) && !program_.isEmpty()
-            && QFileInfo(program_).isExecutable()) {
+        if ((type == QDBusError::ServiceUnknown || type == QDBusError::Disconnected) && !program_.isEmpty() &&
+            QFileInfo(program_).isExecutable()) {
             if (QProcess::startDetached(program_, {QStringLiteral("-open"), QStringLiteral("today")}))
                 return;
         }
-        qCWarning(lcHost, "Quillet could not be asked to show today's saying: %s", qUtf8Printable(reply.error().message()));
+        qCWarning(lcHost, "Quillet could not be asked to show today's saying: %s",
+                  qUtf8Printable(reply.error().message()));
     });
 }
 

@@ -10,11 +10,12 @@
 namespace quillet {
 
 ExtensionLoader::ExtensionLoader() = default;
-ExtensionLoader::~ExtensionLoader() = default;  // the plug-in stays loaded for the process's life
+ExtensionLoader::~ExtensionLoader() = default; // the plug-in stays loaded for the process's life
 
 QString ExtensionLoader::installedPath()
 {
-    return QDir::cleanPath(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(QUILLET_WIDGET_PLUGIN)));
+    return QDir::cleanPath(
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(QUILLET_WIDGET_PLUGIN)));
 }
 
 WidgetKit::WidgetBundle* ExtensionLoader::load(const QString& path)

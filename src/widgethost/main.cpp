@@ -27,7 +27,8 @@ int main(int argc, char** argv)
     }
 
     quillet::WidgetPlacements placements(quillet::WidgetPlacements::defaultPath());
-    quillet::AppLink link(QDBusConnection::sessionBus(), QDir(QGuiApplication::applicationDirPath()).filePath(QStringLiteral("quillet")));
+    quillet::AppLink link(QDBusConnection::sessionBus(),
+                          QDir(QGuiApplication::applicationDirPath()).filePath(QStringLiteral("quillet")));
     if (!link.isListening())
         qCWarning(quillet::lcHost, "No session bus: the widgets change only at the times they know of.");
     quillet::WidgetHost host(*bundle, placements, link);

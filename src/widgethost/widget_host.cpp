@@ -12,7 +12,7 @@ namespace quillet {
 
 namespace {
 
-constexpr int margin = 24;  // between the widgets and from the screen's edge, at first
+constexpr int margin = 24; // between the widgets and from the screen's edge, at first
 
 bool onSomeScreen(const QRect& frame)
 {
@@ -53,7 +53,8 @@ WidgetHost::~WidgetHost()
 
 QString WidgetHost::placeKey(const WidgetKit::Widget& widget, WidgetKit::Family family)
 {
-    return widget.kind() + (family == WidgetKit::Family::systemMedium ? QStringLiteral("/medium") : QStringLiteral("/small"));
+    return widget.kind() +
+           (family == WidgetKit::Family::systemMedium ? QStringLiteral("/medium") : QStringLiteral("/small"));
 }
 
 QPoint WidgetHost::firstPlace(qsizetype index) const

@@ -6,9 +6,10 @@
 
 namespace quillet {
 
-WidgetTimeline::WidgetTimeline(const WidgetKit::Widget& widget, WidgetKit::Context context,
-                               std::function<Date()> now, QObject* parent)
-    : QObject(parent), widget_(widget), context_(context), now_(now ? std::move(now) : std::function<Date()>(&clock::now))
+WidgetTimeline::WidgetTimeline(const WidgetKit::Widget& widget, WidgetKit::Context context, std::function<Date()> now,
+                               QObject* parent)
+    : QObject(parent), widget_(widget), context_(context),
+      now_(now ? std::move(now) : std::function<Date()>(&clock::now))
 {
     current_ = widget_.placeholder(context_);
     connect(&timer_, &RealtimeTimer::timeout, this, &WidgetTimeline::update);

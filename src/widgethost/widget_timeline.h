@@ -19,8 +19,8 @@ public:
     // last time, so a faulty extension cannot keep the host busy.
     static constexpr double minimumReloadGap = 60;
 
-    WidgetTimeline(const WidgetKit::Widget& widget, WidgetKit::Context context,
-                   std::function<Date()> now = {}, QObject* parent = nullptr);
+    WidgetTimeline(const WidgetKit::Widget& widget, WidgetKit::Context context, std::function<Date()> now = {},
+                   QObject* parent = nullptr);
 
     // Asks the widget for a new timeline and shows its entry for now.
     void reload();

@@ -45,10 +45,10 @@ private:
     const WidgetKit::Widget& widget_;
     WidgetKit::Family family_;
     WidgetTimeline timeline_;
-    std::optional<QPoint> pressedAt_;  // global position of the press, while the button is down
+    std::optional<QPoint> pressedAt_; // global position of the press, while the button is down
     QPoint pressedOrigin_;
     bool dragging_ = false;
-    bool movedBySystem_ = false;  // the window manager moves the window until the next press
+    bool movedBySystem_ = false; // the window manager moves the window until the next press
 };
 
 } // namespace quillet

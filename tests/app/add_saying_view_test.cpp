@@ -104,14 +104,15 @@ TEST_F(AddSayingViewTest, TheFormSitsInThePopoversPaddingAndNamesTheShortcut)
     EXPECT_EQ(form()->width(), 384 - 2 * 18);
     EXPECT_EQ(view->height(), 12 + form()->height() + 12);
     EXPECT_EQ(find<QLabel>("title")->text(), "ADD A SAYING");
-    EXPECT_EQ(find<QLabel>("hint")->text(), "Press Super+Shift+K anywhere on your computer to catch a saying the moment "
-                                             "you hear it. The saying alone is enough.");
+    EXPECT_EQ(find<QLabel>("hint")->text(),
+              "Press Super+Shift+K anywhere on your computer to catch a saying the moment "
+              "you hear it. The saying alone is enough.");
     EXPECT_TRUE(textField()->hasFocus());
 
     // The hint follows the keys that are bound, and goes while none are.
     router.setAddShortcutText(QStringLiteral("Ctrl+Alt+Q"));
     EXPECT_EQ(find<QLabel>("hint")->text(), "Press Ctrl+Alt+Q anywhere on your computer to catch a saying the moment "
-                                             "you hear it. The saying alone is enough.");
+                                            "you hear it. The saying alone is enough.");
     EXPECT_TRUE(find<QLabel>("hint")->isVisible());
     router.setAddShortcutText(QString());
     EXPECT_FALSE(find<QLabel>("hint")->isVisible());
@@ -244,7 +245,7 @@ TEST_F(AddSayingViewTest, EscapeAndCancelStoreNothing)
     QTest::keyClicks(textField(), QStringLiteral("Half a thought"));
     QTest::keyClick(textField(), Qt::Key_Escape);
     EXPECT_EQ(finished, 1);
-    EXPECT_TRUE(popover.isShown());  // the form handled Escape; the popover did not close
+    EXPECT_TRUE(popover.isShown()); // the form handled Escape; the popover did not close
     QCoreApplication::processEvents();
 
     open();

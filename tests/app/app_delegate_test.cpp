@@ -34,10 +34,10 @@ TEST(AppDelegateTest, DelayRule)
         double delay;
     };
     const Case cases[] = {
-        {6 * 3600.0, 6 * 3600.0 + 0.5},  // 22:00 before a 04:00 day start
+        {6 * 3600.0, 6 * 3600.0 + 0.5}, // 22:00 before a 04:00 day start
         {0.6, 1.1},
-        {0.4, 1.0},                      // less than half a second away
-        {-30.0, 1.0},                    // already past
+        {0.4, 1.0},   // less than half a second away
+        {-30.0, 1.0}, // already past
         {std::nan(""), 1.0},
     };
     for (const Case& c : cases)
@@ -107,7 +107,7 @@ TEST(AppDelegateTest, ADeliveryIsPostedUnlessTheTodayPageShowsIt)
     ASSERT_EQ(app.center->added.size(), 1);
     EXPECT_EQ(app.center->added[0].content.title, "A saying for you");
     EXPECT_TRUE(app.model().hasUnread());
-    EXPECT_FALSE(app.delegate->timer().isActive());  // every return arms no timer
+    EXPECT_FALSE(app.delegate->timer().isActive()); // every return arms no timer
 
     app.delegate->showPopover(PopoverRouter::Route::today);
     deliverNow();
@@ -139,7 +139,7 @@ TEST(AppDelegateTest, TwoQuickTicksLeaveOneTimerForTheNextArrival)
     app.delegate->tick(false);
     EXPECT_TRUE(app.delegate->timer().isActive());
     QTest::qWait(300);
-    EXPECT_EQ(ticks, 0);  // the next day start is hours away, and the first arming was replaced
+    EXPECT_EQ(ticks, 0); // the next day start is hours away, and the first arming was replaced
 }
 
 TEST(AppDelegateTest, QuietDeliveryOnlyFillsTheFlame)
@@ -205,7 +205,7 @@ TEST(AppDelegateTest, TheFirstLaunchWelcomeLeavesTextHandedOverAtLaunchInTheForm
     Running app;
     ASSERT_TRUE(app.model().isFirstLaunch());
     app.delegate->addToQuillet(QStringLiteral("Know thyself - Socrates"));
-    QTest::qWait(1200);  // past the welcome's moment
+    QTest::qWait(1200); // past the welcome's moment
     EXPECT_TRUE(app.delegate->popover().isShown());
     EXPECT_EQ(app.delegate->router().route(), PopoverRouter::Route::add);
     EXPECT_EQ(app.delegate->router().draft().text, "Know thyself");
@@ -234,15 +234,15 @@ TEST(AppDelegateTest, WithoutAnX11ConnectionTheShortcutIsLoggedAndLaunchGoesOn)
     Running app({{"demo", QString("1")}});
     ASSERT_NE(app.delegate->hotKey(), nullptr);
     EXPECT_FALSE(app.delegate->hotKey()->isRegistered());
-    EXPECT_TRUE(log.lines.contains(quillet::testing::LogCapture::Line{
-        QtCriticalMsg, "studio.velmora.quillet.app",
-        "The add shortcut is taken by another app, so it was not registered."}))
+    EXPECT_TRUE(log.lines.contains(
+        quillet::testing::LogCapture::Line{QtCriticalMsg, "studio.velmora.quillet.app",
+                                           "The add shortcut is taken by another app, so it was not registered."}))
         << log.text().toStdString();
     // The real reason beside the fixed line.
     EXPECT_TRUE(log.lines.contains(quillet::testing::LogCapture::Line{
         QtCriticalMsg, "studio.velmora.quillet.app", "The reason: there is no connection to an X server."}))
         << log.text().toStdString();
-    EXPECT_EQ(app.delegate->router().addShortcutText(), QString());  // no page names it
+    EXPECT_EQ(app.delegate->router().addShortcutText(), QString()); // no page names it
     // Launch went on past it: the tick armed the timer.
     EXPECT_TRUE(app.delegate->timer().isActive());
 }

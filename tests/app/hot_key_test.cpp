@@ -77,8 +77,9 @@ public:
     // Grabs K with the modifiers; whether the server allowed it.
     bool grab(uint16_t modifiers)
     {
-        xcb_generic_error_t* error = xcb_request_check(
-            connection_, xcb_grab_key_checked(connection_, 0, root_, modifiers, k_, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+        xcb_generic_error_t* error =
+            xcb_request_check(connection_, xcb_grab_key_checked(connection_, 0, root_, modifiers, k_,
+                                                                XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
         std::free(error);
         return error == nullptr;
     }
@@ -94,10 +95,10 @@ constexpr uint16_t superShift = XCB_MOD_MASK_4 | XCB_MOD_MASK_SHIFT;
 constexpr uint16_t numLock = XCB_MOD_MASK_2;
 constexpr uint16_t capsLock = XCB_MOD_MASK_LOCK;
 
-#define REQUIRE_X11()                                          \
-    do {                                                       \
-        if (!onX11())                                          \
-            GTEST_SKIP() << "no Xvfb to run an X server on";   \
+#define REQUIRE_X11()                                                                                                  \
+    do {                                                                                                               \
+        if (!onX11())                                                                                                  \
+            GTEST_SKIP() << "no Xvfb to run an X server on";                                                           \
     } while (false)
 
 } // namespace
@@ -211,8 +212,8 @@ const char* const takenLine = "The add shortcut is taken by another app, so it w
 
 bool logged(const quillet::testing::LogCapture& log)
 {
-    return log.lines.contains(
-        quillet::testing::LogCapture::Line{QtCriticalMsg, "studio.velmora.quillet.app", QString::fromLatin1(takenLine)});
+    return log.lines.contains(quillet::testing::LogCapture::Line{QtCriticalMsg, "studio.velmora.quillet.app",
+                                                                 QString::fromLatin1(takenLine)});
 }
 
 bool loggedReason(const quillet::testing::LogCapture& log, const QString& reason)
@@ -289,7 +290,7 @@ TEST(HotKeyTest, ATakenShortcutIsLoggedAndLaunchGoesOn)
     // (A copy of Quillet that another test started may run on the session bus too.)
     EXPECT_TRUE(log.text().contains("The reason: another program holds Super+Shift+K")) << log.text().toStdString();
     EXPECT_EQ(app.delegate->router().addShortcutText(), QString());
-    EXPECT_TRUE(app.delegate->timer().isActive());  // the launch tick ran after it
+    EXPECT_TRUE(app.delegate->timer().isActive()); // the launch tick ran after it
 }
 
 TEST(HotKeyTest, TheLogNamesTheRealReasonBesideTheFixedLine)
@@ -308,7 +309,8 @@ TEST(HotKeyTest, TheLogNamesTheRealReasonBesideTheFixedLine)
         Launched app;
         EXPECT_TRUE(logged(log));
         EXPECT_TRUE(loggedReason(
-            log, "another program holds Super+Shift+K; a copy of Quillet with another profile runs and may be the one."))
+            log,
+            "another program holds Super+Shift+K; a copy of Quillet with another profile runs and may be the one."))
             << log.text().toStdString();
         other.unregisterService(name);
         QDBusConnection::disconnectFromBus("another-quillet");

@@ -11,7 +11,8 @@ using namespace quillet;
 TEST(LaunchRequestTest, SeparatesFilesAddAndLaunchKeys)
 {
     const auto request = LaunchRequest::parse(
-        {"quillet", "-open", "today", "a.quillet", "--profile=test", "/abs/b.quillet", "--add", "Carpe diem"}, "/home/u");
+        {"quillet", "-open", "today", "a.quillet", "--profile=test", "/abs/b.quillet", "--add", "Carpe diem"},
+        "/home/u");
     EXPECT_EQ(request.files, QStringList({"/home/u/a.quillet", "/abs/b.quillet"}));
     EXPECT_EQ(request.add, QString("Carpe diem"));
     EXPECT_FALSE(request.addSelection);
@@ -63,7 +64,7 @@ TEST(LaunchRequestTest, HelpAndVersionAreOptionsNotLaunchKeys)
         {{"quillet", "-h"}, true, false},
         {{"quillet", "--version"}, false, true},
         {{"quillet", "-profile", "work", "-h"}, true, false},
-        {{"quillet", "--add", "-h"}, false, false},  // the text to add
+        {{"quillet", "--add", "-h"}, false, false}, // the text to add
         {{"quillet"}, false, false},
     };
     for (const Case& c : cases) {

@@ -26,7 +26,8 @@ using namespace quillet::testing;
 namespace {
 
 // Runs a program to its end with the given environment; its standard output, or none.
-std::optional<QByteArray> run(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment)
+std::optional<QByteArray> run(const QString& program, const QStringList& arguments,
+                              const QProcessEnvironment& environment)
 {
     QProcess process;
     process.setProcessEnvironment(environment);
@@ -46,9 +47,9 @@ TEST(NotifierWithDunst, ADeliveredSayingShowsWithItsTitleAndBody)
     ASSERT_TRUE(bus.isRunning());
 
     QProcess xvfb;
-    xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                       QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
-                                       QStringLiteral("tcp")});
+    xvfb.start(QStringLiteral("Xvfb"),
+               {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
     QString display;
     while (display.isEmpty() && xvfb.waitForReadyRead(10000)) {
         if (xvfb.canReadLine())
@@ -63,7 +64,8 @@ TEST(NotifierWithDunst, ADeliveredSayingShowsWithItsTitleAndBody)
     QProcess dunst;
     dunst.setProcessEnvironment(environment);
     dunst.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    dunst.start(QStringLiteral("dunst"), {QStringLiteral("-config"), QStringLiteral(QUILLET_SOURCE_DIR "/resources/test/dunstrc")});
+    dunst.start(QStringLiteral("dunst"),
+                {QStringLiteral("-config"), QStringLiteral(QUILLET_SOURCE_DIR "/resources/test/dunstrc")});
     QDBusConnection connection = bus.connect();
     const auto dunstRuns = [&] {
         return connection.interface()->isServiceRegistered(DBusNotificationCenter::serviceName).value();
@@ -83,30 +85,38 @@ TEST(NotifierWithDunst, ADeliveredSayingShowsWithItsTitleAndBody)
 
     const auto displayed = [&] {
         return run(QStringLiteral("dunstctl"), {QStringLiteral("count"), QStringLiteral("displayed")}, environment)
-            .value_or(QByteArray()).trimmed() == "1";
+                   .value_or(QByteArray())
+                   .trimmed() == "1";
     };
     ASSERT_TRUE(QTest::qWaitFor(displayed, 10000));
-    QTest::qWait(500);  // let dunst draw it
+    QTest::qWait(500); // let dunst draw it
     const QString screenshots = QStringLiteral(QUILLET_BINARY_DIR "/screenshots");
     QDir().mkpath(screenshots);
     const QString screenshot = screenshots + QStringLiteral("/notifier-dunst.png");
     QFile::remove(screenshot);
-    ASSERT_TRUE(run(QStringLiteral("import"), {QStringLiteral("-display"), display, QStringLiteral("-window"),
-                                              QStringLiteral("root"), screenshot},
-                    environment));
+    ASSERT_TRUE(
+        run(QStringLiteral("import"),
+            {QStringLiteral("-display"), display, QStringLiteral("-window"), QStringLiteral("root"), screenshot},
+            environment));
     EXPECT_GT(QFileInfo(screenshot).size(), 0);
 
     // A closed notification goes to the history, where its words can be read back.
     ASSERT_TRUE(run(QStringLiteral("dunstctl"), {QStringLiteral("close")}, environment));
     std::optional<QByteArray> history;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        history = run(QStringLiteral("dunstctl"), {QStringLiteral("history")}, environment);
-        return history && history->contains("Today's saying");
-    }, 10000)) << (history ? history->toStdString() : std::string("no history"));
-    const QJsonArray entries = QJsonDocument::fromJson(*history).object()[QStringLiteral("data")].toArray().first().toArray();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            history = run(QStringLiteral("dunstctl"), {QStringLiteral("history")}, environment);
+            return history && history->contains("Today's saying");
+        },
+        10000))
+        << (history ? history->toStdString() : std::string("no history"));
+    const QJsonArray entries =
+        QJsonDocument::fromJson(*history).object()[QStringLiteral("data")].toArray().first().toArray();
     ASSERT_EQ(entries.size(), 1);
     const QJsonObject entry = entries.first().toObject();
-    const auto field = [&](const char* name) { return entry[QLatin1String(name)].toObject()[QStringLiteral("data")].toString(); };
+    const auto field = [&](const char* name) {
+        return entry[QLatin1String(name)].toObject()[QStringLiteral("data")].toString();
+    };
     EXPECT_EQ(field("appname"), QStringLiteral("Quillet"));
     EXPECT_EQ(field("summary"), QStringLiteral("Today's saying"));
     // dunst interprets markup, so it was sent escaped (and shows as written, see the screenshot).

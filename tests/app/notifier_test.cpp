@@ -30,7 +30,7 @@ class NotifierTest : public ::testing::Test {
 protected:
     NotifierTest() : center(new FakeNotificationCenter), notifier(std::unique_ptr<NotificationCenter>(center)) {}
 
-    FakeNotificationCenter* center;  // owned by the notifier
+    FakeNotificationCenter* center; // owned by the notifier
     Notifier notifier;
 };
 
@@ -83,7 +83,8 @@ TEST_F(NotifierTest, PostCarriesTitleBodyAndTheSayingsId)
         EXPECT_TRUE(uuidFromText(request.identifier));
         EXPECT_NE(request.identifier, center->added[1].identifier);
         ASSERT_EQ(log.lines.size(), 2);
-        EXPECT_EQ(log.lines[0], (LogCapture::Line{QtInfoMsg, appCategory, QStringLiteral("A saying was posted as a notification.")}));
+        EXPECT_EQ(log.lines[0],
+                  (LogCapture::Line{QtInfoMsg, appCategory, QStringLiteral("A saying was posted as a notification.")}));
     }
 }
 
@@ -93,8 +94,9 @@ TEST_F(NotifierTest, AFailedPostIsLoggedWithTheReason)
     LogCapture log;
     notifier.post(saying(QStringLiteral("Less is more."), QString()), true);
     ASSERT_EQ(log.lines.size(), 1);
-    EXPECT_EQ(log.lines[0], (LogCapture::Line{QtCriticalMsg, appCategory,
-                                              QStringLiteral("Posting the saying failed: No notification server %s is running")}));
+    EXPECT_EQ(log.lines[0],
+              (LogCapture::Line{QtCriticalMsg, appCategory,
+                                QStringLiteral("Posting the saying failed: No notification server %s is running")}));
 }
 
 TEST_F(NotifierTest, AnswersBecomeOpenOrNudgeCallbacks)
@@ -113,8 +115,16 @@ TEST_F(NotifierTest, AnswersBecomeOpenOrNudgeCallbacks)
         {"more", QStringLiteral("saying.more"), {{key, id}}, std::pair{uuid, +1}, false},
         {"less, lower-case id", QStringLiteral("saying.less"), {{key, id.toLower()}}, std::pair{uuid, -1}, false},
         {"more without an id", QStringLiteral("saying.more"), {}, std::nullopt, false},
-        {"less with a broken id", QStringLiteral("saying.less"), {{key, QStringLiteral("{") + id + QStringLiteral("}")}}, std::nullopt, false},
-        {"more with an id that is no string", QStringLiteral("saying.more"), {{key, QVariant::fromValue(uuid)}}, std::nullopt, false},
+        {"less with a broken id",
+         QStringLiteral("saying.less"),
+         {{key, QStringLiteral("{") + id + QStringLiteral("}")}},
+         std::nullopt,
+         false},
+        {"more with an id that is no string",
+         QStringLiteral("saying.more"),
+         {{key, QVariant::fromValue(uuid)}},
+         std::nullopt,
+         false},
         {"click", QStringLiteral("default"), {{key, id}}, std::nullopt, true},
         {"click without an id", QStringLiteral("default"), {}, std::nullopt, true},
         {"another action", QStringLiteral("dismiss"), {{key, id}}, std::nullopt, false},
@@ -162,7 +172,8 @@ TEST_F(NotifierTest, RequestingPermissionGivesTheAnswerAndLogsAFailure)
         std::optional<QString> error;
         bool granted;
     };
-    const Case cases[] = {{true, std::nullopt, true}, {false, std::nullopt, false}, {true, QStringLiteral("No bus"), false}};
+    const Case cases[] = {
+        {true, std::nullopt, true}, {false, std::nullopt, false}, {true, QStringLiteral("No bus"), false}};
     for (const Case& c : cases) {
         center->grants = c.grants;
         center->requestError = c.error;
@@ -171,7 +182,9 @@ TEST_F(NotifierTest, RequestingPermissionGivesTheAnswerAndLogsAFailure)
         notifier.requestPermission([&](bool granted) { answer = granted; });
         EXPECT_EQ(answer, c.granted);
         if (c.error)
-            EXPECT_EQ(log.lines, (QList<LogCapture::Line>{{QtCriticalMsg, appCategory, QStringLiteral("Asking to send notifications failed: No bus")}}));
+            EXPECT_EQ(log.lines,
+                      (QList<LogCapture::Line>{{QtCriticalMsg, appCategory,
+                                                QStringLiteral("Asking to send notifications failed: No bus")}}));
         else
             EXPECT_TRUE(log.lines.isEmpty());
     }

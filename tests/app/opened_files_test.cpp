@@ -31,7 +31,8 @@ QByteArray collectionFile(const QString& name)
 {
     SharedCollection collection;
     collection.name = name;
-    collection.sayings = {SharedCollection::Line{QStringLiteral("Know thyself."), QStringLiteral("Delphi"), {}, {}, {}}};
+    collection.sayings = {
+        SharedCollection::Line{QStringLiteral("Know thyself."), QStringLiteral("Delphi"), {}, {}, {}}};
     return collection.data();
 }
 
@@ -68,13 +69,16 @@ TEST(OpenedFilesTest, TheFirstUsableCollectionIsOffered)
         const char* name;
         QList<const char*> files;
         std::optional<QString> offered;
-        int passedOver;  // each is logged with the reason
+        int passedOver; // each is logged with the reason
     };
     const Case cases[] = {
         {"a damaged file is passed over", {"damaged.quillet", "second.quillet"}, QStringLiteral("Second"), 1},
         {"only the first of two is offered", {"first.quillet", "second.quillet"}, QStringLiteral("First"), 0},
         {"a pipe is not read (it would block)", {"pipe.quillet", "first.quillet"}, QStringLiteral("First"), 1},
-        {"no regular file of at most 16 MiB", {"folder.quillet", "large.quillet", "missing.quillet", "pipe.quillet"}, std::nullopt, 4},
+        {"no regular file of at most 16 MiB",
+         {"folder.quillet", "large.quillet", "missing.quillet", "pipe.quillet"},
+         std::nullopt,
+         4},
         {"not a collection", {"damaged.quillet"}, std::nullopt, 1},
     };
     const Files files;
@@ -91,7 +95,7 @@ TEST(OpenedFilesTest, TheFirstUsableCollectionIsOffered)
         app.delegate->open(paths, QString());
         EXPECT_EQ(log.count(QtWarningMsg, QLatin1StringView("studio.velmora.quillet.app")), c.passedOver)
             << log.text().toStdString();
-        for (int i = 0; i < c.passedOver; ++i)  // the files passed over come first in each case
+        for (int i = 0; i < c.passedOver; ++i) // the files passed over come first in each case
             EXPECT_TRUE(log.text().contains(files.path(c.files[i]))) << c.files[i];
         // The user asked for these files: when none could be opened, say so with a beep.
         EXPECT_EQ(beeps, c.offered ? 0 : 1);

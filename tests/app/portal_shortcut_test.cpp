@@ -27,8 +27,7 @@ struct OnPortal : Running {
         : Running({{"demo", QString("1")}}, true, [&bus](const QString& description, std::function<void()> action) {
               return PortalHotKey::forAddShortcut(bus.connect(), description, std::move(action));
           })
-    {
-    }
+    {}
 
     bool settled()
     {
@@ -42,7 +41,10 @@ struct OnPortal : Running {
     }
     QString firstAddDetail() const
     {
-        return delegate->popover().content()->findChild<QAbstractButton*>(QStringLiteral("addFirst"))->accessibleDescription();
+        return delegate->popover()
+            .content()
+            ->findChild<QAbstractButton*>(QStringLiteral("addFirst"))
+            ->accessibleDescription();
     }
     QLabel* hint() const { return page()->findChild<QLabel*>(QStringLiteral("hint")); }
 };
@@ -76,8 +78,9 @@ TEST(PortalShortcutTest, TheBoundShortcutOpensTheAddFormAndThePagesNameTheKeysTh
     ASSERT_NE(qobject_cast<AddSayingView*>(app.page()), nullptr);
     ASSERT_NE(app.hint(), nullptr);
     EXPECT_TRUE(app.hint()->isVisible());
-    EXPECT_EQ(app.hint()->text(), "Press Ctrl+Alt+Q anywhere on your computer to catch a saying the moment you hear it. "
-                                  "The saying alone is enough.");
+    EXPECT_EQ(app.hint()->text(),
+              "Press Ctrl+Alt+Q anywhere on your computer to catch a saying the moment you hear it. "
+              "The saying alone is enough.");
     app.delegate->popover().grab().save(QStringLiteral(QUILLET_TEST_OUTPUT_DIR "/portal-shortcut-add-form.png"));
     app.delegate->popover().performClose();
 }
@@ -115,7 +118,8 @@ TEST(PortalShortcutTest, WithoutABoundShortcutTheHintsAreLeftOutAndTheLogSaysWhy
         ASSERT_NE(app.hint(), nullptr);
         EXPECT_FALSE(app.hint()->isVisible());
         if (c.portal)
-            app.delegate->popover().grab().save(QStringLiteral(QUILLET_TEST_OUTPUT_DIR "/portal-shortcut-declined.png"));
+            app.delegate->popover().grab().save(
+                QStringLiteral(QUILLET_TEST_OUTPUT_DIR "/portal-shortcut-declined.png"));
         app.delegate->popover().performClose();
     }
 }

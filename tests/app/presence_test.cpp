@@ -70,17 +70,24 @@ TEST_F(PresenceOverDBus, OnlyTheMoveFromAwayToPresentIsAnArrival)
     struct Case {
         const char* name;
         QList<Event> events;
-        QList<bool> arrivals;  // one report per event
+        QList<bool> arrivals; // one report per event
         bool lockedAfter;
         bool asleepAfter;
     };
     const Case cases[] = {
         {"lock, then unlock", {lock, unlock}, {false, true}, false, false},
         {"screens sleep while locked, the computer sleeps and wakes, screens wake, then unlock",
-         {lock, screensSleep, computerWakes, screensWake, unlock}, {false, false, false, false, true}, false, false},
+         {lock, screensSleep, computerWakes, screensWake, unlock},
+         {false, false, false, false, true},
+         false,
+         false},
         {"screens sleep and wake while unlocked", {screensSleep, screensWake}, {false, true}, false, false},
         {"a repeated unlock", {lock, unlock, unlock}, {false, true, false}, false, false},
-        {"unlocked while the screens still sleep", {screensSleep, lock, unlock, screensWake}, {false, false, false, true}, false, false},
+        {"unlocked while the screens still sleep",
+         {screensSleep, lock, unlock, screensWake},
+         {false, false, false, true},
+         false,
+         false},
         {"waking while present", {computerWakes}, {false}, false, false},
         {"locked and asleep", {lock, screensSleep}, {false, false}, true, true},
     };
@@ -92,11 +99,21 @@ TEST_F(PresenceOverDBus, OnlyTheMoveFromAwayToPresentIsAnArrival)
         for (const Event event : c.events) {
             const qsizetype before = reports.size();
             switch (event) {
-            case lock: logind->setLocked(true); break;
-            case unlock: logind->setLocked(false); break;
-            case screensSleep: screenSaver->setActive(true); break;
-            case screensWake: screenSaver->setActive(false); break;
-            case computerWakes: logind->prepareForSleep(false); break;
+            case lock:
+                logind->setLocked(true);
+                break;
+            case unlock:
+                logind->setLocked(false);
+                break;
+            case screensSleep:
+                screenSaver->setActive(true);
+                break;
+            case screensWake:
+                screenSaver->setActive(false);
+                break;
+            case computerWakes:
+                logind->prepareForSleep(false);
+                break;
             }
             ASSERT_TRUE(QTest::qWaitFor([&] { return reports.size() > before; }, 5000));
         }

@@ -53,8 +53,8 @@ struct Folders {
 
 bool waitForName(const QString& name)
 {
-    return QTest::qWaitFor(
-        [&] { return QDBusConnection::sessionBus().interface()->isServiceRegistered(name).value(); }, 10000);
+    return QTest::qWaitFor([&] { return QDBusConnection::sessionBus().interface()->isServiceRegistered(name).value(); },
+                           10000);
 }
 
 void stop(QProcess& process)
@@ -89,7 +89,8 @@ TEST(ProgramTest, ASecondLaunchHandsItsRequestOverAndEnds)
 TEST(ProgramTest, AProfileThatIsNoPlainNameEndsTheProgram)
 {
     Folders folders;
-    for (const char* bad : {"../escape", "a b", "x/y", "toolongtoolongtoolongtoolongtoolongtoolongtoolongtoolongtoolong12"}) {
+    for (const char* bad :
+         {"../escape", "a b", "x/y", "toolongtoolongtoolongtoolongtoolongtoolongtoolongtoolongtoolong12"}) {
         auto process = folders.start({"-profile", QString::fromLatin1(bad)});
         ASSERT_TRUE(process->waitForFinished(10000)) << bad;
         EXPECT_EQ(process->exitCode(), 2) << bad;
@@ -107,8 +108,12 @@ TEST(ProgramTest, AnEmptyProfileUsesTheDefaultFolderButWritesNoWidgetSnapshot)
         GTEST_SKIP() << "another copy runs on this bus";
     auto process = folders.start({"-profile", "", "-demo", ""});
     ASSERT_TRUE(waitForName(quillet::AppBus::serviceName(QString())));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(folders.dir.filePath("data/Quillet/collections.json")) ||
-                                             QFile::exists(folders.dir.filePath("config/quillet")); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return QFile::exists(folders.dir.filePath("data/Quillet/collections.json")) ||
+                   QFile::exists(folders.dir.filePath("config/quillet"));
+        },
+        5000));
     QTest::qWait(500);
     EXPECT_FALSE(QFile::exists(folders.dir.filePath("data/group.studio.velmora.quillet/widget.json")));
     stop(*process);
@@ -148,7 +153,8 @@ TEST(ProgramTest, WithoutADisplayTheProgramSaysItNeedsAGraphicalSession)
         EXPECT_TRUE(process->waitForFinished(10000)) << arguments.join(' ').toStdString();
         return process;
     };
-    for (const QStringList& arguments : {QStringList{}, QStringList{"--add", "Carpe diem"}, QStringList{"-open", "add"}}) {
+    for (const QStringList& arguments :
+         {QStringList{}, QStringList{"--add", "Carpe diem"}, QStringList{"-open", "add"}}) {
         auto process = run(arguments);
         const QByteArray error = process->readAllStandardError();
         EXPECT_EQ(process->exitStatus(), QProcess::NormalExit) << arguments.join(' ').toStdString();

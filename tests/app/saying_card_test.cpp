@@ -46,7 +46,6 @@ Saying own(const QString& text, const QString& credit = {}, std::optional<Saying
     return saying;
 }
 
-
 QStringList chipTexts(const QWidget* widget)
 {
     QStringList texts;
@@ -73,7 +72,7 @@ protected:
     QStringList credits() const
     {
         QStringList texts = shownTexts(card);
-        texts.removeLast();  // the rating hint
+        texts.removeLast(); // the rating hint
         return texts;
     }
 
@@ -150,8 +149,9 @@ TEST_F(SayingCardTest, VerseIsSizedSoThatItsLinesAreNotBroken)
     const QString widest = QStringLiteral("The Carriage held but just Ourselves \u2013");
     ASSERT_GT(VerseSize::lineWidth(widest, 21), SayingCard::textWidth);
     ASSERT_LE(VerseSize::lineWidth(widest, 15), SayingCard::textWidth);
-    const Saying verse = own(QStringLiteral("Because I could not stop\n") + widest + QStringLiteral("\n\nAnd Immortality."),
-                             QString(), Saying::Kind::verse);
+    const Saying verse =
+        own(QStringLiteral("Because I could not stop\n") + widest + QStringLiteral("\n\nAnd Immortality."), QString(),
+            Saying::Kind::verse);
     const double size = SayingCard::textSize(verse);
     EXPECT_LT(size, 21);
     EXPECT_GT(size, 14);
@@ -199,8 +199,7 @@ TEST(SayingCardChoicesTest, KindChipAndThemes)
 
     Saying saying = own(QStringLiteral("x"));
     saying.themes = {QStringLiteral("poetry"), QStringLiteral("Hope"), QString(), QStringLiteral("POETRY ")};
-    EXPECT_EQ(SayingCard::themesToShow(saying, QStringLiteral("Poetry")),
-              (QStringList{"Hope", QString(), "POETRY "}));
+    EXPECT_EQ(SayingCard::themesToShow(saying, QStringLiteral("Poetry")), (QStringList{"Hope", QString(), "POETRY "}));
     // Without a collection name only an empty theme goes.
     EXPECT_EQ(SayingCard::themesToShow(saying, std::nullopt), (QStringList{"poetry", "Hope", "POETRY "}));
 }
@@ -232,35 +231,41 @@ TEST_F(SayingCardTest, CreditAreas)
         Saying saying;
         QStringList shown;
     } cases[] = {
-        {"a collection saying without credit shows only its collection", *model->collections().saying(poemID(1)),
+        {"a collection saying without credit shows only its collection",
+         *model->collections().saying(poemID(1)),
          {"Poetry collection"}},
         {"an own saying without credit shows nothing", own("Unsigned"), {}},
-        {"credit and work on one line", [] {
+        {"credit and work on one line",
+         [] {
              Saying s = own("x", "Seneca");
              s.work = QStringLiteral("Letters");
              return s;
          }(),
          {"Seneca,", "Letters"}},
-        {"too long for one line: the credit without its comma above the work", [] {
+        {"too long for one line: the credit without its comma above the work",
+         [] {
              Saying s = own("x", "Lucius Annaeus Seneca the Younger");
              s.work = QStringLiteral("Moral Letters to Lucilius, Letter 1, On Saving Time");
              return s;
          }(),
          {"Lucius Annaeus Seneca the Younger", "Moral Letters to Lucilius, Letter 1, On Saving Time"}},
-        {"a work without credit", [] {
+        {"a work without credit",
+         [] {
              Saying s = own("x");
              s.work = QStringLiteral("Letters");
              return s;
          }(),
          {"Letters"}},
-        {"a link that is no web address shows the work as text", [] {
+        {"a link that is no web address shows the work as text",
+         [] {
              Saying s = own("x", "Anon");
              s.work = QStringLiteral("Notes");
              s.link = QStringLiteral("javascript:alert(1)");
              return s;
          }(),
          {"Anon,", "Notes"}},
-        {"text that looks like markup is shown as it stands", [] {
+        {"text that looks like markup is shown as it stands",
+         [] {
              Saying s = own("x", "<b>Anon</b> &amp;");
              return s;
          }(),
@@ -285,7 +290,7 @@ TEST_F(SayingCardTest, AReadableLinkOpensInTheBrowser)
     EXPECT_TRUE(link->isVisible());
     EXPECT_EQ(link->label(), QStringLiteral("Where it's from"));
     EXPECT_EQ(link->toolTip(), QStringLiteral("en.wikisource.org"));
-    EXPECT_EQ(credits(), (QStringList{"Seneca", "Where it's from"}));  // no comma without a work
+    EXPECT_EQ(credits(), (QStringList{"Seneca", "Where it's from"})); // no comma without a work
 
     OpenedLinks opened;
     QDesktopServices::setUrlHandler(QStringLiteral("https"), &opened, "open");

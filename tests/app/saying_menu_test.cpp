@@ -80,8 +80,8 @@ TEST_F(SayingMenuTest, AnOwnSayingCanRestACollectionSayingCanBeKeptOrHidden)
 {
     build();
     model->add(draft(QStringLiteral("Mine")), now);
-    EXPECT_EQ(titles(menu().menu()),
-              (QStringList{"Rest it for now", "---", "Copy", "Copy as Picture", "Save Picture\u2026", "Share Picture\u2026"}));
+    EXPECT_EQ(titles(menu().menu()), (QStringList{"Rest it for now", "---", "Copy", "Copy as Picture",
+                                                  "Save Picture\u2026", "Share Picture\u2026"}));
     EXPECT_EQ(menu().toolTip(), QStringLiteral("Rest or copy this saying"));
     EXPECT_EQ(menu().accessibleName(), QStringLiteral("More for this saying"));
     // It opens on the press, under the button.
@@ -112,7 +112,7 @@ TEST_F(SayingMenuTest, TheButtonIsNoLongerLitOnceItsMenuClosesElsewhere)
     QEnterEvent enter(QPointF(button.rect().center()), QPointF(button.mapToGlobal(button.rect().center())),
                       QPointF(button.mapToGlobal(button.rect().center())));
     QApplication::sendEvent(&button, &enter);
-    EXPECT_NE(button.grab().toImage(), resting);  // lit under the pointer
+    EXPECT_NE(button.grab().toImage(), resting); // lit under the pointer
     QTest::mousePress(&button, Qt::LeftButton, {}, button.rect().center());
     ASSERT_TRUE(button.menu()->isVisible());
     QCursor::setPos(button.mapToGlobal(QPoint(-200, -200)));

@@ -244,7 +244,7 @@ TEST_F(SayingPictureTest, SharingWritesAJpegIntoThePrivateFolderAndOffersThePick
     QFile jpeg(file);
     ASSERT_TRUE(jpeg.open(QIODevice::ReadOnly));
     const QByteArray bytes = jpeg.readAll();
-    EXPECT_TRUE(bytes.startsWith("\xFF\xD8"));  // a JPEG
+    EXPECT_TRUE(bytes.startsWith("\xFF\xD8")); // a JPEG
     EXPECT_EQ(QImage::fromData(bytes, "JPG").size(), QSize(1080, 1080));
     EXPECT_EQ(mode(privateShareFolderPath()), 0700);
     EXPECT_EQ(mode(QFileInfo(file).absolutePath()), 0700);
@@ -311,7 +311,8 @@ TEST_F(SayingPictureTest, AShareFolderThatCannotBeMadeIsLoggedAndAnsweredWithABe
         SayingPicture::share(sample());
         const QStringList lines = appLogLines(log);
         ASSERT_EQ(lines.size(), 1);
-        EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Making the picture to share failed: "))) << lines[0].toStdString();
+        EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Making the picture to share failed: ")))
+            << lines[0].toStdString();
         EXPECT_EQ(beeps, 1);
         EXPECT_TRUE(openMenus().isEmpty());
     }

@@ -28,7 +28,8 @@ inline QUuid poemID(int n)
     return QUuid::fromString(QStringLiteral("22222222-0000-0000-0000-%1").arg(n, 12, 16, QLatin1Char('0')));
 }
 
-inline Saying poem(int n, const QString& text, const QString& credit, const QStringList& themes, const QString& note = {})
+inline Saying poem(int n, const QString& text, const QString& credit, const QStringList& themes,
+                   const QString& note = {})
 {
     return Saying(poemID(n), text, credit, Saying::Kind::verse, QString(), QString(), themes, note, 0, false,
                   Date(600000000), std::nullopt, std::nullopt, 0, std::nullopt);
@@ -37,11 +38,10 @@ inline Saying poem(int n, const QString& text, const QString& credit, const QStr
 // "poetry" (named Poetry) with two verses.
 inline QList<SayingCollection> poetryLibrary()
 {
-    return {SayingCollection(
-        "poetry", "Poetry", "Lines worth keeping",
-        {poem(1, "Hope is the thing with feathers\nThat perches in the soul", "Emily Dickinson",
-              {"poetry", "Hope", "Evening"}, "Read it aloud on Sunday mornings."),
-         poem(2, "I wandered lonely as a cloud", "William Wordsworth", {"Nature"})})};
+    return {SayingCollection("poetry", "Poetry", "Lines worth keeping",
+                             {poem(1, "Hope is the thing with feathers\nThat perches in the soul", "Emily Dickinson",
+                                   {"poetry", "Hope", "Evening"}, "Read it aloud on Sunday mornings."),
+                              poem(2, "I wandered lonely as a cloud", "William Wordsworth", {"Nature"})})};
 }
 
 // The popover's frame: 384 wide, 12 above and below, 18 at the sides, as high as the page needs.

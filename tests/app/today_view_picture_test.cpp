@@ -47,7 +47,8 @@ protected:
         EXPECT_EQ(frame->width(), 384);
         EXPECT_EQ(view->width(), 348);
         EXPECT_GT(frame->height(), 120);
-        ASSERT_TRUE(frame->grab().save(QStringLiteral(QUILLET_TEST_OUTPUT_DIR "/today-%1.png").arg(QLatin1String(name))));
+        ASSERT_TRUE(
+            frame->grab().save(QStringLiteral(QUILLET_TEST_OUTPUT_DIR "/today-%1.png").arg(QLatin1String(name))));
     }
 };
 
@@ -56,7 +57,8 @@ protected:
 TEST_F(TodayPictureTest, ShortQuote)
 {
     build({});
-    model->add(draft(QStringLiteral("Well begun is half done."), QStringLiteral("Aristotle"), Saying::Kind::quote, 4), now);
+    model->add(draft(QStringLiteral("Well begun is half done."), QStringLiteral("Aristotle"), Saying::Kind::quote, 4),
+               now);
     keep("short-quote");
 }
 

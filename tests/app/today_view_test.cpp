@@ -59,17 +59,20 @@ TEST_F(TodayViewTest, WithNothingToShowThePageInvitesToAddOrChooseCollections)
     QTest::mouseClick(find<QAbstractButton>("settings"), Qt::LeftButton);
     EXPECT_EQ(showWindowCalls, 1);
 
-    EXPECT_EQ(find<QAbstractButton>("add")->toolTip(), QStringLiteral("Add a saying. Super+Shift+K does this from anywhere."));
+    EXPECT_EQ(find<QAbstractButton>("add")->toolTip(),
+              QStringLiteral("Add a saying. Super+Shift+K does this from anywhere."));
     EXPECT_EQ(find<QAbstractButton>("addFirst")->accessibleDescription(), QStringLiteral("Super+Shift+K"));
     // Both follow the keys that are bound; without any they name none.
     router.setAddShortcutText(QString());
     EXPECT_EQ(find<QAbstractButton>("add")->toolTip(), QStringLiteral("Add a saying"));
     EXPECT_EQ(find<QAbstractButton>("addFirst")->accessibleDescription(), QString());
     router.setAddShortcutText(QStringLiteral("Ctrl+Alt+Q"));
-    EXPECT_EQ(find<QAbstractButton>("add")->toolTip(), QStringLiteral("Add a saying. Ctrl+Alt+Q does this from anywhere."));
+    EXPECT_EQ(find<QAbstractButton>("add")->toolTip(),
+              QStringLiteral("Add a saying. Ctrl+Alt+Q does this from anywhere."));
     EXPECT_EQ(find<QAbstractButton>("addFirst")->accessibleDescription(), QStringLiteral("Ctrl+Alt+Q"));
     EXPECT_EQ(find<QAbstractButton>("add")->accessibleName(), QStringLiteral("Add a saying"));
-    EXPECT_EQ(find<QAbstractButton>("settings")->accessibleName(), QStringLiteral("Your sayings, collections and settings"));
+    EXPECT_EQ(find<QAbstractButton>("settings")->accessibleName(),
+              QStringLiteral("Your sayings, collections and settings"));
 }
 
 TEST_F(TodayViewTest, TheFirstSayingReplacesTheEmptyState)
@@ -170,7 +173,8 @@ TEST_F(TodayViewTest, TheNextArrivalIsWordedForTheLastRebuild)
     // No weekday chosen: nothing arrives.
     model->updateSchedule(now, [](Schedule& schedule) { schedule.weekdays.clear(); });
     settle();
-    EXPECT_EQ(nextArrival(), QStringLiteral("Your sayings are paused. Choose some days in Settings to start them again."));
+    EXPECT_EQ(nextArrival(),
+              QStringLiteral("Your sayings are paused. Choose some days in Settings to start them again."));
 
     // Now is 22:26 in Berlin: a set time at 23:00 every day is still to come today.
     const Calendar berlin = calendarOf("Europe/Berlin");
@@ -191,7 +195,8 @@ TEST_F(TodayViewTest, TheNextArrivalIsWordedForTheLastRebuild)
     router.setRoute(PopoverRouter::Route::add);
     router.setRoute(PopoverRouter::Route::today);
     settle();
-    EXPECT_EQ(nextArrival(), QStringLiteral("Your next saying arrives tomorrow at %1").arg(Words::time(eleven, berlin)));
+    EXPECT_EQ(nextArrival(),
+              QStringLiteral("Your next saying arrives tomorrow at %1").arg(Words::time(eleven, berlin)));
 
     qputenv("TZ", savedZone);
     if (savedZone.isNull())

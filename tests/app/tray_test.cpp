@@ -54,7 +54,7 @@ TEST(TrayTest, ClicksOnTheIcon)
 {
     struct Case {
         const char* name;
-        std::optional<Route> shownOn;  // the popover before the click; none: hidden
+        std::optional<Route> shownOn; // the popover before the click; none: hidden
         bool unread;
         QSystemTrayIcon::ActivationReason reason;
         Qt::KeyboardModifiers modifiers;
@@ -72,12 +72,15 @@ TEST(TrayTest, ClicksOnTheIcon)
         {"left click opens today", std::nullopt, false, left, none, false, true, Route::today, false},
         {"left click closes today", Route::today, false, left, none, false, false, Route::today, false},
         {"left click closes the add form", Route::add, true, left, none, false, false, Route::today, true},
-        {"shift does not change a left click", std::nullopt, true, left, Qt::ShiftModifier, false, true, Route::today, false},
+        {"shift does not change a left click", std::nullopt, true, left, Qt::ShiftModifier, false, true, Route::today,
+         false},
         {"right click pops up the menu", std::nullopt, true, right, none, true, false, Route::today, true},
         {"right click leaves the popover as it is", Route::add, true, right, none, true, true, Route::add, true},
         {"ctrl left click pops up the menu", std::nullopt, true, left, ctrl, true, false, Route::today, true},
-        {"ctrl left click leaves the popover as it is", Route::today, false, left, ctrl, true, true, Route::today, false},
-        {"middle click does nothing", std::nullopt, true, QSystemTrayIcon::MiddleClick, none, false, false, Route::today, true},
+        {"ctrl left click leaves the popover as it is", Route::today, false, left, ctrl, true, true, Route::today,
+         false},
+        {"middle click does nothing", std::nullopt, true, QSystemTrayIcon::MiddleClick, none, false, false,
+         Route::today, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -111,9 +114,13 @@ TEST(TrayTest, TheMenuIsBuiltAfreshOnEveryRightClick)
     // A menu set on the icon would pop up by itself; ours is built on the click.
     EXPECT_EQ(app.delegate->statusItem()->contextMenu(), nullptr);
     const QStringList expected = {
-        QStringLiteral("Add a Saying\u2026"), QStringLiteral("Your Sayings\u2026"),
-        QStringLiteral("Collections\u2026"), QStringLiteral("Settings\u2026"),
-        QStringLiteral("---"), QStringLiteral("About Quillet"), QStringLiteral("Quit Quillet"),
+        QStringLiteral("Add a Saying\u2026"),
+        QStringLiteral("Your Sayings\u2026"),
+        QStringLiteral("Collections\u2026"),
+        QStringLiteral("Settings\u2026"),
+        QStringLiteral("---"),
+        QStringLiteral("About Quillet"),
+        QStringLiteral("Quit Quillet"),
     };
 
     app.delegate->statusItemClicked(QSystemTrayIcon::Context, {});
@@ -135,7 +142,7 @@ TEST(TrayTest, MenuItemsOpenThePopoverAndTheWindows)
 {
     struct Case {
         QString title;
-        const char* window;  // the window that opens, or none
+        const char* window; // the window that opens, or none
         WindowRouter::Section section;
     };
     const Case cases[] = {
@@ -189,7 +196,7 @@ TEST(TrayTest, OpenedDirectlyOnTheAddFormFinishingClosesThePopover)
 
     app.delegate->showPopover(Route::add);
     EXPECT_TRUE(app.delegate->openedToAdd());
-    EXPECT_TRUE(app.model().hasUnread());  // the add form does not read today's saying
+    EXPECT_TRUE(app.model().hasUnread()); // the add form does not read today's saying
     SayingDraft draft;
     draft.text = QStringLiteral("Half typed");
     app.delegate->router().setDraft(draft);
@@ -251,7 +258,8 @@ TEST(TrayTest, TheFlameFollowsTheUnreadFlag)
 
     app.addSaying(QStringLiteral("Still waters run deep."));
     ASSERT_TRUE(app.deliver());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return icon->toolTip() == QStringLiteral("Quillet, a new saying is waiting"); }, 2000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return icon->toolTip() == QStringLiteral("Quillet, a new saying is waiting"); }, 2000));
     EXPECT_EQ(picture(icon->icon()), picture(AppDelegate::statusIcon(true)));
 
     app.delegate->showPopover(Route::today);
@@ -301,8 +309,8 @@ TEST(TrayTest, APopoverTallerThanTheScreenFitsAndScrolls)
     ASSERT_NE(scroll, nullptr);
     QScrollBar* bar = scroll->verticalScrollBar();
     // The page shows the saying once control returns to the event loop; the popover follows.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isVisible() && popover.content()->height() > popover.height(); },
-                                2000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return bar->isVisible() && popover.content()->height() > popover.height(); }, 2000));
 
     const QRect available = popover.screen()->availableGeometry();
     EXPECT_TRUE(available.contains(popover.geometry()))

@@ -92,7 +92,7 @@ TEST(WidgetNoteTest, AProfileOrDemoKeyStopsTheWriter)
 {
     for (const char* key : {"profile", "demo"}) {
         ModelWithFolder s;
-        s.standard.setString(QString::fromLatin1(key), QString());  // even an empty one
+        s.standard.setString(QString::fromLatin1(key), QString()); // even an empty one
         WidgetNote::keepFresh(*s.model, s.standard);
         SayingDraft draft;
         draft.text = "Haste makes waste.";
@@ -108,7 +108,7 @@ TEST(WidgetNoteTest, AFolderThatCannotBeMadeIsLoggedAndTriedAgainOnTheNextChange
     ModelWithFolder s;
     const QString folder = QFileInfo(s.snapshot).absolutePath();
     ASSERT_TRUE(QDir().mkpath(QFileInfo(folder).absolutePath()));
-    QFile blocker(folder);  // a file where the folder should be
+    QFile blocker(folder); // a file where the folder should be
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
 

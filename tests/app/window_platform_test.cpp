@@ -13,10 +13,10 @@ TEST(WindowPlatformTest, AWaylandSessionWithXWaylandRunsTheWindowsOnX11UnlessThe
         const char* platform;
     };
     const Case cases[] = {
-        {"", "wayland-0", ":0", "xcb;wayland"},  // XWayland is there
-        {"", "wayland-0", "", ""},               // no XWayland: Wayland, popover at the top right
-        {"", "", ":0", ""},                      // an X11 session
-        {"wayland", "wayland-0", ":0", ""},      // the user's choice stands
+        {"", "wayland-0", ":0", "xcb;wayland"}, // XWayland is there
+        {"", "wayland-0", "", ""},              // no XWayland: Wayland, popover at the top right
+        {"", "", ":0", ""},                     // an X11 session
+        {"wayland", "wayland-0", ":0", ""},     // the user's choice stands
         {"offscreen", "", "", ""},
     };
     for (const Case& c : cases) {

@@ -59,9 +59,9 @@ QStringList menuItems(const QMenuBar& bar)
     for (const QAction* top : bar.actions()) {
         items << QStringLiteral("[%1]").arg(top->text());
         for (const QAction* item : top->menu()->actions()) {
-            items << (item->isSeparator() ? QStringLiteral("---")
-                                          : item->text() + QLatin1Char('\t')
-                                                + item->shortcut().toString(QKeySequence::PortableText));
+            items << (item->isSeparator()
+                          ? QStringLiteral("---")
+                          : item->text() + QLatin1Char('\t') + item->shortcut().toString(QKeySequence::PortableText));
         }
     }
     return items;

@@ -225,8 +225,8 @@ TEST(ColophonViewTest, TheYearHasNoGrouping)
     const QLocale arabic(QStringLiteral("ar_EG"));
     shown.view.setLocale(arabic);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    const Text* footer = shown.find<Text>(
-        QStringLiteral("© %1 %2").arg(yearText(QDate::currentDate(), arabic), company));
+    const Text* footer =
+        shown.find<Text>(QStringLiteral("© %1 %2").arg(yearText(QDate::currentDate(), arabic), company));
     EXPECT_TRUE(footer);
 }
 

@@ -47,7 +47,7 @@ TEST(StudioTest, TheCatalogueStartsWithTheHostAndHasTenAppsWithOwnIcons)
     }
     EXPECT_EQ(ownSites, 4);
     const QStringList all = ids(apps);
-    EXPECT_EQ(QSet<QString>(all.begin(), all.end()).size(), all.size());  // ids are unique
+    EXPECT_EQ(QSet<QString>(all.begin(), all.end()).size(), all.size()); // ids are unique
 }
 
 TEST(StudioTest, EveryAddressParses)
@@ -69,7 +69,8 @@ TEST(StudioTest, ATextThatDoesNotParseStandsAsTheRootFolder)
     const QUrl root(QStringLiteral("file:///"));
     for (const char* text : {"https://bad host.example.com/", "no scheme here", "", "https://[::1/"})
         EXPECT_EQ(Studio::address(QString::fromUtf8(text)), root) << text;
-    EXPECT_EQ(Studio::address(QStringLiteral("https://example.com/a?b=c")), url(QStringLiteral("https://example.com/a?b=c")));
+    EXPECT_EQ(Studio::address(QStringLiteral("https://example.com/a?b=c")),
+              url(QStringLiteral("https://example.com/a?b=c")));
 }
 
 TEST(StudioTest, AppsExcludingLeavesOutOnlyTheNamedApp)

@@ -138,9 +138,9 @@ TEST(CalendarTest, HugeDayCountsGiveNoMoment)
 {
     const Calendar calendar = calendarOf("Europe/Berlin");
     const Date now = utc(2024, 3, 10, 5);
-    for (const int days : {std::numeric_limits<int>::max(), std::numeric_limits<int>::min(),
-                           std::numeric_limits<int>::max() - 10'000, std::numeric_limits<int>::min() + 10'000,
-                           3'000'000, -3'000'000}) {
+    for (const int days :
+         {std::numeric_limits<int>::max(), std::numeric_limits<int>::min(), std::numeric_limits<int>::max() - 10'000,
+          std::numeric_limits<int>::min() + 10'000, 3'000'000, -3'000'000}) {
         SCOPED_TRACE(days);
         EXPECT_FALSE(calendar.addingDays(days, now));
         EXPECT_FALSE(calendar.timeOnDay(8, 0, 0, now, days));

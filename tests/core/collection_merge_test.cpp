@@ -84,7 +84,7 @@ TEST_F(CollectionMergeTest, LaterChoicesWinAndEqualEarlierOrUntimedOnesDoNot)
 {
     struct Case {
         const char* what;
-        std::optional<double> localTime;  // none: the store never changed its choices
+        std::optional<double> localTime; // none: the store never changed its choices
         std::optional<double> remoteTime;
         bool remoteWins;
     };
@@ -110,7 +110,8 @@ TEST_F(CollectionMergeTest, LaterChoicesWinAndEqualEarlierOrUntimedOnesDoNot)
 
         // Also the id of a collection this device does not have yet. The result says whether
         // what stays here differs from what came.
-        EXPECT_EQ(!c.remoteWins, store->apply(payload({"south", "added-elsewhere"}, "mostlyCollections", c.remoteTime)));
+        EXPECT_EQ(!c.remoteWins,
+                  store->apply(payload({"south", "added-elsewhere"}, "mostlyCollections", c.remoteTime)));
         if (c.remoteWins) {
             EXPECT_EQ(store->enabled(), (QSet<QString>{"south", "added-elsewhere"}));
             EXPECT_EQ(store->mix(), CollectionMix::mostlyCollections);
@@ -118,7 +119,7 @@ TEST_F(CollectionMergeTest, LaterChoicesWinAndEqualEarlierOrUntimedOnesDoNot)
             EXPECT_EQ(store->enabled(), localEnabled);
             EXPECT_EQ(store->mix(), localMix);
         }
-        EXPECT_EQ(open()->enabled(), store->enabled());  // written
+        EXPECT_EQ(open()->enabled(), store->enabled()); // written
         EXPECT_EQ(callbacks, 0);
     }
 }
@@ -128,23 +129,23 @@ TEST_F(CollectionMergeTest, StatesMergeOneByOne)
     auto store = counted();
     store->setEnabled(true, "north", at(0));
     store->setEnabled(true, "south", at(0));
-    store->setRating(2, sayingID(1), at(10));  // both sides, theirs later
+    store->setRating(2, sayingID(1), at(10)); // both sides, theirs later
     store->markShown(sayingID(1), at(50));
-    store->setRating(3, sayingID(2), at(10));  // both sides, same time: mine stays
-    store->setRating(5, sayingID(3), at(10));  // only here
+    store->setRating(3, sayingID(2), at(10)); // both sides, same time: mine stays
+    store->setRating(5, sayingID(3), at(10)); // only here
     callbacks = 0;
 
     const QJsonObject remoteStates{
         {key(1), stateJson(4, true, 9, 20, 40)},
         {key(2), stateJson(1, true, 0, 10)},
-        {key(4), stateJson(5, false, 2, 5, 60)},  // only there
+        {key(4), stateJson(5, false, 2, 5, 60)}, // only there
     };
     EXPECT_TRUE(store->apply(payload({"north", "south"}, "mostlyMine", 0, remoteStates)));
     EXPECT_EQ(callbacks, 0);
     EXPECT_EQ(store->hiddenCount(), 1);
 
     const State one = State{4, true, at(50), 9, at(20)};
-    EXPECT_FALSE(store->saying(sayingID(1)));  // hidden by the later change
+    EXPECT_FALSE(store->saying(sayingID(1))); // hidden by the later change
     EXPECT_EQ(store->saying(sayingID(2))->rating, 3);
     EXPECT_EQ(store->saying(sayingID(3))->rating, 5);
     const Saying four = *store->saying(sayingID(4));
@@ -178,7 +179,7 @@ TEST_F(CollectionMergeTest, EqualChoicesReportNoDifferenceAndChangeNothing)
     EXPECT_EQ(notices, 0);
     EXPECT_EQ(callbacks, 0);
     EXPECT_EQ(*store->choicesData(), mine);
-    EXPECT_EQ(fileBytes("collections.json"), mine);  // written all the same
+    EXPECT_EQ(fileBytes("collections.json"), mine); // written all the same
 
     // Older choices that differ from these: the merge differs from what came, so true.
     EXPECT_TRUE(store->apply(payload({}, "mostlyMine", 0)));
@@ -200,7 +201,8 @@ TEST_F(CollectionMergeTest, PayloadsAreCheckedBeforeTheyAreMerged)
         R"({"enabled":["south"],"mix":"mostlyMine","states":{},"changedAt":736233000})",
         R"({"enabled":["south"],"mix":"mostlyMine"})",
         payload({"south"}, "mostlyMine", 100, {{key(1), stateJson(1, false, -5, 1)}}),
-        payload({"south"}, "mostlyMine", 100, {{key(1), QJsonObject{{"rating", 1}, {"hidden", "no"}, {"timesShown", 0}}}}),
+        payload({"south"}, "mostlyMine", 100,
+                {{key(1), QJsonObject{{"rating", 1}, {"hidden", "no"}, {"timesShown", 0}}}}),
     };
     for (const QByteArray& data : refused) {
         SCOPED_TRACE(data.toStdString());
@@ -210,7 +212,8 @@ TEST_F(CollectionMergeTest, PayloadsAreCheckedBeforeTheyAreMerged)
 
     // Ratings from elsewhere are clamped; keys that are no UUID are dropped.
     store->apply(payload({"north"}, "mostlyMine", 100,
-                         {{key(1), stateJson(12, false, 0, 5)}, {key(2), stateJson(-4, false, 0, 5)},
+                         {{key(1), stateJson(12, false, 0, 5)},
+                          {key(2), stateJson(-4, false, 0, 5)},
                           {"../../etc", stateJson(1, true, 0, 5)}}));
     EXPECT_EQ(store->saying(sayingID(1))->rating, 5);
     EXPECT_EQ(store->saying(sayingID(2))->rating, 0);
@@ -229,10 +232,10 @@ TEST_F(CollectionMergeTest, AddedCollectionsFromElsewhereJoinWithoutBeingSwitche
     store->applyRemote(cynics.data());
     ASSERT_EQ(store->library().size(), 4);
     EXPECT_EQ(store->library()[3].id, cynics.id());
-    EXPECT_EQ(store->library()[3].sayings.size(), 1);  // read like any shared file: blank lines dropped
+    EXPECT_EQ(store->library()[3].sayings.size(), 1); // read like any shared file: blank lines dropped
     EXPECT_FALSE(store->enabled().contains(cynics.id()));
-    EXPECT_EQ(*store->choicesData(), before);  // no new change time
-    EXPECT_EQ(open()->added().size(), 2);      // the added file is written
+    EXPECT_EQ(*store->choicesData(), before); // no new change time
+    EXPECT_EQ(open()->added().size(), 2);     // the added file is written
 
     // A newer copy of a known one replaces it and goes last.
     store->applyRemote(sharedCollection("stoics", "ANN", {"Be brave", "Rest"}).data());

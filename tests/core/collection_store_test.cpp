@@ -54,7 +54,7 @@ TEST_F(CollectionStoreTest, FreshStoreHasNothingSwitchedOnAndSwitchingShowsSayin
     EXPECT_FALSE(store.saying(sayingID(1)));
     EXPECT_TRUE(store.contains(sayingID(1)));
     EXPECT_FALSE(store.contains(QUuid::createUuid()));
-    EXPECT_FALSE(QFileInfo::exists(dir.filePath("data")));  // no file location, no files
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("data"))); // no file location, no files
 }
 
 TEST_F(CollectionStoreTest, ChoicesFileHasItsFixedFormAndSurvivesARestart)
@@ -62,9 +62,9 @@ TEST_F(CollectionStoreTest, ChoicesFileHasItsFixedFormAndSurvivesARestart)
     {
         auto store = open();
         store->setEnabled(true, "south", at(0));
-        store->setEnabled(true, "far/away", at(0));  // ids are not checked against the library
+        store->setEnabled(true, "far/away", at(0)); // ids are not checked against the library
         store->setEnabled(true, "north", at(0));
-        store->setMix(CollectionMix::halfAndHalf, at(100.7));  // files hold whole seconds
+        store->setMix(CollectionMix::halfAndHalf, at(100.7)); // files hold whole seconds
         store->setRating(4, sayingID(1), at(200));
         store->markShown(sayingID(2), at(300));
         store->hide(sayingID(4), at(400));
@@ -128,7 +128,7 @@ TEST_F(CollectionStoreTest, EveryLocalChangeWritesThenReports)
     EXPECT_EQ(changes, 2);
     EXPECT_TRUE(seenFile.contains("2023-03-08T20:27:00Z"));
 
-    store->restoreHidden(at(30));  // nothing hidden: still written and reported
+    store->restoreHidden(at(30)); // nothing hidden: still written and reported
     EXPECT_EQ(changes, 3);
 
     // Per-saying changes for an id no collection holds do nothing at all.
@@ -146,7 +146,7 @@ TEST_F(CollectionStoreTest, RatingsAreClampedAndNudgedFromThreeWhenUnrated)
 {
     struct Case {
         const char* what;
-        int start;  // set first when not 0
+        int start; // set first when not 0
         std::function<void(CollectionStore&, QUuid)> act;
         int rating;
     };
@@ -179,7 +179,7 @@ TEST_F(CollectionStoreTest, ShowingKeepsTheChangeTimeWhileRatingAndHidingStampIt
     store->markShown(sayingID(1), at(300));
 
     const QByteArray file = fileBytes("collections.json");
-    EXPECT_TRUE(file.contains("\"changedAt\" : \"2023-03-08T20:28:20Z\"")) << file.toStdString();  // at(100)
+    EXPECT_TRUE(file.contains("\"changedAt\" : \"2023-03-08T20:28:20Z\"")) << file.toStdString(); // at(100)
     const Saying shown = *store->saying(sayingID(1));
     EXPECT_EQ(shown.lastShownAt, at(300));
     EXPECT_EQ(shown.timesShown, 2);
@@ -222,7 +222,7 @@ TEST_F(CollectionStoreTest, AddedCollectionsAreSwitchedOnKeptAndReplacedBySameNa
         EXPECT_EQ(store->added()[1].name, "STOICS");
         ASSERT_EQ(store->library().size(), 4);
         EXPECT_EQ(store->library()[3].id, id);
-        EXPECT_EQ(store->saying(brave)->rating, 5);  // its unchanged line found its state again
+        EXPECT_EQ(store->saying(brave)->rating, 5); // its unchanged line found its state again
         EXPECT_TRUE(store->enabled().contains(id));
         EXPECT_EQ(store->hiddenCount(), 1);
     }
@@ -237,7 +237,7 @@ TEST_F(CollectionStoreTest, AddedCollectionsAreSwitchedOnKeptAndReplacedBySameNa
     EXPECT_EQ(again->library()[3].sayings[0].id, stoics().collection().sayings[0].id);
     EXPECT_EQ(again->saying(again->library()[3].sayings[0].id)->rating, 5);
     EXPECT_TRUE(again->enabled().contains(stoics().id()));
-    EXPECT_FALSE(fileBytes("added-collections.json").contains("\n"));  // an internal, compact file
+    EXPECT_FALSE(fileBytes("added-collections.json").contains("\n")); // an internal, compact file
 }
 
 // The collection handed in may be one the store holds: adding it again moves it last, intact.
@@ -284,12 +284,12 @@ TEST_F(CollectionStoreTest, RemovingAnAddedCollectionKeepsItsStates)
     EXPECT_TRUE(store->added().isEmpty());
     EXPECT_FALSE(store->enabled().contains(id));
     EXPECT_FALSE(store->contains(wait));
-    EXPECT_EQ(store->hiddenCount(), 1);  // the state outlives its collection
+    EXPECT_EQ(store->hiddenCount(), 1); // the state outlives its collection
 
     store->restoreHidden(at(14));
     EXPECT_EQ(store->hiddenCount(), 0);
     store->add(stoics(), at(15));
-    EXPECT_TRUE(store->saying(wait));  // back, and no longer hidden
+    EXPECT_TRUE(store->saying(wait)); // back, and no longer hidden
     EXPECT_EQ(open()->hiddenCount(), 0);
 }
 
@@ -304,7 +304,7 @@ TEST_F(CollectionStoreTest, ObserversHearOfChanges)
     QObject::connect(store.get(), &CollectionStore::addedChanged, [&] { ++added; });
 
     store->setEnabled(true, "north", at(1));
-    store->setEnabled(true, "north", at(2));  // changed in place: still reported
+    store->setEnabled(true, "north", at(2)); // changed in place: still reported
     EXPECT_EQ(enabled, 2);
     store->setMix(CollectionMix::mostlyMine, at(3));
     EXPECT_EQ(mix, 0);
@@ -331,7 +331,8 @@ TEST_F(CollectionStoreTest, NamesOfCollections)
 
 TEST_F(CollectionStoreTest, ChoicesFileIsReadStrictly)
 {
-    const QByteArray good = R"({"enabled":["north"],"mix":"halfAndHalf","states":{},"changedAt":"2023-03-08T20:26:40Z"})";
+    const QByteArray good =
+        R"({"enabled":["north"],"mix":"halfAndHalf","states":{},"changedAt":"2023-03-08T20:26:40Z"})";
     struct Case {
         const char* what;
         QByteArray file;
@@ -344,10 +345,12 @@ TEST_F(CollectionStoreTest, ChoicesFileIsReadStrictly)
         {"fractional seconds", QByteArray(good).replace("40Z", "40.5Z"), false},
         {"no states", R"({"enabled":[],"mix":"mostlyMine"})", false},
         {"state without timesShown", R"({"enabled":[],"mix":"mostlyMine","states":{
-            "11111111-0000-0000-0000-000000000001":{"rating":1,"hidden":false}}})", false},
+            "11111111-0000-0000-0000-000000000001":{"rating":1,"hidden":false}}})",
+         false},
         // Like the sayings' own reader, any whole count is taken as it stands.
         {"negative count", R"({"enabled":["north"],"mix":"halfAndHalf","states":{
-            "11111111-0000-0000-0000-000000000001":{"rating":1,"hidden":false,"timesShown":-1}}})", true},
+            "11111111-0000-0000-0000-000000000001":{"rating":1,"hidden":false,"timesShown":-1}}})",
+         true},
         {"date out of range", QByteArray(good).replace("2023-03-08", "9999-03-08"), false},
         {"not JSON", "{\"enabled\":", false},
         {"a list", "[]", false},
@@ -379,7 +382,7 @@ TEST_F(CollectionStoreTest, StatesAreKeyedByParsedIdsWithRatingsClamped)
     auto store = open();
     EXPECT_EQ(store->saying(sayingID(1))->rating, 5);
     EXPECT_EQ(store->saying(sayingID(2))->rating, 0);
-    EXPECT_EQ(store->hiddenCount(), 0);  // keys that are no plain UUID are dropped
+    EXPECT_EQ(store->hiddenCount(), 0); // keys that are no plain UUID are dropped
 
     // Written back: one state per saying, the later change winning, the upper-case key on a tie.
     store->markShown(sayingID(1), at(1));
@@ -387,8 +390,8 @@ TEST_F(CollectionStoreTest, StatesAreKeyedByParsedIdsWithRatingsClamped)
     EXPECT_FALSE(file.contains("not-a-uuid"));
     EXPECT_FALSE(file.contains("00a\""));
     EXPECT_FALSE(file.contains("00b\""));
-    EXPECT_EQ(file.count("\"rating\" : 2"), 1) << file.toStdString();  // the lower-case "a", changed later
-    EXPECT_EQ(file.count("\"rating\" : 4"), 1);                          // the upper-case "B", on a tie
+    EXPECT_EQ(file.count("\"rating\" : 2"), 1) << file.toStdString(); // the lower-case "a", changed later
+    EXPECT_EQ(file.count("\"rating\" : 4"), 1);                       // the upper-case "B", on a tie
 }
 
 TEST_F(CollectionStoreTest, UnreadableFilesAreSetAsideNotWrittenOver)
@@ -417,7 +420,7 @@ TEST_F(CollectionStoreTest, UnreadableFilesAreSetAsideNotWrittenOver)
 TEST_F(CollectionStoreTest, FailedWritesAreLoggedAsErrors)
 {
     QFile blocker(dir.filePath("blocker"));
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));  // a file where the folder should be
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly)); // a file where the folder should be
     blocker.close();
     CollectionStore store(shipped(), dir.filePath("blocker/collections.json"));
     int changes = 0;
@@ -428,7 +431,7 @@ TEST_F(CollectionStoreTest, FailedWritesAreLoggedAsErrors)
     EXPECT_EQ(criticalLines(log), 3) << log.text().toStdString();
     EXPECT_TRUE(log.text().contains("Saving the collection choices failed"));
     EXPECT_TRUE(log.text().contains("Saving the added collections failed"));
-    EXPECT_EQ(changes, 2);  // the change itself stands in memory
+    EXPECT_EQ(changes, 2); // the change itself stands in memory
     EXPECT_TRUE(store.enabled().contains("north"));
 }
 

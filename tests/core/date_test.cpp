@@ -14,7 +14,7 @@ TEST(DateTest, WritesUtcWithFlooredSeconds)
     EXPECT_EQ(toIso8601(Date(59.999)), "2001-01-01T00:00:59Z");
     EXPECT_EQ(toIso8601(Date(-0.5)), "2000-12-31T23:59:59Z");
     EXPECT_EQ(toIso8601(Date::fromSecondsSince1970(0)), "1970-01-01T00:00:00Z");
-    EXPECT_EQ(toIso8601(Date::distantPast), "0000-12-30T00:00:00Z");  // proleptic Gregorian
+    EXPECT_EQ(toIso8601(Date::distantPast), "0000-12-30T00:00:00Z"); // proleptic Gregorian
     EXPECT_EQ(toIso8601(Date::distantFuture), "4001-01-01T00:00:00Z");
 }
 
@@ -29,28 +29,20 @@ TEST(DateTest, ReadsZuluAndNumericOffsets)
 TEST(DateTest, RefusesEveryOtherForm)
 {
     const char* refused[] = {
-        "2001-01-01T00:00:00.5Z",  // fractional seconds
-        "2001-01-01t00:00:00Z",    // lower-case t
-        "2001-01-01T00:00:00z",
-        "2001-01-01 00:00:00Z",
-        "2001-01-01T00:00:00",     // no zone
+        "2001-01-01T00:00:00.5Z", // fractional seconds
+        "2001-01-01t00:00:00Z",   // lower-case t
+        "2001-01-01T00:00:00z",       "2001-01-01 00:00:00Z",
+        "2001-01-01T00:00:00", // no zone
         "2001-01-01T00:00Z",
-        "2001-02-30T00:00:00Z",    // no such day
-        "2023-02-29T00:00:00Z",
-        "2001-13-01T00:00:00Z",
-        "2001-01-01T24:00:00Z",
-        "2001-01-01T00:60:00Z",
-        "2001-01-01T00:00:60Z",
-        "2001-01-01T00:00:00+0100",
-        "9999-01-01T00:00:00Z",    // beyond the stored range
-        " 2001-01-01T00:00:00Z",
-        "2001-01-01T00:00:00Z ",
-        "2001-01-01T00:00:00+01:00Z",
-        "2001-01-01T00:00:00*01:00",
-        "2001-01-01T00:00:00+01-00",
-        "2001-01-01T00:00:00+24:00",
-        "+001-01-01T00:00:00Z",
-        "",
+        "2001-02-30T00:00:00Z", // no such day
+        "2023-02-29T00:00:00Z",       "2001-13-01T00:00:00Z",
+        "2001-01-01T24:00:00Z",       "2001-01-01T00:60:00Z",
+        "2001-01-01T00:00:60Z",       "2001-01-01T00:00:00+0100",
+        "9999-01-01T00:00:00Z", // beyond the stored range
+        " 2001-01-01T00:00:00Z",      "2001-01-01T00:00:00Z ",
+        "2001-01-01T00:00:00+01:00Z", "2001-01-01T00:00:00*01:00",
+        "2001-01-01T00:00:00+01-00",  "2001-01-01T00:00:00+24:00",
+        "+001-01-01T00:00:00Z",       "",
     };
     for (const char* text : refused)
         EXPECT_FALSE(fromIso8601(QString::fromLatin1(text))) << text;

@@ -63,15 +63,14 @@ TEST(JsonTest, ReaderTakesAListOfWholeNumbersOrFails)
 TEST(JsonTest, PrettyWriterSortsKeysAndIndents)
 {
     const QJsonObject object{{"zeta", 1}, {"alpha", QJsonArray{"x", 2.5}}, {"mid", QJsonObject{}}};
-    EXPECT_EQ(json::write(object, json::Layout::pretty),
-              QByteArray("{\n"
-                         "  \"alpha\" : [\n"
-                         "    \"x\",\n"
-                         "    2.5\n"
-                         "  ],\n"
-                         "  \"mid\" : {},\n"
-                         "  \"zeta\" : 1\n"
-                         "}"));
+    EXPECT_EQ(json::write(object, json::Layout::pretty), QByteArray("{\n"
+                                                                    "  \"alpha\" : [\n"
+                                                                    "    \"x\",\n"
+                                                                    "    2.5\n"
+                                                                    "  ],\n"
+                                                                    "  \"mid\" : {},\n"
+                                                                    "  \"zeta\" : 1\n"
+                                                                    "}"));
     EXPECT_EQ(json::write(object, json::Layout::compact), QByteArray(R"({"alpha":["x",2.5],"mid":{},"zeta":1})"));
 }
 
@@ -107,7 +106,7 @@ TEST(JsonTest, ALoneSurrogateReadsAsTheReplacementCharacter)
         {R"(["a\uDE00b", "\ud83d\ude00"])", QJsonArray{"a" + replacement + "b", QString::fromUtf8("😀")}},
         {R"(["\ude00\ud83d"])", QJsonArray{replacement + replacement}},
         {R"({"k\udbff": ["x\ud800"]})", QJsonObject{{"k" + replacement, QJsonArray{"x" + replacement}}}},
-        {R"(["\\ud83d"])", QJsonArray{"\\ud83d"}},  // an escaped backslash, no surrogate at all
+        {R"(["\\ud83d"])", QJsonArray{"\\ud83d"}}, // an escaped backslash, no surrogate at all
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.json.toStdString());

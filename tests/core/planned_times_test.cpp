@@ -74,8 +74,9 @@ TEST(SharedTimesTest, BuiltFromTheSharedPartOfASchedule)
     EXPECT_EQ(times.changedAt, changed);
 
     // Rhythm, waiting and delivery style stay on each computer.
-    EXPECT_EQ(SharedTimes(schedule(Schedule::Arrival::firstOfDay, {4, 6, 2}, false, Schedule::Delivery::quiet), changed),
-              times);
+    EXPECT_EQ(
+        SharedTimes(schedule(Schedule::Arrival::firstOfDay, {4, 6, 2}, false, Schedule::Delivery::quiet), changed),
+        times);
     EXPECT_NE(SharedTimes(schedule(Schedule::Arrival::setTimes, {6, 2, 4}), Date(1001)), times);
     EXPECT_NE(SharedTimes(schedule(Schedule::Arrival::setTimes, {6, 2}), changed), times);
 }

@@ -54,7 +54,7 @@ TEST_F(PrivateFilesTest, WrittenFilesAndTheFoldersMadeForThemAreTheUsersAlone)
     EXPECT_EQ(mode(path), 0600);
     EXPECT_EQ(mode(dir.filePath("data/Quillet")), 0700);
     EXPECT_EQ(mode(dir.filePath("data")), 0700);
-    EXPECT_EQ(mode(dir.path()), 0700);  // QTemporaryDir's own; an existing folder is left alone
+    EXPECT_EQ(mode(dir.path()), 0700); // QTemporaryDir's own; an existing folder is left alone
 
     // A file an earlier version left readable by everyone is narrowed when it is next written.
     const QString old = dir.filePath("data/Quillet/collections.json");

@@ -33,7 +33,8 @@ TEST(ReviewPromptTest, AsksAfterTwoWeeksOfUseWithFiveSayingsAndNotTooOften)
         {"asked in the future", now.adding(-400 * day), now.adding(60), 50, false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ReviewPrompt::isDue(c.firstOpenedAt, c.lastAskedAt, c.ownSayings, now, calendar), c.expected) << c.what;
+        EXPECT_EQ(ReviewPrompt::isDue(c.firstOpenedAt, c.lastAskedAt, c.ownSayings, now, calendar), c.expected)
+            << c.what;
 }
 
 TEST(ReviewPromptTest, CountsCalendarDaysAcrossADaylightSavingChange)
@@ -47,7 +48,7 @@ TEST(ReviewPromptTest, CountsCalendarDaysAcrossADaylightSavingChange)
 
 TEST(ReviewPromptTest, UnknownDayCountsAreNeverDue)
 {
-    EXPECT_FALSE(ReviewPrompt::isDue(Date(std::numeric_limits<double>::quiet_NaN()), std::nullopt, 5, Date(1e9),
-                                     Calendar()));
+    EXPECT_FALSE(
+        ReviewPrompt::isDue(Date(std::numeric_limits<double>::quiet_NaN()), std::nullopt, 5, Date(1e9), Calendar()));
     EXPECT_FALSE(ReviewPrompt::isDue(Date(0), Date(INFINITY), 5, Date(1e9), Calendar()));
 }

@@ -122,14 +122,14 @@ TEST(SafeFileTest, AWriteRemovesStaleTemporaryFilesOfItsFile)
         QFile file(dir.filePath(name));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("{\"half\": ");
-        file.flush();  // before the time is set: a later flush would stamp the file anew
-        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-ageSeconds),
-                                     QFileDevice::FileModificationTime));
+        file.flush(); // before the time is set: a later flush would stamp the file anew
+        ASSERT_TRUE(
+            file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-ageSeconds), QFileDevice::FileModificationTime));
     };
-    make("settings.json.aB3dE9", 3600);    // stale leftover of this file
-    make("settings.json.Zz0012", 2);       // a write that may still be going on
-    make("other.json.aB3dE9", 3600);       // another file's
-    make("settings.json.aB3dE", 3600);     // not the pattern
+    make("settings.json.aB3dE9", 3600); // stale leftover of this file
+    make("settings.json.Zz0012", 2);    // a write that may still be going on
+    make("other.json.aB3dE9", 3600);    // another file's
+    make("settings.json.aB3dE", 3600);  // not the pattern
     make("settings.json.aB3d-9", 3600);
     make("settings.json.bak", 3600);
     ASSERT_TRUE(SafeFile::write(path, "{}"));

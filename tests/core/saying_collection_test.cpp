@@ -72,10 +72,15 @@ TEST(CollectionMixTest, RawValuesSharesAndOrder)
 
 TEST(SayingCollectionTest, ResourceFormReadsAndWrites)
 {
-    const QJsonObject saying{{"id", "87200494-B830-54D4-A1B8-78AA55E2A5B4"}, {"text", "Slow and steady"},
-                             {"addedAt", 788918400.0}, {"kind", "proverb"}};
-    const QJsonObject object{{"id", "proverbs"}, {"name", "Proverbs"}, {"blurb", "Old"},
-                             {"sayings", QJsonArray{saying}}, {"language", QJsonValue::Null}};
+    const QJsonObject saying{{"id", "87200494-B830-54D4-A1B8-78AA55E2A5B4"},
+                             {"text", "Slow and steady"},
+                             {"addedAt", 788918400.0},
+                             {"kind", "proverb"}};
+    const QJsonObject object{{"id", "proverbs"},
+                             {"name", "Proverbs"},
+                             {"blurb", "Old"},
+                             {"sayings", QJsonArray{saying}},
+                             {"language", QJsonValue::Null}};
 
     const auto collection = SayingCollection::fromJson(object);
     ASSERT_TRUE(collection);
@@ -85,7 +90,7 @@ TEST(SayingCollectionTest, ResourceFormReadsAndWrites)
     EXPECT_EQ(collection->from, "");
     ASSERT_EQ(collection->sayings.size(), 1);
     EXPECT_EQ(collection->sayings[0].id, QUuid::fromString(QStringLiteral("87200494-B830-54D4-A1B8-78AA55E2A5B4")));
-    EXPECT_EQ(collection->sayings[0].addedAt, Date(788918400.0));  // seconds since 2001
+    EXPECT_EQ(collection->sayings[0].addedAt, Date(788918400.0)); // seconds since 2001
 
     const QJsonObject written = collection->toJson();
     EXPECT_EQ(written.keys(), (QStringList{"blurb", "id", "name", "sayings"}));
@@ -101,15 +106,14 @@ TEST(SayingCollectionTest, ResourceFormReadsAndWrites)
     }
     QJsonObject badSaying = object;
     badSaying["sayings"] = QJsonArray{QJsonObject{{"text", "x"}, {"addedAt", "2020-01-01T00:00:00Z"}}};
-    EXPECT_FALSE(SayingCollection::fromJson(badSaying));  // the resource carries numeric dates
+    EXPECT_FALSE(SayingCollection::fromJson(badSaying)); // the resource carries numeric dates
 }
 
 TEST(SayingCollectionTest, LanguageFilterKeepsMatchingAndUnmarkedCollections)
 {
-    const QList<SayingCollection> all{SayingCollection("a", "A", "", {}, QString("en")),
-                                      SayingCollection("b", "B", "", {}, std::nullopt),
-                                      SayingCollection("c", "C", "", {}, QString("de")),
-                                      SayingCollection("d", "D", "", {}, QString("EN"))};
+    const QList<SayingCollection> all{
+        SayingCollection("a", "A", "", {}, QString("en")), SayingCollection("b", "B", "", {}, std::nullopt),
+        SayingCollection("c", "C", "", {}, QString("de")), SayingCollection("d", "D", "", {}, QString("EN"))};
     auto ids = [](const QList<SayingCollection>& list) {
         QStringList result;
         for (const SayingCollection& c : list)
@@ -127,13 +131,13 @@ TEST(SayingCollectionTest, LocalizedTextsComeFromTranslationsWithTheRecordAsDefa
     EXPECT_EQ(shipped.localizedName(), "Proverbs");
     EXPECT_EQ(shipped.localizedBlurb(), "Old sayings");
 
-    FixedTranslator translator({{"collection.proverbs.name", "Sprichwörter"},
-                                {"collection.added-bba9e417fd9d73e3.name", "Übersetzt"}});
+    FixedTranslator translator(
+        {{"collection.proverbs.name", "Sprichwörter"}, {"collection.added-bba9e417fd9d73e3.name", "Übersetzt"}});
     ASSERT_TRUE(QCoreApplication::installTranslator(&translator));
     const SayingCollection added = shared("Stoics", "Ann", {Line{"Be brave", "", "", "", std::nullopt}}).collection();
     EXPECT_EQ(shipped.localizedName(), "Sprichwörter");
-    EXPECT_EQ(shipped.localizedBlurb(), "Old sayings");  // no entry for the blurb
-    EXPECT_EQ(added.localizedName(), "Stoics");          // added collections are never translated
+    EXPECT_EQ(shipped.localizedBlurb(), "Old sayings"); // no entry for the blurb
+    EXPECT_EQ(added.localizedName(), "Stoics");         // added collections are never translated
     EXPECT_EQ(added.localizedBlurb(), "Old words");
     QCoreApplication::removeTranslator(&translator);
 }
@@ -155,12 +159,12 @@ TEST(SharedCollectionIdentityTest, IdsAreDigestsOfLowerCasedNameAndSender)
 TEST(SharedCollectionIdentityTest, ConversionGivesStableSayingsAndDropsRepeatedLines)
 {
     const clock::Override frozen(Date(740000000));
-    const SharedCollection source = shared(
-        "Stoics", "Ann",
-        {Line{"  Be brave\n", "Seneca", "Letters", "https://example.org", Saying::Kind::quote},
-         Line{"Endure", "", "", "", std::nullopt},
-         Line{"\u201CBE   brave!\u201D", "Someone else", "", "", std::nullopt},  // the same text key
-         Line{"", "", "", "", std::nullopt}});
+    const SharedCollection source =
+        shared("Stoics", "Ann",
+               {Line{"  Be brave\n", "Seneca", "Letters", "https://example.org", Saying::Kind::quote},
+                Line{"Endure", "", "", "", std::nullopt},
+                Line{"\u201CBE   brave!\u201D", "Someone else", "", "", std::nullopt}, // the same text key
+                Line{"", "", "", "", std::nullopt}});
     const SayingCollection collection = source.collection();
 
     EXPECT_EQ(collection.id, "added-bba9e417fd9d73e3");
@@ -178,7 +182,7 @@ TEST(SharedCollectionIdentityTest, ConversionGivesStableSayingsAndDropsRepeatedL
                           Date(740000000), std::nullopt, std::nullopt, 0, QString("added-bba9e417fd9d73e3"));
     EXPECT_EQ(collection.sayings[0], expected);
     EXPECT_EQ(collection.sayings[1].text, "Endure");
-    EXPECT_EQ(collection.sayings[2].text, "");  // the store's own file keeps blank lines
+    EXPECT_EQ(collection.sayings[2].text, ""); // the store's own file keeps blank lines
 
     // Every start and every device derives the same ids.
     EXPECT_EQ(source.collection().sayings[1].id, collection.sayings[1].id);

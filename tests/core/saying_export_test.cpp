@@ -52,11 +52,10 @@ TEST(SayingExportTest, Text)
         saying("Line one\nline two", "Seneca", "Letters"),
         saying(" spaced ", " Ann ", ""),
     };
-    EXPECT_EQ(SayingExport::text(sayings),
-              QString::fromUtf8("Know thyself.\n\n"
-                                "Be brief.\n– Sayings\n\n"
-                                "Line one\nline two\n– Seneca, Letters\n\n"
-                                " spaced \n–  Ann \n"));
+    EXPECT_EQ(SayingExport::text(sayings), QString::fromUtf8("Know thyself.\n\n"
+                                                             "Be brief.\n– Sayings\n\n"
+                                                             "Line one\nline two\n– Seneca, Letters\n\n"
+                                                             " spaced \n–  Ann \n"));
 }
 
 TEST(SayingExportTest, Csv)
@@ -71,10 +70,11 @@ TEST(SayingExportTest, Csv)
     full.rating = 5;
     Saying plain = saying("Plain", "", "");
     plain.themes = {"one"};
-    EXPECT_EQ(SayingExport::csv({full, plain}),
-              "text,credit,work,link,kind,themes,note,rating\r\n"
-              "\"He said \"\"go\"\", then left\",Ann, ;  ,https://example.org/a,noteToSelf,life; time,\"two\nlines\",5\r\n"
-              "Plain,,,,,one,,0\r\n");
+    EXPECT_EQ(
+        SayingExport::csv({full, plain}),
+        "text,credit,work,link,kind,themes,note,rating\r\n"
+        "\"He said \"\"go\"\", then left\",Ann, ;  ,https://example.org/a,noteToSelf,life; time,\"two\nlines\",5\r\n"
+        "Plain,,,,,one,,0\r\n");
 }
 
 TEST(SayingExportTest, CsvQuotesEveryLineBreakCharacter)

@@ -40,22 +40,26 @@ const QString bom(QChar(0xFEFF));
 // a note and a bookmark.
 QString clippings()
 {
-    return bom + "Meditations (Marcus Aurelius)\n"
+    return bom +
+           "Meditations (Marcus Aurelius)\n"
            "- Your Highlight on page 12 | Location 180-181 | Added on Monday, 1 May 2023 07:30:00\n"
            "\n"
            "The best revenge is not to be like that.\n"
-           "==========\n"
-         + bom + "Meditations (Marcus Aurelius)\n"
+           "==========\n" +
+           bom +
+           "Meditations (Marcus Aurelius)\n"
            "- Your Note on page 12 | Location 181 | Added on Monday, 1 May 2023 07:31:00\n"
            "\n"
            "remember this\n"
-           "==========\n"
-         + bom + "Walden (Thoreau, Henry David)\n"
+           "==========\n" +
+           bom +
+           "Walden (Thoreau, Henry David)\n"
            "- Your Bookmark on page 3 | Location 40 | Added on Monday, 1 May 2023 07:32:00\n"
            "\n"
            "\n"
-           "==========\n"
-         + bom + "Walden (Thoreau, Henry David)\n"
+           "==========\n" +
+           bom +
+           "Walden (Thoreau, Henry David)\n"
            "- Your Highlight on page 90 | Location 1200-1202 | Added on Monday, 1 May 2023 07:33:00\n"
            "\n"
            "I went to the woods\n"
@@ -104,12 +108,12 @@ TEST(SayingImportTest, EmptyJsonListStopsThere)
 TEST(SayingImportTest, WhatIsNoJsonListGoesToTheOtherReaders)
 {
     const QString cases[] = {
-        R"([{"text":"a"},)",                               // broken
-        R"({"name":"x"})",                                 // object without "sayings"
-        R"([{"credit":"a"}])",                             // element without "text"
-        R"([{"text":"a","addedAt":700000000}])",           // date as a number
-        R"([{"text":"a","addedAt":"2024-05-01T07:30:00.5Z"}])",  // fractional seconds
-        R"(["a","b"])",                                    // elements that are no objects
+        R"([{"text":"a"},)",                                    // broken
+        R"({"name":"x"})",                                      // object without "sayings"
+        R"([{"credit":"a"}])",                                  // element without "text"
+        R"([{"text":"a","addedAt":700000000}])",                // date as a number
+        R"([{"text":"a","addedAt":"2024-05-01T07:30:00.5Z"}])", // fractional seconds
+        R"(["a","b"])",                                         // elements that are no objects
         R"({"sayings":{"text":"a"}})",
     };
     for (const QString& text : cases) {
@@ -155,9 +159,9 @@ TEST(SayingImportTest, ClippingsWithoutHighlightsGiveAnEmptyList)
 
 TEST(SayingImportTest, ClippingsEntriesThatAreNotHighlightsAreSkipped)
 {
-    const QString text = "Too short\n- meta\n==========\n"                       // no body line at all
-                         "Title\nmeta without dash\n\nText\n==========\n"          // meta must begin with "-"
-                         "\n\n  Book  \n- Highlight\n\n  Kept  \n\n\n==========";  // leading blank lines are fine
+    const QString text = "Too short\n- meta\n==========\n"                        // no body line at all
+                         "Title\nmeta without dash\n\nText\n==========\n"         // meta must begin with "-"
+                         "\n\n  Book  \n- Highlight\n\n  Kept  \n\n\n=========="; // leading blank lines are fine
     EXPECT_EQ(SayingImport::drafts(text), QList<SayingDraft>{draft("Kept", "", "Book", Saying::Kind::quote)});
 }
 
@@ -187,8 +191,8 @@ TEST(SayingImportTest, ClippingsTitleLine)
 
 TEST(SayingImportTest, Plan)
 {
-    const auto planned = SayingImport::plan({draft("Carpe diem."), draft("carpe  DIEM"), draft("  ")},
-                                            {existing("“Carpe diem”")});
+    const auto planned =
+        SayingImport::plan({draft("Carpe diem."), draft("carpe  DIEM"), draft("  ")}, {existing("“Carpe diem”")});
     EXPECT_EQ(planned.newDrafts, QList<SayingDraft>());
     EXPECT_EQ(planned.alreadyThere, 2);
 

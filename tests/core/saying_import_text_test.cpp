@@ -70,8 +70,10 @@ TEST(CsvImportTest, Rating)
         const char* cell;
         int rating;
     };
-    const Case cases[] = {{"3", 3}, {"+4", 4}, {"-1", 0}, {"7", 5}, {"", 0}, {"x", 0}, {"4.5", 0}, {"2 stars", 0},
-                          {"99999999999999999999", 0}, {"٣", 0}};
+    const Case cases[] = {{"3", 3},   {"+4", 4},      {"-1", 0},
+                          {"7", 5},   {"", 0},        {"x", 0},
+                          {"4.5", 0}, {"2 stars", 0}, {"99999999999999999999", 0},
+                          {"٣", 0}};
     for (const Case& c : cases) {
         const QList<SayingDraft> drafts = SayingImport::drafts(QString("text,rating\nA,") + QString::fromUtf8(c.cell));
         ASSERT_EQ(drafts.size(), 1) << c.cell;
@@ -97,7 +99,8 @@ TEST(CsvImportTest, WhenTextIsCsv)
     // A first line whose first piece names the text column makes the text CSV.
     EXPECT_EQ(SayingImport::drafts("quote, by heart\nAll is well, me"), QList<SayingDraft>{draft("All is well")});
     // Otherwise it is plain text.
-    EXPECT_EQ(SayingImport::drafts("Hello, world\nGoodbye"), (QList<SayingDraft>{draft("Hello, world"), draft("Goodbye")}));
+    EXPECT_EQ(SayingImport::drafts("Hello, world\nGoodbye"),
+              (QList<SayingDraft>{draft("Hello, world"), draft("Goodbye")}));
     EXPECT_EQ(SayingImport::drafts("text\nOne"), (QList<SayingDraft>{draft("text"), draft("One")}));
 }
 
@@ -165,9 +168,11 @@ TEST(PlainImportTest, OneLineSayings)
     };
     for (const Case& c : cases) {
         const QList<SayingDraft> drafts = SayingImport::drafts(QString::fromUtf8(c.line));
-        const QList<SayingDraft> expected = QString::fromUtf8(c.text).isEmpty()
-            ? QList<SayingDraft>()
-            : QList<SayingDraft>{draft(QString::fromUtf8(c.text), QString::fromUtf8(c.credit), QString::fromUtf8(c.work))};
+        const QList<SayingDraft> expected =
+            QString::fromUtf8(c.text).isEmpty()
+                ? QList<SayingDraft>()
+                : QList<SayingDraft>{
+                      draft(QString::fromUtf8(c.text), QString::fromUtf8(c.credit), QString::fromUtf8(c.work))};
         EXPECT_EQ(drafts, expected) << c.line;
     }
 }

@@ -59,9 +59,10 @@ Reading readWithDocument(const QByteArray& bytes, SayingListReader::Form form)
             theme = withoutLoneSurrogates(theme);
         if (saying->collectionID)
             saying->collectionID = withoutLoneSurrogates(*saying->collectionID);
-        reading.freshIds.append(object.value(QLatin1String("id")).isNull() || object.value(QLatin1String("id")).isUndefined());
-        reading.freshDates.append(object.value(QLatin1String("addedAt")).isNull()
-                                  || object.value(QLatin1String("addedAt")).isUndefined());
+        reading.freshIds.append(object.value(QLatin1String("id")).isNull() ||
+                                object.value(QLatin1String("id")).isUndefined());
+        reading.freshDates.append(object.value(QLatin1String("addedAt")).isNull() ||
+                                  object.value(QLatin1String("addedAt")).isUndefined());
         sayings.append(*saying);
     }
     reading.sayings = sayings;
@@ -136,28 +137,66 @@ TEST(SayingListReaderTest, ReadsWhatTheDocumentReadingReads)
         "[{\"text\":\"\\\xC3\x64\"}]",
         R"([{"text":"\ud83d\ude00\ude00 \ud83d\u0041 \udbff\udfff"}])",
         // Refused: syntax.
-        "", " ", "[", "[{}", "[{\"text\":\"a\"},]", "[{\"text\":\"a\",}]", "[{\"text\" \"a\"}]", "[{text:\"a\"}]",
-        "[{\"text\":\"a\"}] x", "[{\"text\":\"a\"}]\v", "\xEF\xBB\xBF\xEF\xBB\xBF[]", " \xEF\xBB\xBF[]",
-        R"([{"text":"a","rating":01}])", R"([{"text":"a","rating":+1}])", R"([{"text":"a","rating":1e}])",
-        R"([{"text":"a","rating":-}])", R"([{"text":"a","rating":1e400}])", R"([{"text":"a","rating":1e-400}])",
-        R"([{"text":"a","rating":Infinity}])", R"([{"text":"a","x":tru}])", R"([{"text":"a","x":truex}])",
-        R"([{"text":"\u12G4"}])", R"([{"text":"\u00"}])", "[{\"text\":\"\\\xC3\xA9\"}]",
-        "[{\"text\":\"\xC3\"}]", "[{\"text\":\"\xC0\xAF\"}]", "[{\"text\":\"\xED\xA0\x80\"}]",
-        "[{\"text\":\"\xF4\x90\x80\x80\"}]", "[{\"text\":\"\xE0\x80\x80\"}]",
-        QByteArray("[{\"text\":\"a\"}]\0", 15), "[{\"text\":\"unterminated}]",
+        "",
+        " ",
+        "[",
+        "[{}",
+        "[{\"text\":\"a\"},]",
+        "[{\"text\":\"a\",}]",
+        "[{\"text\" \"a\"}]",
+        "[{text:\"a\"}]",
+        "[{\"text\":\"a\"}] x",
+        "[{\"text\":\"a\"}]\v",
+        "\xEF\xBB\xBF\xEF\xBB\xBF[]",
+        " \xEF\xBB\xBF[]",
+        R"([{"text":"a","rating":01}])",
+        R"([{"text":"a","rating":+1}])",
+        R"([{"text":"a","rating":1e}])",
+        R"([{"text":"a","rating":-}])",
+        R"([{"text":"a","rating":1e400}])",
+        R"([{"text":"a","rating":1e-400}])",
+        R"([{"text":"a","rating":Infinity}])",
+        R"([{"text":"a","x":tru}])",
+        R"([{"text":"a","x":truex}])",
+        R"([{"text":"\u12G4"}])",
+        R"([{"text":"\u00"}])",
+        "[{\"text\":\"\\\xC3\xA9\"}]",
+        "[{\"text\":\"\xC3\"}]",
+        "[{\"text\":\"\xC0\xAF\"}]",
+        "[{\"text\":\"\xED\xA0\x80\"}]",
+        "[{\"text\":\"\xF4\x90\x80\x80\"}]",
+        "[{\"text\":\"\xE0\x80\x80\"}]",
+        QByteArray("[{\"text\":\"a\"}]\0", 15),
+        "[{\"text\":\"unterminated}]",
         "[{\"text\":\"a\",\"x\":" + QByteArray(1021, '[') + QByteArray(1021, ']') + "}]",
         "[{\"text\":\"a\",\"x\":" + QByteArray(1022, '[') + QByteArray(1022, ']') + "}]",
         "[{\"text\":\"a\",\"x\":" + QByteArray(1023, '[') + QByteArray(1023, ']') + "}]",
         // Refused: not a list of sayings.
-        R"({"text":"a"})", R"("text")", "5", "[1]", R"([{"text":"a"},[]])", R"([{"credit":"no text"}])",
-        R"([{"text":null}])", R"([{"text":5}])", R"([{"text":"a","id":"not-an-id"}])",
-        R"([{"text":"a","id":"6F1D0B2C-8C55-4E3A-9A57-2D4E7C1B9F1"}])", R"([{"text":"a","id":7}])",
-        R"([{"text":"a","kind":1}])", R"([{"text":"a","themes":["a",1]}])", R"([{"text":"a","themes":"a"}])",
-        R"([{"text":"a","rating":2.5}])", R"([{"text":"a","rating":"3"}])", R"([{"text":"a","timesShown":1e19}])",
-        R"([{"text":"a","isResting":1}])", R"([{"text":"a","addedAt":"2024-02-30T08:00:00Z"}])",
-        R"([{"text":"a","addedAt":"2024-03-01T08:00:00.5Z"}])", R"([{"text":"a","addedAt":"2024-03-01 08:00:00Z"}])",
-        R"([{"text":"a","addedAt":726220800}])", R"([{"text":"a","modifiedAt":"2024-03-01T24:00:00Z"}])",
-        R"([{"text":"a","lastShownAt":"2024-03-01T08:00:00+24:00"}])", R"([{"text":"a","collectionID":false}])",
+        R"({"text":"a"})",
+        R"("text")",
+        "5",
+        "[1]",
+        R"([{"text":"a"},[]])",
+        R"([{"credit":"no text"}])",
+        R"([{"text":null}])",
+        R"([{"text":5}])",
+        R"([{"text":"a","id":"not-an-id"}])",
+        R"([{"text":"a","id":"6F1D0B2C-8C55-4E3A-9A57-2D4E7C1B9F1"}])",
+        R"([{"text":"a","id":7}])",
+        R"([{"text":"a","kind":1}])",
+        R"([{"text":"a","themes":["a",1]}])",
+        R"([{"text":"a","themes":"a"}])",
+        R"([{"text":"a","rating":2.5}])",
+        R"([{"text":"a","rating":"3"}])",
+        R"([{"text":"a","timesShown":1e19}])",
+        R"([{"text":"a","isResting":1}])",
+        R"([{"text":"a","addedAt":"2024-02-30T08:00:00Z"}])",
+        R"([{"text":"a","addedAt":"2024-03-01T08:00:00.5Z"}])",
+        R"([{"text":"a","addedAt":"2024-03-01 08:00:00Z"}])",
+        R"([{"text":"a","addedAt":726220800}])",
+        R"([{"text":"a","modifiedAt":"2024-03-01T24:00:00Z"}])",
+        R"([{"text":"a","lastShownAt":"2024-03-01T08:00:00+24:00"}])",
+        R"([{"text":"a","collectionID":false}])",
     };
     for (const QByteArray& document : documents)
         expectSameReading(document);
@@ -192,16 +231,24 @@ TEST(SayingListReaderTest, AgreesWithTheDocumentReadingOnDamagedFiles)
 {
     // Every kind of small damage to a real file, at random places: a changed byte, a lost byte,
     // a doubled byte.
-    const QByteArray original = "[" + fullRecord + ",\n" + R"({"text":"second","id":"6F1D0B2C-8C55-4E3A-9A57-2D4E7C1B9F11","addedAt":"2024-03-01T08:00:00Z"})" + "]";
+    const QByteArray original =
+        "[" + fullRecord + ",\n" +
+        R"({"text":"second","id":"6F1D0B2C-8C55-4E3A-9A57-2D4E7C1B9F11","addedAt":"2024-03-01T08:00:00Z"})" + "]";
     const QByteArray replacements = "\"\\{}[]:,.-+eE0123456789 \t\nxtufnl\x01\x7f\x80\xC3\xBF\xED";
     QRandomGenerator random(24);
     for (int round = 0; round < 4000; ++round) {
         QByteArray damaged = original;
         const qsizetype at = random.bounded(damaged.size());
         switch (random.bounded(3)) {
-        case 0: damaged[at] = replacements[random.bounded(replacements.size())]; break;
-        case 1: damaged.remove(at, 1); break;
-        case 2: damaged.insert(at, damaged[at]); break;
+        case 0:
+            damaged[at] = replacements[random.bounded(replacements.size())];
+            break;
+        case 1:
+            damaged.remove(at, 1);
+            break;
+        case 2:
+            damaged.insert(at, damaged[at]);
+            break;
         }
         expectSameReading(damaged);
         if (testing::Test::HasFailure())
@@ -214,9 +261,9 @@ TEST(SayingListReaderTest, ReadsBackWhatTheStoreWrites)
     QList<Saying> sayings;
     for (int i = 0; i < 3; ++i) {
         Saying saying(QUuid::createUuid(), QStringLiteral("Saying %1 / \"quoted\" \u00e9 \U0001F600\n").arg(i),
-                      QStringLiteral("Someone"), i == 0 ? std::nullopt : std::optional(Saying::Kind::quote),
-                      QString(), QStringLiteral("https://example.org/%1").arg(i), {QStringLiteral("calm")},
-                      QString(QChar(0x1F)), i, i == 2, Date(700000000 + i), Date(700000100),
+                      QStringLiteral("Someone"), i == 0 ? std::nullopt : std::optional(Saying::Kind::quote), QString(),
+                      QStringLiteral("https://example.org/%1").arg(i), {QStringLiteral("calm")}, QString(QChar(0x1F)),
+                      i, i == 2, Date(700000000 + i), Date(700000100),
                       i == 1 ? std::optional(Date(700000200)) : std::nullopt, i * 3,
                       i == 2 ? std::optional(QStringLiteral("stoics")) : std::nullopt);
         sayings.append(saying);

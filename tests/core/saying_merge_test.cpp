@@ -114,7 +114,7 @@ TEST(SayingMergeTest, FoldingTakesBestValuesInSortedOrder)
     const Saying& kept = folds[0].kept;
     EXPECT_EQ(kept.id, first.id);
     EXPECT_EQ(kept.credit, "Name");
-    EXPECT_EQ(kept.note, " ");  // white space counts as filled
+    EXPECT_EQ(kept.note, " "); // white space counts as filled
     EXPECT_EQ(kept.rating, 4);
     EXPECT_EQ(kept.timesShown, 9);
     EXPECT_EQ(kept.lastShownAt, Date(50));

@@ -188,7 +188,7 @@ TEST_F(SayingModelDeliveryTest, EnsureCurrentReplacesOnlyAMissingOrRestingSaying
     EXPECT_EQ(model->currentID(), first);
     const qsizetype picks = excludedByPicks.size();
     model->ensureCurrent(now.adding(5));
-    EXPECT_EQ(excludedByPicks.size(), picks);  // an awake current saying stays, nothing is picked
+    EXPECT_EQ(excludedByPicks.size(), picks); // an awake current saying stays, nothing is picked
 
     // The current saying was rested: another one is shown at `now`; the unread flag stays.
     model->store().setResting(true, first, now);
@@ -246,7 +246,7 @@ TEST_F(SayingModelDeliveryTest, CollectionSayingsAreCountedInTheirOwnStore)
 
 TEST_F(SayingModelDeliveryTest, NextArrivalAndTheHintFollowTheRhythm)
 {
-    const Date now = berlin(2024, 1, 15, 9);  // a Monday
+    const Date now = berlin(2024, 1, 15, 9); // a Monday
     struct Case {
         const char* what;
         Schedule schedule;
@@ -286,7 +286,7 @@ TEST_F(SayingModelDeliveryTest, PlansArrivalsAheadWithoutRepeatingTheOneBefore)
     EXPECT_EQ(plan[0].saying.id, b);
     EXPECT_EQ(plan[1].saying.id, a);
     EXPECT_EQ(plan[2].saying.id, b);
-    EXPECT_EQ(model->currentID(), a);  // planning shows nothing
+    EXPECT_EQ(model->currentID(), a); // planning shows nothing
     EXPECT_EQ(model->saying(b)->timesShown, 0);
     EXPECT_EQ(model->planned(), (QList<PlannedArrival>{{plan[0].date, b}, {plan[1].date, a}, {plan[2].date, b}}));
     const auto stored = PlannedArrival::listFromJson(json::parse(*defaults.data("planned"))->toArray());
@@ -315,8 +315,8 @@ TEST_F(SayingModelDeliveryTest, PlanEntriesOffTheScheduleAreNotKept)
     auto model = restart(setTimes(true), seven.adding(-3600), seven);
     const QUuid a = addOwn(*model, "A");
     // A plan made under other times (09:00) is not on any of today's slots.
-    defaults.setData("planned", json::write(PlannedArrival::listToJson({{berlin(2024, 1, 15, 9), a}}),
-                                            json::Layout::compact));
+    defaults.setData("planned",
+                     json::write(PlannedArrival::listToJson({{berlin(2024, 1, 15, 9), a}}), json::Layout::compact));
     model.reset();
     model = make(seven);
     ASSERT_EQ(model->planned().size(), 1);
@@ -333,8 +333,8 @@ TEST_F(SayingModelDeliveryTest, DeliversTheLatestPlannedArrivalThatHasCome)
     const QUuid b = addOwn(*model, "B");
     model->ensureCurrent(seven);
     model->planArrivals(2, seven, calendar);
-    ASSERT_EQ(model->planned(), (QList<PlannedArrival>{{berlin(2024, 1, 15, 8, 30), b},
-                                                       {berlin(2024, 1, 15, 13, 30), a}}));
+    ASSERT_EQ(model->planned(),
+              (QList<PlannedArrival>{{berlin(2024, 1, 15, 8, 30), b}, {berlin(2024, 1, 15, 13, 30), a}}));
     ASSERT_TRUE(model->deliverIfDue(berlin(2024, 1, 15, 8, 31), false, false, calendar));
     ASSERT_EQ(model->currentID(), b);
     model->markRead();
@@ -348,7 +348,7 @@ TEST_F(SayingModelDeliveryTest, DeliversTheLatestPlannedArrivalThatHasCome)
     EXPECT_TRUE(model->hasUnread());
     EXPECT_EQ(model->lastDeliveryAt(), now);
     EXPECT_TRUE(model->planned().isEmpty());
-    EXPECT_EQ(excludedByPicks.size(), picks);  // the plan chose already
+    EXPECT_EQ(excludedByPicks.size(), picks); // the plan chose already
 }
 
 TEST_F(SayingModelDeliveryTest, APlannedSayingThatIsGoneFallsBackOnTheDecision)
@@ -364,7 +364,7 @@ TEST_F(SayingModelDeliveryTest, APlannedSayingThatIsGoneFallsBackOnTheDecision)
 
     const std::optional<Saying> delivered = model->deliverPlanned(berlin(2024, 1, 15, 8, 35), calendar);
     ASSERT_TRUE(delivered);
-    EXPECT_EQ(delivered->id, a);  // the ordinary decision, with the only saying left
+    EXPECT_EQ(delivered->id, a); // the ordinary decision, with the only saying left
     EXPECT_TRUE(model->planned().isEmpty());
     EXPECT_EQ(model->lastDeliveryAt(), berlin(2024, 1, 15, 8, 35));
 

@@ -62,7 +62,7 @@ TEST_F(SayingModelEditingTest, ImportAddsOnlyNewWordsAndStillEnsuresACurrentSayi
     EXPECT_EQ(model->importSayings({draft("known WORDS"), draft("“Known words”")}, now), 0);
     EXPECT_EQ(model->store().sayings().size(), 1);
     EXPECT_EQ(model->current()->text, "Known words.");
-    EXPECT_EQ(changes, 1);  // only the showing of the saying that became current
+    EXPECT_EQ(changes, 1); // only the showing of the saying that became current
     changes = 0;
 
     EXPECT_EQ(model->importSayings({draft("New one"), draft("new one!"), draft("Known words"), draft("Other")}, now),
@@ -81,7 +81,7 @@ TEST_F(SayingModelEditingTest, RemovingOrRestingTheCurrentSayingShowsAnother)
 
     model->setResting(true, a, now.adding(10));
     EXPECT_TRUE(model->saying(a)->isResting);
-    EXPECT_EQ(model->saying(a)->modifiedAt, clockTime);  // stamped when it happened
+    EXPECT_EQ(model->saying(a)->modifiedAt, clockTime); // stamped when it happened
     EXPECT_EQ(model->currentID(), b);
     EXPECT_EQ(model->current()->lastShownAt, now.adding(10));
 
@@ -117,7 +117,7 @@ TEST_F(SayingModelEditingTest, RatingsLandInTheStoreThatOwnsTheSaying)
     EXPECT_EQ(model->store().sayings().size(), 1);
     model->collections().setEnabled(true, "south", now);
     EXPECT_EQ(model->collections().saying(sayingID(4))->rating, 3);
-    EXPECT_EQ(model->currentID(), current);  // rating never changes the current saying
+    EXPECT_EQ(model->currentID(), current); // rating never changes the current saying
 }
 
 TEST_F(SayingModelEditingTest, SwitchingOffTheCurrentCollectionOrNeverShowingItMovesOn)
@@ -156,9 +156,9 @@ TEST_F(SayingModelEditingTest, KeepingTheCurrentCollectionSayingMakesTheCopyCurr
     EXPECT_EQ(copy->timesShown, 0);
     EXPECT_FALSE(copy->collectionID);
     EXPECT_EQ(model->currentID(), copy->id);
-    EXPECT_EQ(model->current()->timesShown, 0);  // not counted as a new showing
+    EXPECT_EQ(model->current()->timesShown, 0); // not counted as a new showing
     EXPECT_TRUE(model->hasUnread());
-    EXPECT_EQ(excludedByPicks.size(), picks);  // no new saying was chosen
+    EXPECT_EQ(excludedByPicks.size(), picks); // no new saying was chosen
     EXPECT_FALSE(model->collections().saying(sayingID(2)));
     EXPECT_EQ(model->collections().hiddenCount(), 1);
 
@@ -175,7 +175,7 @@ TEST_F(SayingModelEditingTest, KeepingWhatIsNoActiveCollectionSayingChangesNothi
     const QUuid own = model->add(draft("Mine"), now)->id;
     const qsizetype writes = defaults.writes().size();
     EXPECT_FALSE(model->keep(own, now));
-    EXPECT_FALSE(model->keep(sayingID(4), now));  // "south" is switched off
+    EXPECT_FALSE(model->keep(sayingID(4), now)); // "south" is switched off
     EXPECT_EQ(model->store().sayings().size(), 1);
     EXPECT_EQ(model->collections().hiddenCount(), 0);
     EXPECT_EQ(defaults.writes().size(), writes);
@@ -188,7 +188,7 @@ TEST_F(SayingModelEditingTest, AddedCollectionsComeAndGoWithTheCurrentSaying)
     const QString id = stoics().id();
     ASSERT_TRUE(model->current());
     EXPECT_EQ(model->current()->collectionID, id);
-    EXPECT_FALSE(model->addCollection(stoics(), now));  // replaced, not new
+    EXPECT_FALSE(model->addCollection(stoics(), now)); // replaced, not new
 
     model->removeCollection(id, now.adding(5));
     EXPECT_FALSE(model->currentID());

@@ -78,7 +78,7 @@ TEST_F(SayingModelStateTest, ARestartRestoresEveryPieceOfState)
             s.delivery = Schedule::Delivery::quiet;
         });
         model->planArrivals(2, now, calendar);
-        storeLastDelivery(berlin(2024, 1, 14, 23, 0, 0.5));  // as a delivery at that moment would
+        storeLastDelivery(berlin(2024, 1, 14, 23, 0, 0.5)); // as a delivery at that moment would
         model.reset();
         auto reopened = make(now);
         ASSERT_EQ(reopened->lastDeliveryAt(), berlin(2024, 1, 14, 23, 0, 0.5));
@@ -90,9 +90,8 @@ TEST_F(SayingModelStateTest, ARestartRestoresEveryPieceOfState)
 
     auto model = make(berlin(2024, 2, 1));
     EXPECT_FALSE(model->isFirstLaunch());
-    EXPECT_EQ(model->schedule(),
-              Schedule(Schedule::Arrival::setTimes, Schedule::Frequency::twiceADay, 7, 15, {1, 7}, false,
-                       Schedule::Delivery::quiet));
+    EXPECT_EQ(model->schedule(), Schedule(Schedule::Arrival::setTimes, Schedule::Frequency::twiceADay, 7, 15, {1, 7},
+                                          false, Schedule::Delivery::quiet));
     EXPECT_EQ(model->currentID(), currentID);
     EXPECT_EQ(model->current()->id, currentID);
     EXPECT_TRUE(model->hasUnread());
@@ -218,8 +217,8 @@ TEST_F(SayingModelStateTest, ObservedValuesNotifyOnlyWhenTheyChange)
 
     model->updateSchedule(now, [](Schedule& s) { s.minute = 45; });
     EXPECT_EQ(schedule.count(), 1);
-    EXPECT_EQ(delivered.count(), 0);  // stamped with the moment it already held
-    EXPECT_EQ(planned.count(), 0);    // it was empty already
+    EXPECT_EQ(delivered.count(), 0); // stamped with the moment it already held
+    EXPECT_EQ(planned.count(), 0);   // it was empty already
     EXPECT_EQ(times.count(), 1);
 
     model->updateSchedule(now.adding(1), [](Schedule& s) { s.minute = 50; });
@@ -263,7 +262,7 @@ TEST_F(SayingModelStateTest, ScheduleEditsStampDeliveryAndReportSharedTimesOnlyW
     // The delivery style alone is not part of the shared times.
     model->updateSchedule(start.adding(20), [](Schedule& s) { s.delivery = Schedule::Delivery::quiet; });
     EXPECT_EQ(writesOf("schedule", mark), 1);
-    EXPECT_EQ(writesOf("planned", mark), 0);  // the plan was empty already
+    EXPECT_EQ(writesOf("planned", mark), 0); // the plan was empty already
     EXPECT_EQ(model->lastDeliveryAt(), start.adding(20));
     EXPECT_EQ(scheduleCalls, 1);
     EXPECT_EQ(timesCalls, 0);
@@ -375,7 +374,7 @@ TEST_F(SayingModelStateTest, ReviewIsDueAfterTwoWeeksWithFiveSayingsAndNotAgainS
     const Date later = berlin(2024, 1, 15, 12);
     EXPECT_FALSE(model->isReviewDue(later, calendar));
     const QUuid fifth = addOwn(*model, "e");
-    model->store().setResting(true, fifth, later);  // resting sayings count too
+    model->store().setResting(true, fifth, later); // resting sayings count too
     EXPECT_TRUE(model->isReviewDue(later, calendar));
     EXPECT_FALSE(model->isReviewDue(later.adding(-60), calendar));
 

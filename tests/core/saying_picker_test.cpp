@@ -148,9 +148,12 @@ TEST(SayingPickerTest, RecentlyShownSayingsSitOut)
     // Five (two sit out), with the excluded saying not counted: of A-F without the excluded
     // E, the latest two shown (B, then D) sit out; never-shown F stays.
     {
-        const QList<Saying> six{saying("A", 1, now.adding(-500)), saying("B", 1, now.adding(-100)),
-                                saying("C", 1, now.adding(-400)), saying("D", 1, now.adding(-200)),
-                                saying("E", 1, now), saying("F", 1)};
+        const QList<Saying> six{saying("A", 1, now.adding(-500)),
+                                saying("B", 1, now.adding(-100)),
+                                saying("C", 1, now.adding(-400)),
+                                saying("D", 1, now.adding(-200)),
+                                saying("E", 1, now),
+                                saying("F", 1)};
         QStringList chosen;
         for (quint64 roll = 0; roll < 3; ++roll) {
             ScriptedSource source({rollWord(roll, 3)});

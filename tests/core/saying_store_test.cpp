@@ -215,11 +215,11 @@ TEST(SayingStoreTest, AFailedSaveKeepsTheChangeAndItsProblemIsNeverCleared)
     QList<QString> logged;
     static QList<QString>* sink = nullptr;
     sink = &logged;
-    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context,
-                                                                const QString& message) {
-        if (type == QtCriticalMsg && QByteArray(context.category) == "studio.velmora.quillet.core")
-            sink->append(message);
-    });
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& message) {
+            if (type == QtCriticalMsg && QByteArray(context.category) == "studio.velmora.quillet.core")
+                sink->append(message);
+        });
     SayingStore store(folder + "/sayings.json");
     QList<SayingStore::Change> changes;
     store.onChange = [&](const SayingStore::Change& change) { changes.append(change); };
@@ -337,7 +337,7 @@ TEST(SayingStoreTest, ChangingOneSayingSavesAndReportsEvenWithoutADifference)
 
     f.store->setResting(false, s.id, now);
     EXPECT_EQ(f.store->sayings().first().modifiedAt, now);
-    EXPECT_EQ(f.listChanges, 2);  // the change and the stamp
+    EXPECT_EQ(f.listChanges, 2); // the change and the stamp
     EXPECT_EQ(f.onDisk().first().modifiedAt, now);
 
     f.store->setResting(true, s.id, now.adding(1));

@@ -23,8 +23,8 @@ std::optional<Saying> decode(const QByteArray& text, DateCoding dates = DateCodi
 Saying fullSaying()
 {
     return Saying(QUuid::createUuid(), "Know thyself.", "Inscription at Delphi", Saying::Kind::proverb, "Temple",
-                  "delphi.gr/temple", {"wisdom", "self"}, "a note", 4, true, Date(700000000),
-                  Date(700000100), Date(700000200), 7, QStringLiteral("greek"));
+                  "delphi.gr/temple", {"wisdom", "self"}, "a note", 4, true, Date(700000000), Date(700000100),
+                  Date(700000200), 7, QStringLiteral("greek"));
 }
 
 } // namespace
@@ -176,7 +176,7 @@ TEST(SayingTest, LinkRule)
 {
     struct Case {
         const char* link;
-        const char* url;  // nullptr: no address
+        const char* url; // nullptr: no address
     };
     const Case cases[] = {
         {"  example.com/path  ", "https://example.com/path"},

@@ -40,10 +40,10 @@ Schedule rhythm(Arrival arrival, QSet<int> weekdays = everyDay)
 TEST(ScheduleTest, DefaultIsFirstOfDayOnWeekdaysAtHalfPastEight)
 {
     const Schedule schedule;
-    EXPECT_EQ(schedule, Schedule(Arrival::firstOfDay, Frequency::onceADay, 8, 30, {2, 3, 4, 5, 6}, true,
-                                 Delivery::notification));
-    EXPECT_NE(schedule, Schedule(Arrival::firstOfDay, Frequency::onceADay, 8, 30, {2, 3, 4, 5}, true,
-                                 Delivery::notification));
+    EXPECT_EQ(schedule,
+              Schedule(Arrival::firstOfDay, Frequency::onceADay, 8, 30, {2, 3, 4, 5, 6}, true, Delivery::notification));
+    EXPECT_NE(schedule,
+              Schedule(Arrival::firstOfDay, Frequency::onceADay, 8, 30, {2, 3, 4, 5}, true, Delivery::notification));
 }
 
 TEST(ScheduleTest, IsDaily)
@@ -68,7 +68,8 @@ TEST(ScheduleTest, SlotsOfADayNeverSpillIntoTheNext)
         {"twice from 08:00", setTimes(Frequency::twiceADay, 8, 0), {jan(1, 8), jan(1, 13)}},
         {"twice from 20:00", setTimes(Frequency::twiceADay, 20, 0), {jan(1, 20)}},
         {"every few hours from 18:00", setTimes(Frequency::everyFewHours, 18, 0), {jan(1, 18), jan(1, 21)}},
-        {"every few hours from 00:00", setTimes(Frequency::everyFewHours, 0, 0),
+        {"every few hours from 00:00",
+         setTimes(Frequency::everyFewHours, 0, 0),
          {jan(1, 0), jan(1, 3), jan(1, 6), jan(1, 9)}},
         {"weekday not chosen", setTimes(Frequency::everyFewHours, 8, 0, {sunday, tuesday}), {}},
         {"weekday numbers out of range", setTimes(Frequency::onceADay, 8, 0, {0, 9, -5}), {}},
@@ -92,19 +93,34 @@ TEST(ScheduleTest, SlotsOnDaylightSavingNights)
         QList<Date> expected;
     } cases[] = {
         // 02:30 does not exist: the first slot is 03:00 EDT, then 06:00, 09:00, 12:00 EDT.
-        {"New York spring forward", newYork, setTimes(Frequency::everyFewHours, 2, 30), utc(2024, 3, 10, 18),
+        {"New York spring forward",
+         newYork,
+         setTimes(Frequency::everyFewHours, 2, 30),
+         utc(2024, 3, 10, 18),
          {utc(2024, 3, 10, 7), utc(2024, 3, 10, 10), utc(2024, 3, 10, 13), utc(2024, 3, 10, 16)}},
-        {"Berlin spring forward", berlin, setTimes(Frequency::twiceADay, 2, 30), utc(2024, 3, 31, 12),
+        {"Berlin spring forward",
+         berlin,
+         setTimes(Frequency::twiceADay, 2, 30),
+         utc(2024, 3, 31, 12),
          {utc(2024, 3, 31, 1), utc(2024, 3, 31, 6)}},
         // 01:30 happens twice: the first (EDT) counts, and five hours on is 05:30 EST.
-        {"New York fall back", newYork, setTimes(Frequency::twiceADay, 1, 30), utc(2024, 11, 3, 18),
+        {"New York fall back",
+         newYork,
+         setTimes(Frequency::twiceADay, 1, 30),
+         utc(2024, 11, 3, 18),
          {utc(2024, 11, 3, 5, 30), utc(2024, 11, 3, 10, 30)}},
         // 02:30 CEST, then 04:30, 07:30 and 10:30 CET.
-        {"Berlin fall back", berlin, setTimes(Frequency::everyFewHours, 2, 30), utc(2024, 10, 27, 12),
+        {"Berlin fall back",
+         berlin,
+         setTimes(Frequency::everyFewHours, 2, 30),
+         utc(2024, 10, 27, 12),
          {utc(2024, 10, 27, 0, 30), utc(2024, 10, 27, 3, 30), utc(2024, 10, 27, 6, 30), utc(2024, 10, 27, 9, 30)}},
         // From midnight EST, three elapsed hours later the clocks read 04:00 EDT.
-        {"New York spring forward from midnight", newYork, setTimes(Frequency::everyFewHours, 0, 0),
-         utc(2024, 3, 10, 18), {utc(2024, 3, 10, 5), utc(2024, 3, 10, 8), utc(2024, 3, 10, 11), utc(2024, 3, 10, 14)}},
+        {"New York spring forward from midnight",
+         newYork,
+         setTimes(Frequency::everyFewHours, 0, 0),
+         utc(2024, 3, 10, 18),
+         {utc(2024, 3, 10, 5), utc(2024, 3, 10, 8), utc(2024, 3, 10, 11), utc(2024, 3, 10, 14)}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.schedule.slotsOn(c.day, c.calendar), c.expected) << c.what;
@@ -242,7 +258,8 @@ TEST(ScheduleTest, SetTimesOwed)
         {"waiting: the next day before its slot", waiting, jan(9, 8), jan(7, 9), false, false, false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(c.schedule.dueSlot(c.now, c.last, calendar), c.due ? std::optional<Date>(slot) : std::nullopt) << c.what;
+        EXPECT_EQ(c.schedule.dueSlot(c.now, c.last, calendar), c.due ? std::optional<Date>(slot) : std::nullopt)
+            << c.what;
         EXPECT_EQ(c.schedule.isOwed(c.now, c.last, c.isAway, false, calendar), c.owed) << c.what;
     }
 }
@@ -259,12 +276,13 @@ TEST(ScheduleTest, NextCheckFollowsTheRhythm)
 TEST(ScheduleTest, UpcomingHintForEachRhythm)
 {
     const Calendar calendar;
-    const Date now = jan(8, 10);  // Monday
+    const Date now = jan(8, 10); // Monday
     const Schedule firstOfDay = rhythm(Arrival::firstOfDay, {monday, tuesday});
     EXPECT_EQ(firstOfDay.upcoming(now, std::nullopt, calendar), Upcoming::firstVisit(now));
     EXPECT_EQ(firstOfDay.upcoming(now, jan(8, 3), calendar), Upcoming::firstVisit(now));
     EXPECT_EQ(firstOfDay.upcoming(now, jan(8, 4), calendar), Upcoming::firstVisit(jan(9, 4)));
-    EXPECT_EQ(rhythm(Arrival::firstOfDay, {monday}).upcoming(now, jan(8, 9), calendar), Upcoming::firstVisit(jan(15, 4)));
+    EXPECT_EQ(rhythm(Arrival::firstOfDay, {monday}).upcoming(now, jan(8, 9), calendar),
+              Upcoming::firstVisit(jan(15, 4)));
     // Sunday: nothing owed today, Monday's day start next.
     EXPECT_EQ(firstOfDay.upcoming(jan(7, 10), std::nullopt, calendar), Upcoming::firstVisit(jan(8, 4)));
 
@@ -345,7 +363,8 @@ TEST(ScheduleJsonTest, WritesEveryKeyCompact)
 
 TEST(ScheduleJsonTest, ReadsTheStoredForm)
 {
-    const QByteArray rest = R"("frequency":"twiceADay","hour":6,"minute":15,"weekdays":[6,2,2],"waitUntilAtMac":true,"delivery":"notification")";
+    const QByteArray rest =
+        R"("frequency":"twiceADay","hour":6,"minute":15,"weekdays":[6,2,2],"waitUntilAtMac":true,"delivery":"notification")";
     const Schedule expected(Arrival::setTimes, Frequency::twiceADay, 6, 15, {2, 6}, true, Delivery::notification);
     EXPECT_EQ(read("{" + rest + "}"), expected);
     EXPECT_EQ(read(R"({"arrival":null,)" + rest + "}"), expected);
@@ -354,7 +373,11 @@ TEST(ScheduleJsonTest, ReadsTheStoredForm)
     firstOfDay.arrival = Arrival::firstOfDay;
     EXPECT_EQ(read(R"({"arrival":"firstOfDay",)" + rest + "}"), firstOfDay);
     // Values out of range are kept; the operations simply find no time in them.
-    EXPECT_EQ(read(R"({"frequency":"onceADay","hour":30,"minute":-1,"weekdays":[0,9],"waitUntilAtMac":true,"delivery":"quiet"})")->hour, 30);
+    EXPECT_EQ(
+        read(
+            R"({"frequency":"onceADay","hour":30,"minute":-1,"weekdays":[0,9],"waitUntilAtMac":true,"delivery":"quiet"})")
+            ->hour,
+        30);
 }
 
 TEST(ScheduleJsonTest, RefusesBrokenRecords)

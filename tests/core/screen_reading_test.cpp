@@ -25,8 +25,8 @@ QList<qint64> ids(const QList<Line>& lines)
 TEST(ScreenReadingTest, Ordered)
 {
     const QList<Line> lines{
-        {1, "third", 30, 10}, {2, "   ", 5, 10}, {3, "first", 10, 10}, {4, "\n", 20, 10},
-        {5, "also first", 10, 10}, {6, "\t\u3000", 1, 10},
+        {1, "third", 30, 10}, {2, "   ", 5, 10},         {3, "first", 10, 10},
+        {4, "\n", 20, 10},    {5, "also first", 10, 10}, {6, "\t\u3000", 1, 10},
     };
     // Blank lines go (spaces and tabs only: a line break stays); equal tops keep their order.
     EXPECT_EQ(ids(ScreenReading::ordered(lines)), (QList<qint64>{3, 5, 4, 1}));
@@ -56,11 +56,11 @@ TEST(ScreenReadingTest, Furniture)
         {"12:45 PM", true},
         {"Be kind.", false},
         {"   Be    kind.   ", false},
-        {"3 likes 12 shares", false},   // 11 letters against 13 visible characters
+        {"3 likes 12 shares", false}, // 11 letters against 13 visible characters
         {"1,234 / 5,678 !", true},
         {"Ça va très bien", false},
-        {"知 者 不 言", false},         // letters of any script
-        {"Be\tkind", true},              // split at spaces only: one piece
+        {"知 者 不 言", false}, // letters of any script
+        {"Be\tkind", true},     // split at spaces only: one piece
     };
     for (const Case& c : cases)
         EXPECT_EQ(ScreenReading::isFurniture(QString::fromUtf8(c.text)), c.furniture) << c.text;
@@ -69,8 +69,11 @@ TEST(ScreenReadingTest, Furniture)
 TEST(ScreenReadingTest, Likely)
 {
     const QList<Line> lines{
-        {1, "The best revenge", 10, 30}, {2, "is not to be like that", 50, 21}, {3, "said the emperor once", 90, 20},
-        {4, "Wisdom", 0, 60}, {5, "12:45 PM", 0, 80},
+        {1, "The best revenge", 10, 30},
+        {2, "is not to be like that", 50, 21},
+        {3, "said the emperor once", 90, 20},
+        {4, "Wisdom", 0, 60},
+        {5, "12:45 PM", 0, 80},
     };
     // 0.7 × 30 is exactly 21, which counts; furniture never sets the tallest height.
     EXPECT_EQ(ScreenReading::likely(lines), (QSet<qint64>{1, 2}));
@@ -88,11 +91,15 @@ TEST(ScreenReadingTest, Saying)
         QString text;
     };
     const Case cases[] = {
-        {"hyphenated word joined", {{1, "Nothing is imposs-", 0, 1}, {2, "ible if you try", 1, 1}}, {1, 2},
+        {"hyphenated word joined",
+         {{1, "Nothing is imposs-", 0, 1}, {2, "ible if you try", 1, 1}},
+         {1, 2},
          "Nothing is impossible if you try"},
         {"upper case is not joined", {{1, "well-", 0, 1}, {2, "Known", 1, 1}}, {1, 2}, "well- Known"},
         {"spaced hyphen", {{1, "end -", 0, 1}, {2, "next", 1, 1}}, {1, 2}, "end next"},
-        {"reading order and trimming", {{1, " second\t", 5, 1}, {2, "  first ", 1, 1}, {3, "skipped", 3, 1}}, {1, 2},
+        {"reading order and trimming",
+         {{1, " second\t", 5, 1}, {2, "  first ", 1, 1}, {3, "skipped", 3, 1}},
+         {1, 2},
          "first second"},
         {"unknown id", {{1, "only", 0, 1}}, {1, 9}, "only"},
         {"nothing chosen", {{1, "only", 0, 1}}, {}, ""},

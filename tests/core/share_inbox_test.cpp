@@ -76,7 +76,7 @@ TEST_F(ShareInboxTest, AddWritesOneCompactFilePerItem)
 TEST_F(ShareInboxTest, DrainTakesOnlyReadableItemFilesAndLeavesTheRest)
 {
     const ShareInbox inbox(inboxFolder());
-    EXPECT_TRUE(drainAll(inbox).isEmpty());  // no folder yet
+    EXPECT_TRUE(drainAll(inbox).isEmpty()); // no folder yet
 
     writeBytes(inbox.folder() + "/a.json", itemBytes("From a", 5));
     writeBytes(inbox.folder() + "/b.JSON", itemBytes("From b", 1));
@@ -106,7 +106,7 @@ TEST_F(ShareInboxTest, DrainOrdersByShareTimeAndDeletesOnlyOnceTakenIn)
     QList<Item> handed;
     const QList<Item> kept = inbox.drain([&](const QList<Item>& items) {
         handed = items;
-        return false;  // not saved: the files must stay
+        return false; // not saved: the files must stay
     });
     QStringList texts;
     for (const Item& item : kept)
@@ -128,7 +128,7 @@ TEST_F(ShareInboxTest, TakeInReadsEachItemAsOneSaying)
         {"First paragraph.\n\nSecond paragraph.", "", "", Date(1)},
         {"Be kind. — Marcus", "", "https://example.org", Date(2)},
         {"Be brave. — Marcus", "Seneca", "", Date(3)},
-        {"  be KIND  ", "", "", Date(4)},  // repeats the second
+        {"  be KIND  ", "", "", Date(4)}, // repeats the second
     };
     EXPECT_EQ(model->takeIn(items, now), 3);
 

@@ -29,7 +29,8 @@ QJsonArray lines(int count, const QString& prefix = "Saying ")
 
 QJsonObject document(const QJsonArray& sayings = lines(2))
 {
-    return QJsonObject{{"quillet", 1}, {"name", "Stoics"}, {"from", "Ann"}, {"about", "Old words"}, {"sayings", sayings}};
+    return QJsonObject{
+        {"quillet", 1}, {"name", "Stoics"}, {"from", "Ann"}, {"about", "Old words"}, {"sayings", sayings}};
 }
 
 std::optional<SharedCollection> read(const QJsonObject& object)
@@ -53,7 +54,7 @@ TEST(SharedCollectionTest, MadeFromSayingsKeepsOnlyThePublicPart)
     EXPECT_EQ(collection.name, "Stoics");
     EXPECT_EQ(collection.from, "Ann");
     EXPECT_EQ(collection.about, "Old words");
-    ASSERT_EQ(collection.sayings.size(), 2);  // nothing dropped, not even blank text
+    ASSERT_EQ(collection.sayings.size(), 2); // nothing dropped, not even blank text
     EXPECT_EQ(collection.sayings[0],
               (Line{" Be brave ", "Seneca", "Letters", "https://example.org/a/b", Saying::Kind::quote}));
 
@@ -63,7 +64,7 @@ TEST(SharedCollectionTest, MadeFromSayingsKeepsOnlyThePublicPart)
 
     const auto back = SharedCollection::fromData(data);
     ASSERT_TRUE(back);
-    ASSERT_EQ(back->sayings.size(), 1);  // the blank line is dropped on reading
+    ASSERT_EQ(back->sayings.size(), 1); // the blank line is dropped on reading
     EXPECT_EQ(back->sayings[0], collection.sayings[0]);
     EXPECT_EQ(back->name, "Stoics");
 }
@@ -192,9 +193,11 @@ TEST(SharedCollectionTest, FileName)
         {"Quotes: 2024?", "Quotes 2024.quillet"},
         {"/:\\?%*|\"<>", "Quillet collection.quillet"},
         {"", "Quillet collection.quillet"},
-        {"Tab\there\nnew\x7f" "line", "Tabherenewline.quillet"},
+        {"Tab\there\nnew\x7f"
+         "line",
+         "Tabherenewline.quillet"},
         {QString(QChar(0)) + "\x1f", "Quillet collection.quillet"},
-        {QString::fromUtf8("Next\u0085line\u009Fend"), "Nextlineend.quillet"},  // controls of Latin-1 too
+        {QString::fromUtf8("Next\u0085line\u009Fend"), "Nextlineend.quillet"}, // controls of Latin-1 too
         {" / ", "Quillet collection.quillet"},
         {"  Spaced  ", "  Spaced  .quillet"},
         {"Café ☕", "Café ☕.quillet"},
@@ -208,7 +211,7 @@ TEST(SharedCollectionTest, FileName)
 
 TEST(SharedCollectionTest, LongFileNamesAreCutBetweenCharacters)
 {
-    const QString family = QString::fromUtf8("👨‍👩‍👧");  // one character of 18 bytes
+    const QString family = QString::fromUtf8("👨‍👩‍👧"); // one character of 18 bytes
     const QString accent = QString(QChar(0x0301));
     struct Case {
         QString name;
@@ -217,10 +220,10 @@ TEST(SharedCollectionTest, LongFileNamesAreCutBetweenCharacters)
     const Case cases[] = {
         {QString(200, 'a'), QString(200, 'a')},
         {QString(201, 'a'), QString(200, 'a')},
-        {QString(150, QChar(0xE9)), QString(100, QChar(0xE9))},         // 2 bytes each
-        {QString(199, 'a') + QChar(0xE9), QString(199, 'a')},           // the last one would not fit
-        {QString(195, 'a') + family + "b", QString(195, 'a')},          // no half family
-        {"e" + accent.repeated(150), "e" + accent.repeated(99)},       // one character too long for any name
+        {QString(150, QChar(0xE9)), QString(100, QChar(0xE9))},  // 2 bytes each
+        {QString(199, 'a') + QChar(0xE9), QString(199, 'a')},    // the last one would not fit
+        {QString(195, 'a') + family + "b", QString(195, 'a')},   // no half family
+        {"e" + accent.repeated(150), "e" + accent.repeated(99)}, // one character too long for any name
         // Surrogate pairs stay whole and are counted at 4 bytes, whatever script follows them.
         {QString::fromUtf8("😀").repeated(100) + QString::fromUtf8(" क"), QString::fromUtf8("😀").repeated(50)},
     };

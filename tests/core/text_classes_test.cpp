@@ -15,24 +15,18 @@ TEST(TextClassesTest, Membership)
         bool whiteSpace, whiteOrBreak, lineBreak, punctuation;
     };
     const Case cases[] = {
-        {U' ', true, true, false, false},
-        {U'\t', true, true, false, false},
-        {0x00A0, true, true, false, false},   // no-break space
-        {0x3000, true, true, false, false},   // ideographic space
-        {U'\n', false, true, true, false},
-        {U'\r', false, true, true, false},
-        {0x000B, false, true, true, false},   // line tabulation
-        {0x000C, false, true, true, false},   // form feed
-        {0x001F, false, false, false, false},
-        {0x0008, false, false, false, false},
-        {0x0085, false, true, true, false},
-        {0x2028, false, true, true, false},
-        {U'a', false, false, false, false},
-        {U'.', false, false, false, true},
-        {0x2026, false, false, false, true},  // ellipsis
-        {U'~', false, false, false, false},   // a symbol, not punctuation
-        {U'$', false, false, false, false},
-        {0x201C, false, false, false, true},
+        {U' ', true, true, false, false},     {U'\t', true, true, false, false},
+        {0x00A0, true, true, false, false}, // no-break space
+        {0x3000, true, true, false, false}, // ideographic space
+        {U'\n', false, true, true, false},    {U'\r', false, true, true, false},
+        {0x000B, false, true, true, false}, // line tabulation
+        {0x000C, false, true, true, false}, // form feed
+        {0x001F, false, false, false, false}, {0x0008, false, false, false, false},
+        {0x0085, false, true, true, false},   {0x2028, false, true, true, false},
+        {U'a', false, false, false, false},   {U'.', false, false, false, true},
+        {0x2026, false, false, false, true}, // ellipsis
+        {U'~', false, false, false, false},  // a symbol, not punctuation
+        {U'$', false, false, false, false},   {0x201C, false, false, false, true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(text::isWhiteSpace(c.scalar), c.whiteSpace) << unsigned(c.scalar);
@@ -75,8 +69,8 @@ TEST(TextClassesTest, CountsUserPerceivedCharacters)
 
 TEST(TextClassesTest, CutsToAByteBudgetBetweenCharacters)
 {
-    const QString family = QString::fromUtf8("👨‍👩‍👧");  // one character of 18 bytes
-    const QString eAcute = QString::fromUtf8("e\u0301");  // one character of 3 bytes
+    const QString family = QString::fromUtf8("👨‍👩‍👧"); // one character of 18 bytes
+    const QString eAcute = QString::fromUtf8("e\u0301");            // one character of 3 bytes
     struct Case {
         QString text;
         qsizetype maxBytes;
@@ -87,16 +81,16 @@ TEST(TextClassesTest, CutsToAByteBudgetBetweenCharacters)
         {"short", 5, "short"},
         {"short", 4, "shor"},
         {"short", 0, ""},
-        {QString::fromUtf8("ééé"), 5, QString::fromUtf8("éé")},            // 2 bytes each, none halved
-        {"ab" + eAcute + "c", 4, "ab"},                                     // the accent stays with its e
-        {"ab" + family, 19, "ab"},                                          // no half family
+        {QString::fromUtf8("ééé"), 5, QString::fromUtf8("éé")}, // 2 bytes each, none halved
+        {"ab" + eAcute + "c", 4, "ab"},                         // the accent stays with its e
+        {"ab" + family, 19, "ab"},                              // no half family
         {"ab" + family, 20, "ab" + family},
-        {family + "x", 17, QString::fromUtf8("👨\u200D👩\u200D")},      // first character too long: scalars
-        {QString::fromUtf8("𝄞"), 3, ""},                                   // nor a half scalar
-        {QString::fromUtf8("😀😀 क"), 8, QString::fromUtf8("😀😀")},       // pairs stay whole beside Devanagari
+        {family + "x", 17, QString::fromUtf8("👨\u200D👩\u200D")}, // first character too long: scalars
+        {QString::fromUtf8("𝄞"), 3, ""},                         // nor a half scalar
+        {QString::fromUtf8("😀😀 क"), 8, QString::fromUtf8("😀😀")}, // pairs stay whole beside Devanagari
         {QString::fromUtf8("😀😀 क"), 7, QString::fromUtf8("😀")},
         {QString::fromUtf8("😀😀 क"), 11, QString::fromUtf8("😀😀 ")},
-        {QString(QChar(0xD83D)) + "abc", 3, QString(QChar(0xD83D))},         // a lone surrogate takes 3 bytes
+        {QString(QChar(0xD83D)) + "abc", 3, QString(QChar(0xD83D))}, // a lone surrogate takes 3 bytes
     };
     for (const Case& c : cases) {
         const QString cut = text::cutToUtf8Bytes(c.text, c.maxBytes);

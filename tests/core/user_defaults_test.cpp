@@ -41,7 +41,7 @@ TEST(UserDefaultsTest, SignalsAChangeOnlyWhenTheValueChanges)
     defaults.setString("a", "x");
     defaults.setString("a", "y");
     defaults.setDouble("b", 1);
-    defaults.setValue("b", UserDefaults::Value(qint64(1)));  // another type is another value
+    defaults.setValue("b", UserDefaults::Value(qint64(1))); // another type is another value
     defaults.remove("a");
     defaults.remove("a");
 

@@ -56,7 +56,7 @@ TEST(WidgetSnapshotTest, IsWrittenOnlyWhenItChanged)
     const QString path = dir.filePath("group/nested/widget.json");
     const WidgetSnapshot snapshot = sample();
 
-    EXPECT_TRUE(snapshot.write(path));  // folders made on the way
+    EXPECT_TRUE(snapshot.write(path)); // folders made on the way
     EXPECT_EQ(WidgetSnapshot::read(path), snapshot);
     const ino_t first = inode(path);
     ASSERT_NE(first, 0u);
@@ -112,10 +112,10 @@ TEST(WidgetSnapshotTest, ReadsOnlyCompleteWellTypedFiles)
         {"arrival without line", R"({"upcoming":[{"date":1}],"isDaily":true})", false},
         {"arrival with a date as text", R"({"upcoming":[{"date":"1","line":)" + line + R"(}],"isDaily":true})", false},
         {"arrival date too late", R"({"upcoming":[{"date":1e300,"line":)" + line + R"(}],"isDaily":true})", false},
-        {"arrival date too early",
-         R"({"upcoming":[{"date":-63114076801,"line":)" + line + R"(}],"isDaily":true})", false},
-        {"arrival date at the edge",
-         R"({"upcoming":[{"date":63113904000,"line":)" + line + R"(}],"isDaily":true})", true},
+        {"arrival date too early", R"({"upcoming":[{"date":-63114076801,"line":)" + line + R"(}],"isDaily":true})",
+         false},
+        {"arrival date at the edge", R"({"upcoming":[{"date":63113904000,"line":)" + line + R"(}],"isDaily":true})",
+         true},
         {"an arrival that is no object", R"({"upcoming":[1],"isDaily":true})", false},
     };
     for (const Case& c : cases)
@@ -123,7 +123,7 @@ TEST(WidgetSnapshotTest, ReadsOnlyCompleteWellTypedFiles)
 
     QTemporaryDir dir;
     EXPECT_FALSE(WidgetSnapshot::read(dir.filePath("missing.json")));
-    EXPECT_FALSE(WidgetSnapshot::read(dir.path()));  // a folder is no file
+    EXPECT_FALSE(WidgetSnapshot::read(dir.path())); // a folder is no file
 }
 
 TEST(WidgetSnapshotTest, ADamagedFileIsSimplyReplaced)
@@ -194,10 +194,10 @@ TEST_F(SayingModelSnapshotTest, BuiltFromTheCurrentSayingThePlanAndTheRhythm)
     model->planArrivals(2, seven, calendar);
     ASSERT_EQ(model->currentID(), a);
 
-    WidgetSnapshot expected{Line{"A", "Ann"},
-                            {{berlin(2024, 1, 15, 8, 30), Line{"B", ""}},
-                             {berlin(2024, 1, 15, 13, 30), Line{"A", "Ann"}}},
-                            false};
+    WidgetSnapshot expected{
+        Line{"A", "Ann"},
+        {{berlin(2024, 1, 15, 8, 30), Line{"B", ""}}, {berlin(2024, 1, 15, 13, 30), Line{"A", "Ann"}}},
+        false};
     EXPECT_EQ(model->widgetSnapshot(), expected);
 
     // A planned saying that is gone is left out.

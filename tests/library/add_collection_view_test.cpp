@@ -162,9 +162,9 @@ TEST_F(AddCollectionViewTest, ACollectionReplacedWhileTheSheetIsUpIsShownInPlace
 
 TEST_F(AddCollectionViewTest, AHostileCollectionIsPlainTextAndTheSheetStaysOnTheScreen)
 {
-    SharedCollection hostile = sharedCollection("<h1>Big</h1><img src=\"x\">&lt;" + QString(10000, QChar('N')),
-                                                "<a href=\"x\">Mallory</a>",
-                                                {QString(100 * 1024, QChar('x')), "a\n<b>b</b>"});
+    SharedCollection hostile =
+        sharedCollection("<h1>Big</h1><img src=\"x\">&lt;" + QString(10000, QChar('N')), "<a href=\"x\">Mallory</a>",
+                         {QString(100 * 1024, QChar('x')), "a\n<b>b</b>"});
     hostile.about = QString(20000, QChar(' ')) + "<script>";
     AddCollectionView* view = offer(hostile);
     ASSERT_TRUE(view);

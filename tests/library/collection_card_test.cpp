@@ -73,14 +73,14 @@ TEST(CollectionCardTest, FooterPointsToTheProductPageWithoutAScheme)
     const QString address = CollectionCard::footerAddress();
     EXPECT_TRUE(address.endsWith(QStringLiteral("/quillet"))) << address.toStdString();
     EXPECT_FALSE(address.contains(QStringLiteral("://")));
-    EXPECT_GT(address.indexOf(QLatin1Char('.')), 0);  // a host with a dot before the path
+    EXPECT_GT(address.indexOf(QLatin1Char('.')), 0); // a host with a dot before the path
 }
 
 TEST(CollectionCardTest, RendersA1080PixelSquareOnTheSharedGround)
 {
-    const QImage image = CollectionCard(collection("Gran's sayings", "Ruth",
-                                                   {line("Waste not, want not.", "Gran"), line("Second")}))
-                             .render();
+    const QImage image =
+        CollectionCard(collection("Gran's sayings", "Ruth", {line("Waste not, want not.", "Gran"), line("Second")}))
+            .render();
     keep(image, "collection-card-short-name");
     ASSERT_EQ(image.size(), QSize(1080, 1080));
     // The corners lie outside the glow: the ground's top and bottom colours, the same as the
@@ -105,10 +105,11 @@ TEST(CollectionCardTest, RendersA1080PixelSquareOnTheSharedGround)
 
 TEST(CollectionCardTest, ALongNameShrinksAndIsCutAboveTheQuotation)
 {
-    const QString longName = QStringLiteral("The sayings my grandmother wrote on the backs of envelopes, on recipe cards and "
-                                            "in the margins of her hymn book, gathered over forty years of Sundays");
-    const SharedCollection::Line quote =
-        line(QStringLiteral("Never put off till tomorrow what you can put off till the day after. ").repeated(6), "Gran");
+    const QString longName =
+        QStringLiteral("The sayings my grandmother wrote on the backs of envelopes, on recipe cards and "
+                       "in the margins of her hymn book, gathered over forty years of Sundays");
+    const SharedCollection::Line quote = line(
+        QStringLiteral("Never put off till tomorrow what you can put off till the day after. ").repeated(6), "Gran");
     const QImage image = CollectionCard(collection(longName, "Ruth", {quote})).render();
     keep(image, "collection-card-long-name");
     ASSERT_EQ(image.size(), QSize(1080, 1080));

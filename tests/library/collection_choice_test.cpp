@@ -33,8 +33,8 @@ QStringList texts(const QList<Saying>& sayings)
 TEST(CollectionChoiceTest, ListsEverySayingNewestFirstKeepingTheOrderOfEqualMoments)
 {
     const QList<Saying> store = {
-        saying("old", 10), saying("tie one", 30), saying("resting", 40, {}, true), saying("tie two", 30),
-        saying("middle", 20),
+        saying("old", 10),     saying("tie one", 30), saying("resting", 40, {}, true),
+        saying("tie two", 30), saying("middle", 20),
     };
     EXPECT_EQ(texts(CollectionChoice::candidates(store, std::nullopt)),
               (QStringList{"resting", "tie one", "tie two", "middle", "old"}));
@@ -43,14 +43,17 @@ TEST(CollectionChoiceTest, ListsEverySayingNewestFirstKeepingTheOrderOfEqualMome
 TEST(CollectionChoiceTest, AThemeMatchesExactlyAndLeftOutSayingsStayOutWhileHidden)
 {
     const QList<Saying> store = {
-        saying("garden", 30, {"Garden", "work"}), saying("lower case", 20, {"garden"}), saying("plain", 10),
+        saying("garden", 30, {"Garden", "work"}),
+        saying("lower case", 20, {"garden"}),
+        saying("plain", 10),
     };
     const auto garden = CollectionChoice::candidates(store, QStringLiteral("Garden"));
     EXPECT_EQ(texts(garden), QStringList{"garden"});
 
     // Taken out, hidden by the filter, back in view: still out.
     const QSet<QUuid> leftOut = {store[0].id};
-    EXPECT_TRUE(CollectionChoice::chosen(CollectionChoice::candidates(store, QStringLiteral("work")), leftOut).isEmpty());
+    EXPECT_TRUE(
+        CollectionChoice::chosen(CollectionChoice::candidates(store, QStringLiteral("work")), leftOut).isEmpty());
     EXPECT_EQ(texts(CollectionChoice::chosen(CollectionChoice::candidates(store, std::nullopt), leftOut)),
               (QStringList{"lower case", "plain"}));
 }

@@ -24,7 +24,8 @@ namespace {
 SharedCollection gran(const QString& name = QStringLiteral("Gran's sayings"))
 {
     SharedCollection c(name, QStringLiteral("Ruth"), QStringLiteral("From her kitchen"), {});
-    c.sayings = {{"Waste not, want not.", "Gran", "", "", Saying::Kind::proverb}, {"Mind the step.", "", "", "", std::nullopt}};
+    c.sayings = {{"Waste not, want not.", "Gran", "", "", Saying::Kind::proverb},
+                 {"Mind the step.", "", "", "", std::nullopt}};
     return c;
 }
 
@@ -40,7 +41,10 @@ protected:
     void TearDown() override { qputenv("XDG_CACHE_HOME", savedCache_); }
 
     QString cache() const { return folder.filePath(QStringLiteral("cache")); }
-    QString shared(const QString& name) const { return cache() + QStringLiteral("/quillet/Shared collections/") + name; }
+    QString shared(const QString& name) const
+    {
+        return cache() + QStringLiteral("/quillet/Shared collections/") + name;
+    }
 
     QTemporaryDir folder;
     int beeps = 0;
@@ -115,15 +119,18 @@ TEST(ShareFilesButtonTest, AsksForTheFilesAtTheClickAndShowsThePickerOnlyWithFil
     QStringList answer;
     int asked = 0;
     QList<QStringList> picked;
-    auto* button = new ShareFilesButton(QStringLiteral("Share & send"), [&] {
-        ++asked;
-        return answer;
-    }, &dialog);
+    auto* button = new ShareFilesButton(
+        QStringLiteral("Share & send"),
+        [&] {
+            ++asked;
+            return answer;
+        },
+        &dialog);
     button->setPicker([&](const QStringList& files, QWidget* anchor) {
         EXPECT_EQ(anchor, button);
         picked.append(files);
     });
-    EXPECT_EQ(button->text(), "Share && send");  // no mnemonic
+    EXPECT_EQ(button->text(), "Share && send"); // no mnemonic
     EXPECT_TRUE(button->isDefault());
     dialog.show();
 

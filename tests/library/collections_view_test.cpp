@@ -209,7 +209,7 @@ TEST_F(CollectionsViewTest, RemovingAnAddedCollectionKeepsTheStatesOfItsSayings)
     const QUuid brave = *model->currentID();
     model->setRating(5, brave);
     const QList<Saying> active = model->collections().activeSayings();
-    model->neverShow(active[1].id, now);  // "Wait"
+    model->neverShow(active[1].id, now); // "Wait"
     settle();
 
     // A shipped collection offers nothing to remove.

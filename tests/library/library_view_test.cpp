@@ -144,14 +144,14 @@ TEST_F(LibraryViewTest, TheListModelMovesRowsRatherThanStartingAgain)
     QSignalSpy inserts(&list(), &QAbstractItemModel::rowsInserted);
     QSignalSpy removals(&list(), &QAbstractItemModel::rowsRemoved);
 
-    model->setRating(5, own(1, "").id);  // moves to the top
+    model->setRating(5, own(1, "").id); // moves to the top
     EXPECT_EQ(listed(), QStringList({"One", "Three", "Two"}));
     EXPECT_EQ(moves.count(), 1);
 
     changes.clear();
     SayingDraft draft(*model->saying(own(2, "").id));
     draft.text = "Two, changed";
-    model->edit(own(2, "").id, draft, now);  // in place: only its row
+    model->edit(own(2, "").id, draft, now); // in place: only its row
     ASSERT_FALSE(changes.isEmpty());
     for (const QList<QVariant>& change : std::as_const(changes)) {
         EXPECT_EQ(change.at(0).value<QModelIndex>().row(), 2);
@@ -159,9 +159,9 @@ TEST_F(LibraryViewTest, TheListModelMovesRowsRatherThanStartingAgain)
     }
     EXPECT_EQ(moves.count(), 1);
 
-    model->add(SayingDraft(own(9, "Nine", 3)), now);  // one row in
+    model->add(SayingDraft(own(9, "Nine", 3)), now); // one row in
     EXPECT_EQ(inserts.count(), 1);
-    model->remove(own(3, "").id, now);  // one row out
+    model->remove(own(3, "").id, now); // one row out
     EXPECT_EQ(removals.count(), 1);
     EXPECT_EQ(resets.count(), 0);
     EXPECT_EQ(listed(), QStringList({"One", "Nine", "Two, changed"}));
@@ -184,7 +184,11 @@ TEST_F(LibraryViewTest, TheMetaLineJoinsWhatTheSayingHas)
         {"Thoreau", "Walden", {}, false, now, "Thoreau, Walden \u00B7 Seen today"},
         {"Thoreau", "", {"Calm", "Woods"}, false, std::nullopt, "Thoreau \u00B7 Calm, Woods \u00B7 Not seen yet"},
         {" ", "", {}, true, now, "  \u00B7 Resting until you wake it"},
-        {"", "", {}, false, now.adding(-86400 * 3),
+        {"",
+         "",
+         {},
+         false,
+         now.adding(-86400 * 3),
          "Seen " + Words::relativeDate(now.adding(-86400 * 3), now, calendar)},
     };
     for (const Case& c : cases) {
@@ -345,7 +349,7 @@ TEST_F(LibraryViewTest, AddingOpensAnEmptyEditorThatKeepsOnlyWords)
     EXPECT_EQ(added.text, "Well begun is half done.");
     EXPECT_EQ(added.addedAt, now);
     EXPECT_EQ(added.modifiedAt, now);
-    EXPECT_EQ(model->currentID(), added.id);  // the first saying becomes current
+    EXPECT_EQ(model->currentID(), added.id); // the first saying becomes current
     EXPECT_EQ(listed(), QStringList{"Well begun is half done."});
 }
 

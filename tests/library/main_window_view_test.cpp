@@ -96,7 +96,7 @@ TEST_F(MainWindowViewTest, AWaitingCollectionIsOfferedInAWindowModalSheetThatCle
     ASSERT_TRUE(sheet);
     EXPECT_TRUE(sheet->isVisible());
     EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
-    EXPECT_EQ(router->section(), WindowRouter::Section::sayings);  // the sheet never moves the section
+    EXPECT_EQ(router->section(), WindowRouter::Section::sayings); // the sheet never moves the section
 
     // Escape is "Not Now": nothing added, nothing waits.
     QTest::keyClick(sheet, Qt::Key_Escape);

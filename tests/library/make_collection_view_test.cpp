@@ -45,8 +45,9 @@ protected:
         model = make(Date(700000000));
         // Added one after another: the last one is the newest.
         int second = 0;
-        for (const SayingDraft& d : {draft("Waste not, want not.", "Gran", {"home"}), draft("Mind the step.", "", {"home"}),
-                                     draft("Early to bed.", "Franklin", {"Garden"})})
+        for (const SayingDraft& d :
+             {draft("Waste not, want not.", "Gran", {"home"}), draft("Mind the step.", "", {"home"}),
+              draft("Early to bed.", "Franklin", {"Garden"})})
             model->store().add(d, Date(700000000 + ++second));
         window.resize(700, 600);
         window.show();
@@ -166,8 +167,9 @@ TEST_F(MakeCollectionViewTest, MoreSayingsThanAFileHoldsCannotBeSavedOrSharedAnd
     auto* tooMany = find<QLabel>(sheet, "tooMany");
     EXPECT_FALSE(actionsEnabled(sheet));
     EXPECT_TRUE(tooMany->isVisibleTo(sheet));
-    EXPECT_EQ(tooMany->text(), QStringLiteral("A collection holds at most %1 sayings. Take some out to save or share it.")
-                                   .arg(QLocale().toString(2000)));
+    EXPECT_EQ(tooMany->text(),
+              QStringLiteral("A collection holds at most %1 sayings. Take some out to save or share it.")
+                  .arg(QLocale().toString(2000)));
 
     clickRow(sheet, 0);
     EXPECT_TRUE(actionsEnabled(sheet));
@@ -184,7 +186,7 @@ TEST_F(MakeCollectionViewTest, SavesTheChosenSayingsWithoutNotesOrStarsAndCloses
     EXPECT_EQ(find<QLineEdit>(sheet, "from")->text(), "Ruth");
     find<QLineEdit>(sheet, "name")->setText(QStringLiteral("  Gran's sayings  "));
     find<QLineEdit>(sheet, "about")->setText(QStringLiteral("From her kitchen"));
-    clickRow(sheet, 0);  // Early to bed. stays behind
+    clickRow(sheet, 0); // Early to bed. stays behind
 
     // Cancelling the save panel changes nothing.
     QTest::mouseClick(find<QPushButton>(sheet, "save"), Qt::LeftButton);
@@ -202,12 +204,13 @@ TEST_F(MakeCollectionViewTest, SavesTheChosenSayingsWithoutNotesOrStarsAndCloses
     expected.name = QStringLiteral("Gran's sayings");
     expected.from = QStringLiteral("Ruth");
     expected.about = QStringLiteral("From her kitchen");
-    expected.sayings = {{"Mind the step.", "", "", "", std::nullopt}, {"Waste not, want not.", "Gran", "", "", std::nullopt}};
+    expected.sayings = {{"Mind the step.", "", "", "", std::nullopt},
+                        {"Waste not, want not.", "Gran", "", "", std::nullopt}};
     EXPECT_EQ(*read, expected);
     EXPECT_FALSE(bytes.contains("private note"));
     QTest::qWait(0);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(alive.isNull());  // closed and gone
+    EXPECT_TRUE(alive.isNull()); // closed and gone
 }
 
 TEST_F(MakeCollectionViewTest, AFailedSaveBeepsLogsAndKeepsTheSheetOpen)
@@ -219,7 +222,7 @@ TEST_F(MakeCollectionViewTest, AFailedSaveBeepsLogsAndKeepsTheSheetOpen)
     QFile blocker(dir.filePath(QStringLiteral("blocker")));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    savePath = blocker.fileName() + QStringLiteral("/inside.quillet");  // under a file
+    savePath = blocker.fileName() + QStringLiteral("/inside.quillet"); // under a file
 
     LogCapture log;
     QTest::mouseClick(find<QPushButton>(sheet, "save"), Qt::LeftButton);
@@ -257,7 +260,7 @@ TEST_F(MakeCollectionViewTest, ReturnSharesTheSheetAsItStandsAndTheSheetStaysOpe
         return QStringList{};
     });
     QTest::keyClick(find<QLineEdit>(sheet, "name"), Qt::Key_Return);
-    EXPECT_TRUE(shared.isEmpty());  // not ready: no name
+    EXPECT_TRUE(shared.isEmpty()); // not ready: no name
 
     QTest::keyClicks(find<QLineEdit>(sheet, "name"), QStringLiteral("Gran"));
     QTest::keyClick(find<QLineEdit>(sheet, "name"), Qt::Key_Return);

@@ -28,7 +28,7 @@ protected:
     QTemporaryDir dir;
     QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
     QByteArray savedZone = qgetenv("TZ");
-    Date now = utc(2027, 1, 13, 9, 0);  // a Wednesday
+    Date now = utc(2027, 1, 13, 9, 0); // a Wednesday
     clock::Override clockOverride{[this] { return now; }};
     std::unique_ptr<FileUserDefaults> defaults;
     std::unique_ptr<SayingModel> model;

@@ -76,7 +76,9 @@ TEST_F(SettingsViewTest, FrequencyRelabelsTheTimeWithoutChangingIt)
     const auto pane = makePane();
     click(*pane, "arrival.setTimes");
     auto* time = control<QTimeEdit>(*pane, "time");
-    const auto label = [&] { return qobject_cast<QLabel*>(time->parentWidget()->findChildren<QLabel*>().first())->text(); };
+    const auto label = [&] {
+        return qobject_cast<QLabel*>(time->parentWidget()->findChildren<QLabel*>().first())->text();
+    };
     EXPECT_EQ(label(), "At");
 
     const struct {
@@ -190,12 +192,14 @@ TEST_F(SettingsViewTest, TheWaitingHelpFollowsTheSwitchAndTheTime)
     const auto pane = makePane();
     auto* help = control<WrappingText>(*pane, "waitingHelp");
     const QString eight = Words::time(*Calendar::current().timeOnDay(8, 0, 0, now));
-    EXPECT_EQ(help->text(), QString("If your computer is asleep at %1, you'll miss that saying and get the next one.").arg(eight));
+    EXPECT_EQ(help->text(),
+              QString("If your computer is asleep at %1, you'll miss that saying and get the next one.").arg(eight));
 
     click(*pane, "waitUntilAtMac");
     EXPECT_EQ(storedSchedule().value("waitUntilAtMac").toBool(), true);
     EXPECT_EQ(help->text(),
-              QString("If your computer is asleep or locked at %1, your saying will be there when you come back.").arg(eight));
+              QString("If your computer is asleep or locked at %1, your saying will be there when you come back.")
+                  .arg(eight));
 }
 
 TEST_F(SettingsViewTest, ShowingTheScheduleNeverWritesItBack)
@@ -266,7 +270,7 @@ TEST_F(SettingsViewTest, ChoosingNotificationsAsksAndQuietAsksNothing)
     answerAfterRequest = NotificationPermission::allowed;
     const auto pane = makePane();
     EXPECT_GE(reads, 1);
-    EXPECT_EQ(requests, 0);  // the delivery found when shown asks nothing
+    EXPECT_EQ(requests, 0); // the delivery found when shown asks nothing
     EXPECT_EQ(pane->permission(), NotificationPermission::notAsked);
 
     click(*pane, "delivery.quiet");
@@ -358,7 +362,7 @@ TEST_F(SettingsViewTest, AnAnswerAfterThePaneHasGoneIsDropped)
 {
     auto pane = makePane();
     click(*pane, "delivery.quiet");
-    click(*pane, "delivery.notification");  // the request's answer is queued
+    click(*pane, "delivery.notification"); // the request's answer is queued
     pane.reset();
     settle();
     EXPECT_EQ(requests, 1);

@@ -43,8 +43,8 @@ TEST(VisibleSayingsTest, FiltersByRestAndStars)
 TEST(VisibleSayingsTest, SortsByRatingThenNewestKeepingStoreOrderBetweenEquals)
 {
     const QList<Saying> all = {saying("unrated newest", 0, false, 900), saying("three older", 3, false, 100),
-                               saying("three newer", 3, false, 200),   saying("one", 1, false, 50),
-                               saying("tie first", 2, false, 300),     saying("tie second", 2, false, 300)};
+                               saying("three newer", 3, false, 200),    saying("one", 1, false, 50),
+                               saying("tie first", 2, false, 300),      saying("tie second", 2, false, 300)};
     EXPECT_EQ(textsOf(visible(all, Filter::all, "")),
               QStringList({"three newer", "three older", "tie first", "tie second", "one", "unrated newest"}));
 }
@@ -69,17 +69,17 @@ TEST(VisibleSayingsTest, SearchesTheWholeSearchTextWithoutRegardToCase)
     };
     const Case cases[] = {
         {"FRANKLIN", {franklin.text}},
-        {"franklin poor", {franklin.text}},  // across the credit and the work
-        {"note", {note.text}},               // the kind's search words
+        {"franklin poor", {franklin.text}}, // across the credit and the work
+        {"note", {note.text}},              // the kind's search words
         {"to self", {note.text}},
-        {"likes", {note.text}},              // the note
-        {"patience", {calm.text}},           // a theme
+        {"likes", {note.text}},    // the note
+        {"patience", {calm.text}}, // a theme
         {"patience calm", {calm.text}},
         {"poem", {}},
-        {"  \t ", {franklin.text, note.text, calm.text, twoLines.text}},  // blanks are no search
+        {"  \t ", {franklin.text, note.text, calm.text, twoLines.text}}, // blanks are no search
         {" line\nsecond ", {twoLines.text}},
         {"line\n", {twoLines.text}},
-        {"\nline", {}},  // a line break stays in the query
+        {"\nline", {}}, // a line break stays in the query
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.search.toStdString());
@@ -131,6 +131,6 @@ TEST(VisibleSayingsTest, KeptSearchTextsFollowEveryChangeOfTheirFields)
     EXPECT_EQ(textsOf(visible(all, Filter::all, "old", &texts)), QStringList{"Other"});
     EXPECT_EQ(textsOf(visible(all, Filter::all, "POEM", &texts)), QStringList{"New words"});
     all[1].credit = "Ann";
-    all[1].credit.append(" Smith");  // changed in place
+    all[1].credit.append(" Smith"); // changed in place
     EXPECT_EQ(textsOf(visible(all, Filter::all, "ann smith", &texts)), QStringList{"Other"});
 }

@@ -23,7 +23,8 @@ QDBusConnection connection(const char* name)
 
 void callAsync(QDBusConnection from, const QString& service, const QString& method, const QVariantList& arguments)
 {
-    QDBusMessage message = QDBusMessage::createMethodCall(service, AppBus::objectPath(), AppBus::interfaceName(), method);
+    QDBusMessage message =
+        QDBusMessage::createMethodCall(service, AppBus::objectPath(), AppBus::interfaceName(), method);
     message.setArguments(arguments);
     QDBusPendingCall pending = from.asyncCall(message);
     EXPECT_TRUE(QTest::qWaitFor([&] { return pending.isFinished(); }, 5000));
@@ -72,7 +73,7 @@ TEST(AppBusTest, OneCopyPerProfileAndRequestsReachIt)
 
 TEST(AppBusTest, AddedTextIsLimitedTo64KiBOfUtf8)
 {
-    const QString grin = QString::fromUtf8("\xF0\x9F\x98\x80");  // 4 bytes, 2 UTF-16 units
+    const QString grin = QString::fromUtf8("\xF0\x9F\x98\x80"); // 4 bytes, 2 UTF-16 units
     struct Case {
         const char* name;
         QString text;
@@ -82,8 +83,8 @@ TEST(AppBusTest, AddedTextIsLimitedTo64KiBOfUtf8)
         {"empty", QString(), true},
         {"64 KiB of ASCII", QString(65536, QLatin1Char('x')), true},
         {"one byte more", QString(65537, QLatin1Char('x')), false},
-        {"euro signs just within", QString(21845, QChar(0x20AC)), true},   // 65535 bytes
-        {"euro signs just beyond", QString(21846, QChar(0x20AC)), false},  // 65538 bytes in 21846 units
+        {"euro signs just within", QString(21845, QChar(0x20AC)), true},  // 65535 bytes
+        {"euro signs just beyond", QString(21846, QChar(0x20AC)), false}, // 65538 bytes in 21846 units
         {"emoji exactly at the limit", grin.repeated(16384), true},
         {"emoji beyond", grin.repeated(16385), false},
     };

@@ -144,8 +144,8 @@ TEST_F(DBusNotificationCenterTest, RemovingClosesWhatIsStillShownAndEndsItsAnswe
     for (const char* id : {"A0000000-0000-4000-8000-000000000001", "A0000000-0000-4000-8000-000000000002",
                            "A0000000-0000-4000-8000-000000000003"})
         ASSERT_EQ(add(request(QString::fromLatin1(id))), std::nullopt);
-    server.close(1, 1);  // expired: may still be clicked in the server's history
-    server.close(2, 2);  // dismissed by the user
+    server.close(1, 1); // expired: may still be clicked in the server's history
+    server.close(2, 2); // dismissed by the user
     QTest::qWait(100);
 
     center.removeAllDelivered();

@@ -70,14 +70,15 @@ TEST(FileUserDefaultsTest, KeepsEveryTypeInItsFileAndReadsItBack)
         defaults.setData("schedule", QByteArray("{\"x\":1}\x00\xff", 9));
         defaults.setValue("names", UserDefaults::Value(QStringList{"a", "b"}));
     }
-    EXPECT_EQ(fileObject(path), (QJsonObject{
-                                    {"hasUnread", entry("bool", true)},
-                                    {"lastDeliveryAt", entry("double", 1700000000.25)},
-                                    {"count", entry("int", -7)},
-                                    {"currentID", entry("string", "A/B")},
-                                    {"schedule", entry("data", QString::fromLatin1(QByteArray("{\"x\":1}\x00\xff", 9).toBase64()))},
-                                    {"names", entry("list", QJsonArray{"a", "b"})},
-                                }));
+    EXPECT_EQ(fileObject(path),
+              (QJsonObject{
+                  {"hasUnread", entry("bool", true)},
+                  {"lastDeliveryAt", entry("double", 1700000000.25)},
+                  {"count", entry("int", -7)},
+                  {"currentID", entry("string", "A/B")},
+                  {"schedule", entry("data", QString::fromLatin1(QByteArray("{\"x\":1}\x00\xff", 9).toBase64()))},
+                  {"names", entry("list", QJsonArray{"a", "b"})},
+              }));
 
     const FileUserDefaults again(path);
     EXPECT_EQ(again.boolean("hasUnread"), true);
@@ -93,10 +94,8 @@ TEST(FileUserDefaultsTest, MalformedEntriesReadAsAbsentAndSurviveOtherWrites)
     QTemporaryDir dir;
     const QString path = dir.filePath("suite.json");
     const QJsonObject odd{
-        {"wrongValue", entry("bool", 1)},
-        {"unknownType", entry("date", "2024-01-01")},
-        {"badBase64", entry("data", "***")},
-        {"notAnEntry", 5},
+        {"wrongValue", entry("bool", 1)},    {"unknownType", entry("date", "2024-01-01")},
+        {"badBase64", entry("data", "***")}, {"notAnEntry", 5},
         {"fraction", entry("int", 1.5)},
     };
     ASSERT_TRUE(SafeFile::write(path, json::write(odd, json::Layout::compact)));
@@ -237,7 +236,7 @@ TEST(FileUserDefaultsTest, ReadsLaunchArgumentsAsStrings)
         {{"quillet", "-snapshot"}, {}},
         {{"quillet", "-demo", "--add-selection"}, {}},
         {{"quillet", "--add", "some text", "--=x", "-"}, {}},
-        {{"-open", "settings"}, {}},  // the first argument is the program
+        {{"-open", "settings"}, {}}, // the first argument is the program
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());

@@ -33,8 +33,8 @@ bool pointLocaltime(const QString& link, const char* zone)
 {
     const QString fresh = link + QStringLiteral(".new");
     QFile::remove(fresh);
-    return QFile::link(QStringLiteral("/usr/share/zoneinfo/") + QLatin1String(zone), fresh)
-        && ::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(link).constData()) == 0;
+    return QFile::link(QStringLiteral("/usr/share/zoneinfo/") + QLatin1String(zone), fresh) &&
+           ::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(link).constData()) == 0;
 }
 
 class LinuxPresenceEventsTest : public ::testing::Test {
@@ -64,8 +64,10 @@ protected:
         events = std::make_unique<LinuxPresenceEvents>(
             LinuxPresenceEvents::Sources{systemBus.connect(), sessionBus.connect(), localtime});
         LinuxPresenceEvents* e = events.get();
-        QObject::connect(e, &PresenceEvents::lockReported, [this](bool v) { heard << QStringLiteral("lock:%1").arg(v); });
-        QObject::connect(e, &PresenceEvents::screenSleepReported, [this](bool v) { heard << QStringLiteral("sleep:%1").arg(v); });
+        QObject::connect(e, &PresenceEvents::lockReported,
+                         [this](bool v) { heard << QStringLiteral("lock:%1").arg(v); });
+        QObject::connect(e, &PresenceEvents::screenSleepReported,
+                         [this](bool v) { heard << QStringLiteral("sleep:%1").arg(v); });
         QObject::connect(e, &PresenceEvents::woke, [this] { heard << QStringLiteral("woke"); });
         QObject::connect(e, &PresenceEvents::clockChanged, [this] { heard << QStringLiteral("clock"); });
         QObject::connect(e, &PresenceEvents::timeZoneChanged, [this] { heard << QStringLiteral("zone"); });
@@ -77,7 +79,8 @@ protected:
     // Waits for `count` reports, then a moment for any that should not have come.
     QStringList waitForReports(qsizetype count)
     {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return heard.size() >= count; }, 5000)) << heard.join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return heard.size() >= count; }, 5000))
+            << heard.join(QLatin1Char(' ')).toStdString();
         QTest::qWait(30);
         return heard;
     }
@@ -105,7 +108,7 @@ TEST_F(LinuxPresenceEventsTest, LogindTellsTheLockAndWakingAndScreenSaversTheSle
     ASSERT_EQ(waitForReports(1).size(), 1);
     freedesktop.setActive(true);
     ASSERT_EQ(waitForReports(2).size(), 2);
-    logind.prepareForSleep(true);  // going to sleep is not reported
+    logind.prepareForSleep(true); // going to sleep is not reported
     logind.prepareForSleep(false);
     ASSERT_EQ(waitForReports(3).size(), 3);
     gnome.setActive(false);
@@ -142,17 +145,18 @@ TEST_F(LinuxPresenceEventsTest, OnlyTheServicesHoldingTheirNamesAreHeard)
     FakeService timedate(systemBus, timedateName);
     start();
 
-    qputenv("TZ", "Asia/Tokyo");  // a real change, which only timedated may announce
+    qputenv("TZ", "Asia/Tokyo"); // a real change, which only timedated may announce
     FakeLogind fakeLogind(systemBus, QString());
     FakeScreenSaver fakeSaver(sessionBus, freedesktopSaver, false);
     FakeService fakeTimedate(systemBus, QString());
     fakeLogind.setLocked(true);
     fakeLogind.prepareForSleep(false);
     fakeSaver.setActive(true);
-    fakeTimedate.propertiesChanged(timedatePath, timedateName, {{QStringLiteral("Timezone"), QStringLiteral("Asia/Tokyo")}});
+    fakeTimedate.propertiesChanged(timedatePath, timedateName,
+                                   {{QStringLiteral("Timezone"), QStringLiteral("Asia/Tokyo")}});
     // The real logind, but about another session, and about another interface.
-    logind.propertiesChanged(QStringLiteral("/org/freedesktop/login1/session/_99"), QStringLiteral("org.freedesktop.login1.Session"),
-                             {{QStringLiteral("LockedHint"), true}});
+    logind.propertiesChanged(QStringLiteral("/org/freedesktop/login1/session/_99"),
+                             QStringLiteral("org.freedesktop.login1.Session"), {{QStringLiteral("LockedHint"), true}});
     logind.propertiesChanged(FakeLogind::sessionPath, QStringLiteral("org.freedesktop.login1.User"),
                              {{QStringLiteral("LockedHint"), true}});
 
@@ -187,7 +191,8 @@ TEST_F(LinuxPresenceEventsTest, ATimeZoneChangeIsReportedOnceTheZoneInUseReallyC
 
 TEST_F(LinuxPresenceEventsTest, WithoutBusesItStillRunsAndFindsNoSession)
 {
-    LinuxPresenceEvents e({QDBusConnection(QStringLiteral("no-system-bus")), QDBusConnection(QStringLiteral("no-session-bus")),
+    LinuxPresenceEvents e({QDBusConnection(QStringLiteral("no-system-bus")),
+                           QDBusConnection(QStringLiteral("no-session-bus")),
                            QStringLiteral("/nonexistent/localtime")});
     EXPECT_TRUE(QTest::qWaitFor([&] { return e.isSettled(); }, 5000));
     EXPECT_FALSE(e.hasLoginSession());

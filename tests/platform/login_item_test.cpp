@@ -36,7 +36,7 @@ TEST(LoginItemTest, TheProgramPathIsQuotedAsDesktopEntriesRequire)
 {
     struct Case {
         QString program;
-        QString exec;  // as it stands in the file
+        QString exec; // as it stands in the file
     };
     const Case cases[] = {
         {QStringLiteral("/usr/bin/quillet"), QStringLiteral("\"/usr/bin/quillet\"")},
@@ -70,7 +70,8 @@ TEST(LoginItemTest, RegisteringWritesTheAutostartEntryAndUnregisteringRemovesIt)
     const QString text = QString::fromUtf8(file.readAll());
     EXPECT_TRUE(text.startsWith(QStringLiteral("[Desktop Entry]\n")));
     EXPECT_TRUE(text.contains(QStringLiteral("\nExec=\"/opt/My Apps/quillet\"\n")));
-    EXPECT_EQ(QDir(config.autostart()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("studio.velmora.quillet.desktop")});
+    EXPECT_EQ(QDir(config.autostart()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("studio.velmora.quillet.desktop")});
 
     // Registering again replaces the entry, also one that the desktop switched off.
     ASSERT_TRUE(writeFile(path, "[Desktop Entry]\nType=Application\nExec=old\nHidden=true\n"));

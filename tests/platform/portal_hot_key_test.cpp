@@ -25,7 +25,10 @@ struct Client {
         hotKey = std::make_unique<PortalHotKey>(connection, addShortcut, [this] { ++fired; });
     }
 
-    bool settle() { return QTest::qWaitFor([&] { return hotKey->state() != HotKey::State::pending; }, 5000); }
+    bool settle()
+    {
+        return QTest::qWaitFor([&] { return hotKey->state() != HotKey::State::pending; }, 5000);
+    }
 
     QDBusConnection connection;
     int fired = 0;

@@ -7,7 +7,8 @@ void FakeNotificationCenter::setCategories(const QList<NotificationCategory>& ne
     categories = newCategories;
 }
 
-void FakeNotificationCenter::add(const NotificationRequest& request, std::function<void(std::optional<QString> error)> done)
+void FakeNotificationCenter::add(const NotificationRequest& request,
+                                 std::function<void(std::optional<QString> error)> done)
 {
     if (!addError)
         added.append(request);

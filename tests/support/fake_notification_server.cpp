@@ -88,8 +88,14 @@ public:
     explicit Control(Server& server) : server_(server) {}
 
 public slots:
-    Q_SCRIPTABLE QString Received() { return QString::fromUtf8(QJsonDocument(server_.received).toJson(QJsonDocument::Compact)); }
-    Q_SCRIPTABLE QString Closed() { return QString::fromUtf8(QJsonDocument(server_.closed).toJson(QJsonDocument::Compact)); }
+    Q_SCRIPTABLE QString Received()
+    {
+        return QString::fromUtf8(QJsonDocument(server_.received).toJson(QJsonDocument::Compact));
+    }
+    Q_SCRIPTABLE QString Closed()
+    {
+        return QString::fromUtf8(QJsonDocument(server_.closed).toJson(QJsonDocument::Compact));
+    }
 
     Q_SCRIPTABLE void Invoke(uint id, const QString& key)
     {

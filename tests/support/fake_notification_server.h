@@ -58,9 +58,9 @@ private:
     // The server is another process, so waiting for its answer is safe.
     QString call(const QString& method, const QVariantList& arguments = {})
     {
-        QDBusMessage message = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.Notifications"),
-                                                              QStringLiteral("/test"),
-                                                              QStringLiteral("test.FakeNotifications"), method);
+        QDBusMessage message =
+            QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/test"),
+                                           QStringLiteral("test.FakeNotifications"), method);
         message.setArguments(arguments);
         const QDBusMessage reply = control_.call(message);
         return reply.arguments().isEmpty() ? QString() : reply.arguments().constFirst().toString();

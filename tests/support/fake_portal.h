@@ -46,17 +46,17 @@ public:
     static inline const QString interface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
 
     // How the portal answers.
-    bool offersShortcuts = true;        // false: a portal without the GlobalShortcuts interface
-    uint bindResponse = 0;              // 1: the user declined
-    bool bindsTheShortcut = true;       // false: the answer leaves the shortcut out
+    bool offersShortcuts = true;  // false: a portal without the GlobalShortcuts interface
+    uint bindResponse = 0;        // 1: the user declined
+    bool bindsTheShortcut = true; // false: the answer leaves the shortcut out
     std::optional<QString> triggerDescription = QStringLiteral("Super+Shift+K");
-    bool holdBinding = false;           // true: BindShortcuts is answered only by answerBinding()
+    bool holdBinding = false; // true: BindShortcuts is answered only by answerBinding()
 
     // What it was asked.
-    QString session;                    // the session it opened
-    QString bindRequest;                // the request object of the last BindShortcuts
-    QList<FakePortalShortcut> bound;    // the shortcuts of the last BindShortcuts
-    QStringList closed;                 // sessions closed
+    QString session;                 // the session it opened
+    QString bindRequest;             // the request object of the last BindShortcuts
+    QList<FakePortalShortcut> bound; // the shortcuts of the last BindShortcuts
+    QStringList closed;              // sessions closed
 
     explicit FakePortal(PrivateBus& bus, const QString& name = QStringLiteral("org.freedesktop.portal.Desktop"))
         : FakeService(bus, name)
@@ -100,7 +100,8 @@ public:
         QList<FakePortalShortcut> shortcuts;
         if (bindsTheShortcut) {
             for (const FakePortalShortcut& asked : bound) {
-                QVariantMap properties{{QStringLiteral("description"), asked.properties.value(QStringLiteral("description"))}};
+                QVariantMap properties{
+                    {QStringLiteral("description"), asked.properties.value(QStringLiteral("description"))}};
                 if (triggerDescription)
                     properties.insert(QStringLiteral("trigger_description"), *triggerDescription);
                 shortcuts.append({asked.id, properties});
@@ -125,7 +126,8 @@ private:
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& bus) override
     {
         const QList<QVariant> arguments = message.arguments();
-        if (message.interface() == QLatin1String("org.freedesktop.DBus.Properties") && message.member() == QLatin1String("Get")) {
+        if (message.interface() == QLatin1String("org.freedesktop.DBus.Properties") &&
+            message.member() == QLatin1String("Get")) {
             if (!offersShortcuts || arguments.value(0).toString() != interface) {
                 bus.send(message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"),
                                                   QStringLiteral("No such interface")));
@@ -142,11 +144,13 @@ private:
         if (message.interface() != interface || !offersShortcuts)
             return false;
         const QVariantMap options = qdbus_cast<QVariantMap>(arguments.value(arguments.size() - 1));
-        const QString request = QStringLiteral("%1/request/%2/%3")
-                                    .arg(path, senderElement(message), options.value(QStringLiteral("handle_token")).toString());
+        const QString request =
+            QStringLiteral("%1/request/%2/%3")
+                .arg(path, senderElement(message), options.value(QStringLiteral("handle_token")).toString());
         if (message.member() == QLatin1String("CreateSession")) {
             session = QStringLiteral("%1/session/%2/%3")
-                          .arg(path, senderElement(message), options.value(QStringLiteral("session_handle_token")).toString());
+                          .arg(path, senderElement(message),
+                               options.value(QStringLiteral("session_handle_token")).toString());
             bus.send(message.createReply(QVariant::fromValue(QDBusObjectPath(request))));
             respond(request, 0, {{QStringLiteral("session_handle"), session}});
             return true;

@@ -58,7 +58,8 @@ public:
     static inline const QString sessionPath = QStringLiteral("/org/freedesktop/login1/session/_31");
 
     // With `hasSession` false, GetSessionByPID fails as for a process outside any session.
-    explicit FakeLogind(PrivateBus& bus, const QString& name = QStringLiteral("org.freedesktop.login1"), bool hasSession = true)
+    explicit FakeLogind(PrivateBus& bus, const QString& name = QStringLiteral("org.freedesktop.login1"),
+                        bool hasSession = true)
         : FakeService(bus, name), hasSession_(hasSession)
     {
         connection().registerVirtualObject(QStringLiteral("/org/freedesktop/login1"), this);
@@ -105,8 +106,7 @@ class FakeScreenSaver : public FakeService {
 public:
     FakeScreenSaver(PrivateBus& bus, const QString& interface, bool ownsName = true)
         : FakeService(bus, ownsName ? interface : QString()), interface_(interface)
-    {
-    }
+    {}
 
     void setActive(bool active)
     {

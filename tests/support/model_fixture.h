@@ -57,8 +57,8 @@ protected:
     {
         return std::make_unique<SayingModel>(
             std::make_unique<SayingStore>(sayingsPath()),
-            std::make_unique<CollectionStore>(library, dir.filePath(QStringLiteral("collections.json"))), defaults,
-            now, firstAwake());
+            std::make_unique<CollectionStore>(library, dir.filePath(QStringLiteral("collections.json"))), defaults, now,
+            firstAwake());
     }
 
     // Stores a last delivery before the model is built, so it is no first launch.

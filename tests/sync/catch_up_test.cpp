@@ -27,7 +27,7 @@ protected:
     void SetUp() override
     {
         writer.add(QStringLiteral("From the other device."));
-        writer.model->ensureCurrent(clock.now);  // so that the writer's later fetches show nothing new
+        writer.model->ensureCurrent(clock.now); // so that the writer's later fetches show nothing new
         writer.attach(server).sync();
         device.attach(server);
     }
@@ -113,12 +113,9 @@ TEST_F(CatchUpTest, ARunEndingWellShowsUpToDateOnlyAfterWorkOrAProblem)
         bool becomesUpToDate;
     };
     const Case cases[] = {
-        {CloudSync::Status::off(), false},
-        {CloudSync::Status::notAvailable(), false},
-        {CloudSync::Status::noAccount(), false},
-        {CloudSync::Status::upToDate(Date(5)), false},
-        {CloudSync::Status::working(), true},
-        {CloudSync::Status::problem(reachText), true},
+        {CloudSync::Status::off(), false},       {CloudSync::Status::notAvailable(), false},
+        {CloudSync::Status::noAccount(), false}, {CloudSync::Status::upToDate(Date(5)), false},
+        {CloudSync::Status::working(), true},    {CloudSync::Status::problem(reachText), true},
     };
     caughtUp();
     for (const Case& c : cases) {

@@ -16,11 +16,7 @@ TEST(CloudSyncTest, TheSwitchIsOnUnlessABooleanSaysOtherwise)
         bool isOn;
     };
     const Case cases[] = {
-        {std::nullopt, true},
-        {true, true},
-        {false, false},
-        {QString("false"), true},
-        {qint64(0), true},
+        {std::nullopt, true}, {true, true}, {false, false}, {QString("false"), true}, {qint64(0), true},
     };
     for (const Case& c : cases) {
         SyncDevice device;
@@ -105,7 +101,9 @@ TEST(CloudSyncTest, EachLocalChangeQueuesItsRecordWhileAnEngineIsAttached)
     };
     const Case cases[] = {
         {"add", [](SyncDevice& d, const QUuid&) { d.add(QStringLiteral("New.")); },
-         [](SyncDevice& d, const QUuid&) { return QList<Pending>{pendingSave(uuidText(d.store().sayings().last().id))}; }},
+         [](SyncDevice& d, const QUuid&) {
+             return QList<Pending>{pendingSave(uuidText(d.store().sayings().last().id))};
+         }},
         {"edit",
          [](SyncDevice& d, const QUuid& id) {
              SayingDraft draft(*d.store().saying(id));
@@ -117,7 +115,8 @@ TEST(CloudSyncTest, EachLocalChangeQueuesItsRecordWhileAnEngineIsAttached)
          [](SyncDevice&, const QUuid& id) { return QList<Pending>{pendingDelete(uuidText(id))}; }},
         {"mix", [](SyncDevice& d, const QUuid&) { d.collections().setMix(CollectionMix::halfAndHalf, Date(1)); },
          [](SyncDevice&, const QUuid&) { return QList<Pending>{pendingSave("choices")}; }},
-        {"times", [](SyncDevice& d, const QUuid&) { d.model->updateSchedule(Date(1), [](Schedule& s) { s.hour = 7; }); },
+        {"times",
+         [](SyncDevice& d, const QUuid&) { d.model->updateSchedule(Date(1), [](Schedule& s) { s.hour = 7; }); },
          [](SyncDevice&, const QUuid&) { return QList<Pending>{pendingSave("times")}; }},
         {"delivery only",
          [](SyncDevice& d, const QUuid&) {
@@ -125,7 +124,9 @@ TEST(CloudSyncTest, EachLocalChangeQueuesItsRecordWhileAnEngineIsAttached)
          },
          [](SyncDevice&, const QUuid&) { return QList<Pending>{}; }},
         {"add collection", [&](SyncDevice& d, const QUuid&) { d.collections().add(stoics, Date(1)); },
-         [&](SyncDevice&, const QUuid&) { return QList<Pending>{pendingSave("choices"), pendingSave(stoicsID)}; }},
+         [&](SyncDevice&, const QUuid&) {
+             return QList<Pending>{pendingSave("choices"), pendingSave(stoicsID)};
+         }},
     };
     for (const Case& c : cases) {
         MemoryCloudServer server;

@@ -97,7 +97,7 @@ TEST_F(EngineEventsTest, ChangesQueuedBeforeQuittingGoOutAfterTheNextStart)
     device.attach(server).sync();
     const QUuid id = device.add(QStringLiteral("Written just before quitting."));
     device.collections().setMix(CollectionMix::halfAndHalf, Date(5));
-    settle();  // the engine reports its state, which is written down
+    settle(); // the engine reports its state, which is written down
     device.restart();
 
     device.attach(server);

@@ -10,7 +10,8 @@ namespace {
 // "<zone incarnation>:<token generation>:<position in the zone's change log>"
 ServerChangeToken token(qint64 incarnation, qint64 generation, qint64 position)
 {
-    return {QByteArray::number(incarnation) + ':' + QByteArray::number(generation) + ':' + QByteArray::number(position)};
+    return {QByteArray::number(incarnation) + ':' + QByteArray::number(generation) + ':' +
+            QByteArray::number(position)};
 }
 
 std::optional<std::array<qint64, 3>> readToken(const ServerChangeToken& token)

@@ -65,14 +65,14 @@ public:
 
 private:
     struct Entry {
-        std::optional<Record> record;  // none once deleted
+        std::optional<Record> record; // none once deleted
         QString recordType;
         qint64 changedAt = 0;
     };
     struct Zone {
         qint64 incarnation = 0;
         qint64 sequence = 0;
-        qint64 generation = 0;  // tokens of earlier generations have expired
+        qint64 generation = 0; // tokens of earlier generations have expired
         QHash<QString, Entry> entries;
     };
     struct Database {

@@ -191,7 +191,8 @@ bool MemorySyncEngine::sendBatch()
 {
     if (state_.pendingRecordZoneChanges().isEmpty())
         return false;
-    const std::optional<RecordZoneChangeBatch> batch = delegate()->nextRecordZoneChangeBatch(SendChangesContext(), *this);
+    const std::optional<RecordZoneChangeBatch> batch =
+        delegate()->nextRecordZoneChangeBatch(SendChangesContext(), *this);
     if (!batch)
         return false;
     SentRecordZoneChanges sent;

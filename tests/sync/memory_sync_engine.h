@@ -20,7 +20,8 @@ class MemorySyncEngine : public SyncEngine, private CloudDatabase {
     Q_OBJECT
 
 public:
-    explicit MemorySyncEngine(MemoryCloudServer& server, const std::optional<State::Serialization>& saved = std::nullopt);
+    explicit MemorySyncEngine(MemoryCloudServer& server,
+                              const std::optional<State::Serialization>& saved = std::nullopt);
 
     CloudDatabase& database() override { return *this; }
 
@@ -43,7 +44,7 @@ private:
         bool knowsAccount = false;
         std::optional<QString> account;
         qint64 databasePosition = 0;
-        QHash<QString, QByteArray> tokens;  // by zone name
+        QHash<QString, QByteArray> tokens; // by zone name
     };
 
     void recordZoneChanges(const RecordZoneID& zoneID, const std::optional<ServerChangeToken>& since,

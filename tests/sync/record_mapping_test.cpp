@@ -98,7 +98,8 @@ TEST_F(RecordMappingTest, EachKindOfRecordCarriesItsTypeAndPayload)
     const std::optional<Record> saying = device.sync->record(syncedID(uuidText(id)), engine);
     ASSERT_TRUE(saying && saying->payload);
     EXPECT_EQ(saying->recordType, QLatin1String("Saying"));
-    const auto decoded = Saying::fromJson(json::parse(*saying->payload)->toObject(), json::DateCoding::secondsSince2001);
+    const auto decoded =
+        Saying::fromJson(json::parse(*saying->payload)->toObject(), json::DateCoding::secondsSince2001);
     EXPECT_EQ(decoded, device.store().saying(id));
 
     const struct {
@@ -124,7 +125,8 @@ TEST_F(RecordMappingTest, KeptSystemFieldsAreReusedOnlyForTheSameRecordAndType)
     // Fields kept before the engine came: those of another record under "choices".
     Record times(QStringLiteral("Choices"), syncedID("times"));
     times.changeTag = QStringLiteral("tag-times");
-    SyncMemory(device.dir.path()).keep(QHash<QString, QByteArray>{{QStringLiteral("choices"), times.encodedSystemFields()}});
+    SyncMemory(device.dir.path())
+        .keep(QHash<QString, QByteArray>{{QStringLiteral("choices"), times.encodedSystemFields()}});
     MemorySyncEngine& engine = device.attach(server);
     EXPECT_TRUE(device.sync->record(syncedID("choices"), engine)->changeTag.isEmpty());
 
@@ -152,7 +154,7 @@ TEST_F(RecordMappingTest, EveryKindOfRecordTravelsToAnotherDevice)
         s.hour = 6;
         s.weekdays = {1, 7};
     });
-    device.attach(server).sync();  // a first engine signs in and sends everything
+    device.attach(server).sync(); // a first engine signs in and sends everything
 
     SyncDevice other;
     other.attach(server).fetchChanges();
@@ -173,8 +175,9 @@ TEST_F(RecordMappingTest, EveryKindOfRecordTravelsToAnotherDevice)
 
 TEST_F(RecordMappingTest, AFetchedSayingIsQueuedBackOnlyWhenThisCopyIsNewer)
 {
-    device.store().apply({own(QStringLiteral("Older here."), Date(10)), own(QStringLiteral("Newer here."), Date(30))}, {});
-    device.model->ensureCurrent(clock.now);  // so that taking shows nothing new
+    device.store().apply({own(QStringLiteral("Older here."), Date(10)), own(QStringLiteral("Newer here."), Date(30))},
+                         {});
+    device.model->ensureCurrent(clock.now); // so that taking shows nothing new
     const Saying older = device.store().sayings()[0];
     const Saying newer = device.store().sayings()[1];
     device.attach(server);
@@ -281,7 +284,7 @@ TEST_F(RecordMappingTest, FetchedDeletionsRemoveSayingsAndAddedCollections)
     const QUuid staying = device.add(QStringLiteral("Staying."));
     const QUuid id = device.add(QStringLiteral("Going."));
     device.model->addCollection(stoics(), Date(2));
-    device.model->ensureCurrent(clock.now);  // the staying saying, so that taking shows nothing new
+    device.model->ensureCurrent(clock.now); // the staying saying, so that taking shows nothing new
     device.attach(server).sync();
     ASSERT_EQ(device.sync->systemFields().size(), 5);
 
@@ -319,12 +322,13 @@ TEST_F(RecordMappingTest, FetchedTimesAndChoicesAreMergedAndSentBackWhenNewerHer
 
 TEST_F(RecordMappingTest, SendingEverythingQueuesTheZoneAndEveryRecordInOrder)
 {
-    device.sync->sendEverything();  // no engine: nothing to queue into
+    device.sync->sendEverything(); // no engine: nothing to queue into
 
     MemorySyncEngine& engine = device.attach(server);
     device.sync->sendEverything();
     EXPECT_EQ(engine.state().pendingDatabaseChanges(),
-              QList<SyncEngine::PendingDatabaseChange>{SyncEngine::PendingDatabaseChange::saveZone(RecordZone{CloudSync::zoneID()})});
+              QList<SyncEngine::PendingDatabaseChange>{
+                  SyncEngine::PendingDatabaseChange::saveZone(RecordZone{CloudSync::zoneID()})});
     EXPECT_EQ(device.pending(), (QList<Pending>{pendingSave("choices"), pendingSave("times")}));
 
     engine.state().reset();
@@ -333,8 +337,9 @@ TEST_F(RecordMappingTest, SendingEverythingQueuesTheZoneAndEveryRecordInOrder)
     device.model->addCollection(stoics(), Date(2));
     engine.state().reset();
     device.sync->sendEverything();
-    EXPECT_EQ(device.pending(), (QList<Pending>{pendingSave(uuidText(first)), pendingSave(uuidText(second)),
-                                                pendingSave(stoics().id()), pendingSave("choices"), pendingSave("times")}));
+    EXPECT_EQ(device.pending(),
+              (QList<Pending>{pendingSave(uuidText(first)), pendingSave(uuidText(second)), pendingSave(stoics().id()),
+                              pendingSave("choices"), pendingSave("times")}));
 }
 
 TEST_F(RecordMappingTest, AfterAZoneResetSendingEverythingFillsItAgain)

@@ -105,17 +105,15 @@ public:
         start();
     }
 
-    QUuid add(const QString& text, Date now = Date(790000000))
-    {
-        return store().add(text, QString(), 0, now)->id;
-    }
+    QUuid add(const QString& text, Date now = Date(790000000)) { return store().add(text, QString(), 0, now)->id; }
 
 private:
     void start()
     {
         model = std::make_unique<SayingModel>(
             std::make_unique<SayingStore>(dir.filePath(QStringLiteral("sayings.json"))),
-            std::make_unique<CollectionStore>(QList<SayingCollection>(), dir.filePath(QStringLiteral("collections.json"))),
+            std::make_unique<CollectionStore>(QList<SayingCollection>(),
+                                              dir.filePath(QStringLiteral("collections.json"))),
             defaults, Date(780000000), firstAwake());
         sync = std::make_unique<CloudSync>(*model, dir.path(), defaults);
     }

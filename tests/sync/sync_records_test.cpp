@@ -85,8 +85,9 @@ TEST(SyncRecordsTest, PendingChangesAreKeptOnceInOrder)
     state.onChange = [&] { ++changes; };
     state.add({Pending::saveRecord(id("A")), Pending::saveRecord(id("B"))});
     state.add({Pending::saveRecord(id("A")), Pending::deleteRecord(id("A"))});
-    EXPECT_EQ(state.pendingRecordZoneChanges(),
-              (QList<Pending>{Pending::saveRecord(id("A")), Pending::saveRecord(id("B")), Pending::deleteRecord(id("A"))}));
+    EXPECT_EQ(
+        state.pendingRecordZoneChanges(),
+        (QList<Pending>{Pending::saveRecord(id("A")), Pending::saveRecord(id("B")), Pending::deleteRecord(id("A"))}));
     EXPECT_EQ(changes, 2);
 
     state.add({Pending::saveRecord(id("A"))});

@@ -32,11 +32,12 @@ TEST(FlowLayoutTest, RowsWrapWhenTheNextChildWouldPassTheWidth)
         QList<QSizeF> children;
         QList<Row> rows;
     } cases[] = {
-        {"third child starts a row", 100, sizes({{40, 20}, {40, 24}, {30, 18}}),
-         {{{0, 1}, 86, 24}, {{2}, 30, 18}}},
+        {"third child starts a row", 100, sizes({{40, 20}, {40, 24}, {30, 18}}), {{{0, 1}, 86, 24}, {{2}, 30, 18}}},
         {"exactly the remaining room still fits", 100, sizes({{40, 20}, {54, 20}}), {{{0, 1}, 100, 20}}},
         {"one point more does not", 100, sizes({{40, 20}, {55, 20}}), {{{0}, 40, 20}, {{1}, 55, 20}}},
-        {"a child wider than the width sits alone", 100, sizes({{30, 20}, {150, 22}, {30, 20}}),
+        {"a child wider than the width sits alone",
+         100,
+         sizes({{30, 20}, {150, 22}, {30, 20}}),
          {{{0}, 30, 20}, {{1}, 150, 22}, {{2}, 30, 20}}},
         {"a too-wide first child does not leave an empty row", 100, sizes({{150, 22}}), {{{0}, 150, 22}}},
         {"no width: one row", std::nullopt, sizes({{40, 20}, {400, 20}, {30, 26}}), {{{0, 1, 2}, 482, 26}}},

@@ -36,8 +36,9 @@ struct Form {
         window.setAutoFillBackground(true);
         auto* column = new QVBoxLayout(&window);
         column->setContentsMargins(0, 0, 0, 0);
-        fields = new SayingFields({[this] { return draft; }, [this](const SayingDraft& d) { draft = d; }}, known,
-                                  [this] { ++submits; }, standard);
+        fields = new SayingFields(
+            {[this] { return draft; }, [this](const SayingDraft& d) { draft = d; }}, known, [this] { ++submits; },
+            standard);
         column->addWidget(fields);
     }
 
@@ -123,7 +124,12 @@ TEST(SayingFieldsTest, ThePanelKeepsItsStoredStateAndDetailsOpenIt)
     const Case cases[] = {
         {"plain, never opened", std::nullopt, [](SayingDraft&) {}, false},
         {"plain, left open", true, [](SayingDraft&) {}, true},
-        {"plain, left closed", false, [](SayingDraft& d) { d.rating = 5; d.credit = "Me"; }, false},
+        {"plain, left closed", false,
+         [](SayingDraft& d) {
+             d.rating = 5;
+             d.credit = "Me";
+         },
+         false},
         {"kind", false, [](SayingDraft& d) { d.kind = Saying::Kind::proverb; }, true},
         {"work", false, [](SayingDraft& d) { d.work = "Odes"; }, true},
         {"link", false, [](SayingDraft& d) { d.link = "https://example.org"; }, true},
@@ -187,7 +193,7 @@ TEST(SayingFieldsTest, TypingWritesStraightIntoTheDraft)
     EXPECT_EQ(form.draft.work, "Gammer Gurton");
     EXPECT_EQ(form.draft.link, "https://example.org");
     EXPECT_EQ(form.draft.note, "One\nTwo");
-    EXPECT_EQ(form.submits, 0);  // Alt+Return and Return in the note break lines
+    EXPECT_EQ(form.submits, 0); // Alt+Return and Return in the note break lines
 
     // A draft written by someone else shows once the owner says so.
     form.draft = SayingDraft();
@@ -274,7 +280,7 @@ TEST(SayingFieldsTest, ThemeChipsAndNewThemes)
         QTest::mouseClick(newThemeButton, Qt::LeftButton);
         EXPECT_TRUE(newTheme->isVisible());
         EXPECT_FALSE(newThemeButton->isVisible());
-        EXPECT_FALSE(newTheme->hasFocus());  // it waits to be clicked into
+        EXPECT_FALSE(newTheme->hasFocus()); // it waits to be clicked into
         QTest::keyClicks(newTheme, text);
         QTest::keyClick(newTheme, Qt::Key_Return);
         EXPECT_FALSE(newTheme->isVisible());
@@ -297,7 +303,8 @@ TEST(SayingFieldsTest, ThemeChipsAndNewThemes)
     EXPECT_EQ(form.draft.themes, QStringList{"hope"});
 
     // A theme of the draft's own is an on chip after the others, gone once switched off.
-    EXPECT_EQ(form.chips(), (Chips{{"Focus", false}, {"Motivation", false}, {"Wit", false}, {"Calm", false}, {"hope", true}}));
+    EXPECT_EQ(form.chips(),
+              (Chips{{"Focus", false}, {"Motivation", false}, {"Wit", false}, {"Calm", false}, {"hope", true}}));
     QTest::mouseClick(form.chip("hope"), Qt::LeftButton);
     QCoreApplication::processEvents();
     EXPECT_TRUE(form.draft.themes.isEmpty());
@@ -315,8 +322,13 @@ TEST(SayingFieldsTest, KnownThemesComeAfterTheSuggestionsAndTextsStayPlain)
     form.standard.setBool(SayingFields::showsMoreKey, true);
     form.show();
     using Chips = QList<QPair<QString, bool>>;
-    EXPECT_EQ(form.chips(), (Chips{{"Focus", false}, {"Motivation", false}, {"Wit", false}, {"Calm", true},
-                                   {"Gardens", false}, {"R&D", false}, {"<b>bold</b>", true}}));
+    EXPECT_EQ(form.chips(), (Chips{{"Focus", false},
+                                   {"Motivation", false},
+                                   {"Wit", false},
+                                   {"Calm", true},
+                                   {"Gardens", false},
+                                   {"R&D", false},
+                                   {"<b>bold</b>", true}}));
     // A user's "&" is a letter, not a keyboard mnemonic.
     QAbstractButton* research = form.chip("R&D");
     ASSERT_NE(research, nullptr);

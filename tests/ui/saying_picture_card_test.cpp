@@ -110,7 +110,7 @@ TEST(SayingPictureCardTest, FileNameStaysWithin200BytesAndCutsBetweenCharacters)
 {
     // A first word of 193 bytes, a space, then a letter with a combining accent: the letter alone
     // would still fit in the 196 bytes before ".png", the letter with its accent would not.
-    const QString first = QString(64, QChar(0x20AC)) + QLatin1Char('a');  // 64 × € (3 bytes) and a
+    const QString first = QString(64, QChar(0x20AC)) + QLatin1Char('a'); // 64 × € (3 bytes) and a
     QString accented;
     for (int i = 0; i < 20; ++i)
         accented += QStringLiteral("e\u0301");
@@ -119,12 +119,12 @@ TEST(SayingPictureCardTest, FileNameStaysWithin200BytesAndCutsBetweenCharacters)
     const QString name = SayingPictureCard::fileName(saying(text));
     const QByteArray bytes = name.toUtf8();
     EXPECT_LE(bytes.size(), 200);
-    EXPECT_EQ(bytes.size(), 193 + 4);  // the space the cut left at the end goes too
+    EXPECT_EQ(bytes.size(), 193 + 4); // the space the cut left at the end goes too
     EXPECT_TRUE(name.endsWith(QStringLiteral(".png")));
     const QString stem = name.chopped(4);
     // No character is split: no broken code unit, and the accent stays with its letter.
     EXPECT_EQ(QString::fromUtf8(bytes), name);
-    EXPECT_EQ(stem, first);  // not "e" with its accent cut off
+    EXPECT_EQ(stem, first); // not "e" with its accent cut off
     EXPECT_TRUE(text.startsWith(stem));
 }
 
@@ -188,8 +188,8 @@ TEST(SayingPictureCardTest, KeepsAPictureOfAVerseForPeopleToLookAt)
         "Because I could not stop for Death –\nHe kindly stopped for me –\nThe Carriage held but just "
         "Ourselves –\nAnd Immortality.\n\nWe slowly drove – He knew no haste\nAnd I had put away\nMy labor and "
         "my leisure too,\nFor His Civility –");
-    const QImage image = SayingPictureCard(saying(verse, QStringLiteral("Emily Dickinson"), QStringLiteral("479")))
-                             .render();
+    const QImage image =
+        SayingPictureCard(saying(verse, QStringLiteral("Emily Dickinson"), QStringLiteral("479"))).render();
     keep(image, "picture-card-verse");
     EXPECT_EQ(image.size(), QSize(1080, 1080));
     // Line breaks are kept: eight lines of verse do not fit in fewer than eight text rows.

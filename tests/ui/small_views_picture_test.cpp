@@ -45,7 +45,7 @@ TEST(SmallViewsPictureTest, StarsAndChipsInThePopoversWidth)
         for (qsizetype j = i + 1; j < all.size(); ++j)
             EXPECT_FALSE(all[i]->geometry().intersects(all[j]->geometry())) << i << ", " << j;
     }
-    EXPECT_GT(all.last()->geometry().top(), all.first()->geometry().top());  // more than one row
+    EXPECT_GT(all.last()->geometry().top(), all.first()->geometry().top()); // more than one row
     EXPECT_EQ(all.last()->text(), QStringLiteral("<b>not bold</b>"));
     EXPECT_EQ(all.last()->textFormat(), Qt::PlainText);
 }

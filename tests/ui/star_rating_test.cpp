@@ -32,7 +32,7 @@ TEST(StarRatingTest, FillsTheStarsUpToTheRatingInTheStarColour)
     StarRating row(3, 20, {});
     row.resize(row.sizeHint());
     ASSERT_EQ(row.stars().size(), 5);
-    EXPECT_EQ(row.sizeHint(), QSize(5 * 28, 28));  // each star in a square of size + 8
+    EXPECT_EQ(row.sizeHint(), QSize(5 * 28, 28)); // each star in a square of size + 8
 
     for (int n = 1; n <= 3; ++n)
         EXPECT_EQ(middleOfStar(row, n), star) << "star " << n;
@@ -51,11 +51,11 @@ TEST(StarRatingTest, AClickReportsTheStarsNumberAndKeepsNothing)
     row.resize(row.sizeHint());
 
     QTest::mouseClick(row.stars().at(4), Qt::LeftButton);
-    QTest::mouseClick(row.stars().at(2), Qt::LeftButton);  // the current rating again
+    QTest::mouseClick(row.stars().at(2), Qt::LeftButton); // the current rating again
     // A click in the corner of a star's square still counts.
     QTest::mouseClick(row.stars().at(0), Qt::LeftButton, {}, QPoint(1, 1));
     EXPECT_EQ(reported, (QList<int>{5, 3, 1}));
-    EXPECT_EQ(row.rating(), 3);  // the caller stores and shows the choice
+    EXPECT_EQ(row.rating(), 3); // the caller stores and shows the choice
 
     reported.clear();
     row.setRating(4);
@@ -70,7 +70,7 @@ TEST(StarRatingTest, IsOneAdjustableElementForAssistiveTechnology)
     ASSERT_NE(element, nullptr);
     EXPECT_EQ(element->text(QAccessible::Name), QStringLiteral("Rating"));
     EXPECT_EQ(element->text(QAccessible::Value), QStringLiteral("Not rated"));
-    EXPECT_EQ(element->childCount(), 0);  // the stars are hidden
+    EXPECT_EQ(element->childCount(), 0); // the stars are hidden
     row.setRating(3);
     EXPECT_EQ(element->text(QAccessible::Value), QStringLiteral("3 out of 5 stars"));
 
@@ -84,12 +84,9 @@ TEST(StarRatingTest, IsOneAdjustableElementForAssistiveTechnology)
         QString action;
         int reported;
     } cases[] = {
-        {3, QAccessibleActionInterface::increaseAction(), 4},
-        {5, QAccessibleActionInterface::increaseAction(), 5},
-        {0, QAccessibleActionInterface::increaseAction(), 1},
-        {3, QAccessibleActionInterface::decreaseAction(), 2},
-        {1, QAccessibleActionInterface::decreaseAction(), 1},
-        {0, QAccessibleActionInterface::decreaseAction(), 1},
+        {3, QAccessibleActionInterface::increaseAction(), 4}, {5, QAccessibleActionInterface::increaseAction(), 5},
+        {0, QAccessibleActionInterface::increaseAction(), 1}, {3, QAccessibleActionInterface::decreaseAction(), 2},
+        {1, QAccessibleActionInterface::decreaseAction(), 1}, {0, QAccessibleActionInterface::decreaseAction(), 1},
     };
     for (const Case& c : cases) {
         row.setRating(c.rating);

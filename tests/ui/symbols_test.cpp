@@ -10,9 +10,9 @@ using namespace quillet;
 TEST(SymbolsTest, EveryBundledIconLoadsFromTheLinkedResources)
 {
     for (const char* name : {"quillet", "star", "star.fill", "flame", "flame.fill", "plus", "gearshape", "ellipsis",
-                             "clock", "exclamationmark.triangle", "arrow.up.right", "arrow.triangle.2.circlepath", "circle",
-                             "checkmark.circle.fill", "square.and.arrow.up", "magnifyingglass", "pause.circle",
-                             "play.circle.fill", "ellipsis.circle"}) {
+                             "clock", "exclamationmark.triangle", "arrow.up.right", "arrow.triangle.2.circlepath",
+                             "circle", "checkmark.circle.fill", "square.and.arrow.up", "magnifyingglass",
+                             "pause.circle", "play.circle.fill", "ellipsis.circle"}) {
         SCOPED_TRACE(name);
         const QString path = Symbols::path(QString::fromLatin1(name));
         ASSERT_TRUE(QFile::exists(path)) << path.toStdString();
@@ -29,7 +29,7 @@ TEST(SymbolsTest, ATemplateSymbolTakesTheColourAndKeepsItsShape)
     ASSERT_EQ(filled.size(), QSize(40, 40));
     EXPECT_EQ(filled.devicePixelRatio(), 2);
     EXPECT_EQ(filled.pixelColor(20, 22), orange);  // inside the star
-    EXPECT_EQ(filled.pixelColor(1, 1).alpha(), 0);  // outside it
+    EXPECT_EQ(filled.pixelColor(1, 1).alpha(), 0); // outside it
 
     // The outline has nothing in its middle.
     const QImage outline = Symbols::image(QStringLiteral("star"), QSizeF(20, 20), orange, 2);

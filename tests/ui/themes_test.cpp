@@ -21,13 +21,22 @@ TEST(ThemesTest, ChoicesPutSuggestionsFirstAndKeepTheFirstSpellingOfEachTheme)
         QStringList choices;
     } cases[] = {
         {"nothing else", {}, {}, {"Focus", "Motivation", "Wit", "Calm"}},
-        {"repeats in another case are dropped", {"calm", "Hope"}, {"hope", "Joy"},
+        {"repeats in another case are dropped",
+         {"calm", "Hope"},
+         {"hope", "Joy"},
          {"Focus", "Motivation", "Wit", "Calm", "Hope", "Joy"}},
-        {"the draft's theme comes after the known ones", {"Zeal"}, {"Awe", "ZEAL"},
+        {"the draft's theme comes after the known ones",
+         {"Zeal"},
+         {"Awe", "ZEAL"},
          {"Focus", "Motivation", "Wit", "Calm", "Zeal", "Awe"}},
-        {"nothing is trimmed, sorted or dropped for being empty", {" Focus", ""}, {"", "b", "a"},
+        {"nothing is trimmed, sorted or dropped for being empty",
+         {" Focus", ""},
+         {"", "b", "a"},
          {"Focus", "Motivation", "Wit", "Calm", " Focus", "", "b", "a"}},
-        {"case folding beyond ASCII", {"ÉTÉ"}, {"été", "Straße"}, {"Focus", "Motivation", "Wit", "Calm", "ÉTÉ", "Straße"}},
+        {"case folding beyond ASCII",
+         {"ÉTÉ"},
+         {"été", "Straße"},
+         {"Focus", "Motivation", "Wit", "Calm", "ÉTÉ", "Straße"}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Themes::choices(c.known, c.on), c.choices) << c.what;

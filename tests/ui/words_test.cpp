@@ -68,10 +68,14 @@ TEST_F(WordsTest, RatingHintsNameHowOftenASayingComesAndFallBackToTheUnratedHint
         int rating;
         QString hint;
     } cases[] = {
-        {1, "You'll rarely see this one"},     {2, "You'll see this one now and then"},
-        {3, "You'll see this one regularly"},  {4, "You'll see this one often"},
-        {5, "You'll see this one most of all"}, {0, unrated},
-        {6, unrated},                          {-1, unrated},
+        {1, "You'll rarely see this one"},
+        {2, "You'll see this one now and then"},
+        {3, "You'll see this one regularly"},
+        {4, "You'll see this one often"},
+        {5, "You'll see this one most of all"},
+        {0, unrated},
+        {6, unrated},
+        {-1, unrated},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Words::ratingHint(c.rating), c.hint) << c.rating;

@@ -61,9 +61,8 @@ TEST(SayingProviderTest, PastArrivalsMakeNoEntriesButTheLatestIsShownNow)
     SnapshotFolder folder;
     WidgetSnapshot snapshot;
     snapshot.current = line("current");
-    snapshot.upcoming = {{now.adding(-7200), line("two hours ago")},
-                         {now, line("right now")},
-                         {now.adding(60), line("in a minute")}};
+    snapshot.upcoming = {
+        {now.adding(-7200), line("two hours ago")}, {now, line("right now")}, {now.adding(60), line("in a minute")}};
     folder.write(snapshot);
 
     const QList<SayingEntry> entries = SayingProvider(folder.locator()).entries(now);
@@ -95,13 +94,14 @@ TEST(SayingProviderTest, WithoutAUsableSnapshotThereIsOneDailyEntryWithoutALine)
     big.current = line(QString(SayingProvider::snapshotReadLimit, u'x'));
     const struct {
         const char* name;
-        std::optional<QByteArray> bytes;  // nothing: no file
+        std::optional<QByteArray> bytes; // nothing: no file
         bool hasFolder;
     } cases[] = {
         {"no shared folder", std::nullopt, false},
         {"no file", std::nullopt, true},
         {"not JSON", QByteArray("{\"current\":"), true},
-        {"a date out of range", QByteArray(R"({"upcoming":[{"date":1e300,"line":{"text":"x","credit":""}}],"isDaily":false})"), true},
+        {"a date out of range",
+         QByteArray(R"({"upcoming":[{"date":1e300,"line":{"text":"x","credit":""}}],"isDaily":false})"), true},
         {"larger than 1 MiB", *big.data(), true},
     };
     for (const auto& c : cases) {
@@ -119,8 +119,10 @@ TEST(SayingProviderTest, WithoutAUsableSnapshotThereIsOneDailyEntryWithoutALine)
 TEST(SayingProviderTest, TheGalleryShowsTheSampleOnlyWhenThereIsNoSaying)
 {
     SnapshotFolder empty;
-    const WidgetKit::Context preview{WidgetKit::Family::systemMedium, WidgetKit::size(WidgetKit::Family::systemMedium), true};
-    const WidgetKit::Context placed{WidgetKit::Family::systemMedium, WidgetKit::size(WidgetKit::Family::systemMedium), false};
+    const WidgetKit::Context preview{WidgetKit::Family::systemMedium, WidgetKit::size(WidgetKit::Family::systemMedium),
+                                     true};
+    const WidgetKit::Context placed{WidgetKit::Family::systemMedium, WidgetKit::size(WidgetKit::Family::systemMedium),
+                                    false};
 
     const SayingEntry& sample = SayingProvider::sample();
     EXPECT_EQ(sample.line, line("Well begun is half done."));

@@ -36,7 +36,8 @@ QRectF bounds(Family family)
 
 TEST(SayingWidgetViewTest, NoticesComeFirstAndNeverShowACredit)
 {
-    const QString noFolder = QStringLiteral("Your saying shows here in Quillet from your software center or the website.");
+    const QString noFolder =
+        QStringLiteral("Your saying shows here in Quillet from your software center or the website.");
     const QString noSaying = QStringLiteral("Add a saying in Quillet and it will be here.");
     const struct {
         const char* name;
@@ -48,7 +49,8 @@ TEST(SayingWidgetViewTest, NoticesComeFirstAndNeverShowACredit)
         {"no folder, even with a saying", saying("Haste makes waste.", "Proverb"), false, noFolder, std::nullopt},
         {"no folder, no saying", SayingEntry(now, std::nullopt, true), false, noFolder, std::nullopt},
         {"no saying", SayingEntry(now, std::nullopt, true), true, noSaying, std::nullopt},
-        {"a saying with a credit", saying("Haste makes waste.", "Proverb"), true, "Haste makes waste.", QString("Proverb")},
+        {"a saying with a credit", saying("Haste makes waste.", "Proverb"), true, "Haste makes waste.",
+         QString("Proverb")},
         {"an empty credit", saying("Haste makes waste."), true, "Haste makes waste.", std::nullopt},
     };
     for (const auto& c : cases) {
@@ -101,7 +103,8 @@ TEST(SayingWidgetViewTest, LongTextShrinksToSixtyPercentAtMostThenIsCut)
         const QRectF area = bounds(family).adjusted(16, 16, -16, -16);
 
         // A short saying keeps its size and sits at the bottom, above its credit.
-        const SayingWidgetView shortView(saying("Well done is better than well said.", "Benjamin Franklin"), family, true);
+        const SayingWidgetView shortView(saying("Well done is better than well said.", "Benjamin Franklin"), family,
+                                         true);
         const SayingWidgetView::Layout brief = shortView.layout(bounds(family));
         EXPECT_EQ(brief.text.font.pixelSize(), shortView.textSize());
         EXPECT_FALSE(brief.text.cut);

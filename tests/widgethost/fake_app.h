@@ -19,8 +19,9 @@ class FakeApp : public QObject {
 public:
     explicit FakeApp(QDBusConnection bus) : bus_(std::move(bus))
     {
-        registered = bus_.registerObject(QStringLiteral("/studio/velmora/quillet"), this, QDBusConnection::ExportAllSlots)
-                     && bus_.registerService(QStringLiteral("studio.velmora.quillet"));
+        registered =
+            bus_.registerObject(QStringLiteral("/studio/velmora/quillet"), this, QDBusConnection::ExportAllSlots) &&
+            bus_.registerService(QStringLiteral("studio.velmora.quillet"));
     }
 
     bool registered = false;
@@ -33,7 +34,8 @@ public:
                                             QStringLiteral("studio.velmora.quillet.Widgets"),
                                             QStringLiteral("ReloadAllTimelines")));
         // Returns once the bus daemon (another process) has routed the signal.
-        bus.call(QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        bus.call(QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                                QStringLiteral("/org/freedesktop/DBus"),
                                                 QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetId")));
     }
 

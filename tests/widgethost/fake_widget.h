@@ -37,11 +37,13 @@ public:
     QString description() const override { return QString(); }
     QList<WidgetKit::Family> supportedFamilies() const override { return {WidgetKit::Family::systemSmall}; }
     WidgetKit::EntryPtr placeholder(const WidgetKit::Context&) const override { return named(Date(), "placeholder"); }
-    void getSnapshot(const WidgetKit::Context& context, const std::function<void(WidgetKit::EntryPtr)>& completion) const override
+    void getSnapshot(const WidgetKit::Context& context,
+                     const std::function<void(WidgetKit::EntryPtr)>& completion) const override
     {
         completion(placeholder(context));
     }
-    void getTimeline(const WidgetKit::Context&, const std::function<void(WidgetKit::Timeline)>& completion) const override
+    void getTimeline(const WidgetKit::Context&,
+                     const std::function<void(WidgetKit::Timeline)>& completion) const override
     {
         const int index = std::min<int>(asked, int(timelines.size()) - 1);
         ++asked;

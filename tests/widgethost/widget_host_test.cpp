@@ -57,8 +57,8 @@ QImage expected(Family family, const QString& text, const QString& credit = QStr
     image.fill(Qt::transparent);
     QPainter painter(&image);
     const SayingEntry entry(Date(), WidgetSnapshot::Line{text, credit}, true);
-    SayingWidgetView(entry, family, true).draw(painter, QRectF(QPointF(0, 0), QSizeF(WidgetKit::size(family))),
-                                               QGuiApplication::palette());
+    SayingWidgetView(entry, family, true)
+        .draw(painter, QRectF(QPointF(0, 0), QSizeF(WidgetKit::size(family))), QGuiApplication::palette());
     return image;
 }
 
@@ -153,7 +153,8 @@ TEST(WidgetHostTest, RemembersWhereTheUserPutAWidget)
         dropped = small.position();
         EXPECT_NE(dropped, start);
         EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(placesFile); }, 5000));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return WidgetPlacements(placesFile).position("Saying/small") == dropped; }, 5000));
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return WidgetPlacements(placesFile).position("Saying/small") == dropped; }, 5000));
     }
     WidgetPlacements places(placesFile);
     WidgetHost again(*extension(), places, link);

@@ -13,7 +13,8 @@ using namespace quillet::testing;
 
 namespace {
 
-const WidgetKit::Context context{WidgetKit::Family::systemSmall, WidgetKit::size(WidgetKit::Family::systemSmall), false};
+const WidgetKit::Context context{WidgetKit::Family::systemSmall, WidgetKit::size(WidgetKit::Family::systemSmall),
+                                 false};
 
 WidgetKit::Timeline timeline(QList<WidgetKit::EntryPtr> entries, WidgetKit::ReloadPolicy policy)
 {
@@ -26,8 +27,9 @@ TEST(WidgetTimelineTest, ShowsThePlaceholderThenTheEntryForNowAndMovesOnAtEachDa
 {
     const Date start = clock::now();
     FakeWidget widget;
-    widget.timelines = {timeline({named(start.adding(-10), "a"), named(start.adding(1), "b"), named(start.adding(2), "c")},
-                                 WidgetKit::ReloadPolicy::never)};
+    widget.timelines = {
+        timeline({named(start.adding(-10), "a"), named(start.adding(1), "b"), named(start.adding(2), "c")},
+                 WidgetKit::ReloadPolicy::never)};
     WidgetTimeline shown(widget, context);
     EXPECT_EQ(nameOf(shown.current()), "placeholder");
 
@@ -49,8 +51,9 @@ TEST(WidgetTimelineTest, AsksAgainAtTheEndOnlyWhenThePolicySaysSo)
 {
     const Date start = clock::now();
     FakeWidget widget;
-    widget.timelines = {timeline({named(start, "first"), named(start.adding(1), "last")}, WidgetKit::ReloadPolicy::atEnd),
-                        timeline({named(start.adding(1), "fresh")}, WidgetKit::ReloadPolicy::never)};
+    widget.timelines = {
+        timeline({named(start, "first"), named(start.adding(1), "last")}, WidgetKit::ReloadPolicy::atEnd),
+        timeline({named(start.adding(1), "fresh")}, WidgetKit::ReloadPolicy::never)};
     WidgetTimeline shown(widget, context);
     shown.reload();
     EXPECT_EQ(nameOf(shown.current()), "first");
@@ -65,7 +68,8 @@ TEST(WidgetTimelineTest, ATimelineThatEndedAlreadyIsAskedAgainOnlyAfterTheGap)
 {
     const Date now(800000000);
     FakeWidget widget;
-    widget.timelines = {timeline({named(now.adding(-100), "a"), named(now.adding(-50), "b")}, WidgetKit::ReloadPolicy::atEnd)};
+    widget.timelines = {
+        timeline({named(now.adding(-100), "a"), named(now.adding(-50), "b")}, WidgetKit::ReloadPolicy::atEnd)};
     WidgetTimeline shown(widget, context, [now] { return now; });
     shown.reload();
     EXPECT_EQ(nameOf(shown.current()), "b");
