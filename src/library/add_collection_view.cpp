@@ -6,6 +6,7 @@
 #include "library/fitted_text.h"
 #include "library/grouped_box.h"
 #include "ui/buttons.h"
+#include "ui/divider.h"
 #include "ui/styles.h"
 #include "ui/wrapping_text.h"
 
@@ -32,18 +33,6 @@ constexpr int creditLines = 2;
 
 constexpr int previewMinimumHeight = 120;
 constexpr int previewMaximumHeight = 280;
-
-QFrame* insetDivider()
-{
-    auto* line = new QFrame;
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setFixedHeight(1);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::WindowText, Styles::separator(palette));
-    line->setPalette(palette);
-    return line;
-}
 
 // The preview's scroll view: as high as its lines at its width, within the limits.
 class PreviewScroll : public QScrollArea {
@@ -148,7 +137,7 @@ QWidget* AddCollectionView::makePreview()
         }
         items->addWidget(entry);
         if (i < shown - 1) {
-            QFrame* divider = insetDivider();
+            QFrame* divider = makeDivider();
             divider->setObjectName(QStringLiteral("previewDivider"));
             auto* inset = new QHBoxLayout;
             inset->setContentsMargins(12, 0, 0, 0);

@@ -7,6 +7,7 @@
 #include "library/collection_row.h"
 #include "library/grouped_box.h"
 #include "library/segmented_control.h"
+#include "ui/divider.h"
 #include "ui/styles.h"
 #include "ui/wrapping_text.h"
 
@@ -22,18 +23,6 @@ namespace quillet {
 namespace {
 
 constexpr double boxRadius = 10;
-
-QFrame* divider()
-{
-    auto* line = new QFrame;
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setFixedHeight(1);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::WindowText, Styles::separator(palette));
-    line->setPalette(palette);
-    return line;
-}
 
 WrappingText* secondaryCaption(const QString& text)
 {
@@ -108,7 +97,7 @@ QWidget* CollectionsView::makeList()
         }
         rows->addWidget(row);
         if (collection.id != library.last().id)
-            rows->addWidget(divider());
+            rows->addWidget(makeDivider());
     }
     return box;
 }

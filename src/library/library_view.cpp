@@ -8,6 +8,7 @@
 #include "library/saying_list_view.h"
 #include "library/segmented_control.h"
 #include "ui/buttons.h"
+#include "ui/divider.h"
 #include "ui/styles.h"
 #include "ui/symbol_icon.h"
 #include "ui/symbols.h"
@@ -33,18 +34,6 @@ namespace quillet {
 namespace {
 
 constexpr int toolbarInset = 16;
-
-QFrame* divider()
-{
-    auto* line = new QFrame;
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setFixedHeight(1);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::WindowText, Styles::separator(palette));
-    line->setPalette(palette);
-    return line;
-}
 
 QPalette secondaryText(QPalette palette)
 {
@@ -82,7 +71,7 @@ LibraryView::LibraryView(SayingModel& model, UserDefaults& standard, QWidget* pa
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(makeToolbar());
-    column->addWidget(divider());
+    column->addWidget(makeDivider());
 
     stack_ = new QStackedWidget;
     view_ = new SayingListView(*list_, [this](const Saying& saying) { return rowFor(saying); });
@@ -90,7 +79,7 @@ LibraryView::LibraryView(SayingModel& model, UserDefaults& standard, QWidget* pa
     stack_->addWidget(makePlaceholder());
     column->addWidget(stack_, 1);
 
-    column->addWidget(divider());
+    column->addWidget(makeDivider());
     column->addWidget(makeCaption());
 
     connect(&model_.store(), &SayingStore::sayingsChanged, this, &LibraryView::showCounts);

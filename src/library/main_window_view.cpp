@@ -9,6 +9,7 @@
 #include "library/segmented_control.h"
 #include "library/settings_view.h"
 #include "library/window_router.h"
+#include "ui/divider.h"
 #include "ui/styles.h"
 #include "ui/symbol_icon.h"
 #include "ui/wrapping_text.h"
@@ -23,22 +24,6 @@
 #include <cmath>
 
 namespace quillet {
-
-namespace {
-
-QFrame* divider()
-{
-    auto* line = new QFrame;
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setFixedHeight(1);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::WindowText, Styles::separator(palette));
-    line->setPalette(palette);
-    return line;
-}
-
-} // namespace
 
 MainWindowView::MainWindowView(SayingModel& model, WindowRouter& router, SettingsActions settings, CloudSync& sync,
                                UserDefaults& standard, QWidget* parent)
@@ -56,7 +41,7 @@ MainWindowView::MainWindowView(SayingModel& model, WindowRouter& router, Setting
     column->addSpacing(10);
     connect(switch_, &SegmentedControl::activated, this,
             [this](int index) { router_.setSection(WindowRouter::allSections().value(index)); });
-    column->addWidget(divider());
+    column->addWidget(makeDivider());
 
     problem_ = makeProblemNote();
     column->addWidget(problem_);
