@@ -6,6 +6,7 @@
 #include "app/window_platform.h"
 #include "core/logging.h"
 #include "ui/symbols.h"
+#include "ui/translations.h"
 #include "platform/file_user_defaults.h"
 
 #include <QApplication>
@@ -69,6 +70,8 @@ int main(int argc, char** argv)
     QApplication::setApplicationVersion(QStringLiteral(QUILLET_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("studio.velmora.quillet"));
     QApplication::setWindowIcon(QIcon(Symbols::path(QStringLiteral("quillet"))));
+    if (!Translations::install())
+        qCWarning(lcApp, "The plural forms of the counted texts could not be loaded.");
     // The program lives in the tray: closing its last window does not end it.
     QApplication::setQuitOnLastWindowClosed(false);
 

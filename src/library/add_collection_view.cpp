@@ -12,7 +12,6 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QLocale>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -84,10 +83,10 @@ bool AddCollectionView::isHereAlready() const
 
 QString AddCollectionView::summary() const
 {
-    const QString count = QLocale().toString(qint64(collection_.sayings.size()));
+    const int count = int(collection_.sayings.size());
     if (collection_.from.isEmpty())
-        return tr("%1 sayings").arg(count);
-    return tr("%1 sayings, collected by %2").arg(count, collection_.from);
+        return tr("%Ln sayings", nullptr, count);
+    return tr("%Ln sayings, collected by %1", nullptr, count).arg(collection_.from);
 }
 
 QWidget* AddCollectionView::makeHeader()

@@ -3,10 +3,13 @@
 #include "core/clock.h"
 #include "core/saying_model.h"
 #include "core/saying_store.h"
+#include "library/import_sheet.h"
+#include "library/make_collection_view.h"
 #include "library/saying_editor.h"
 #include "library/saying_list_model.h"
 #include "library/saying_list_view.h"
 #include "library/segmented_control.h"
+#include "library/transfer_menu.h"
 #include "ui/buttons.h"
 #include "ui/divider.h"
 #include "ui/styles.h"
@@ -120,8 +123,6 @@ QWidget* LibraryView::makeToolbar()
     connect(add_, &QPushButton::clicked, this, [this] { edit(std::nullopt); });
     first->addWidget(add_);
 
-    // The transfer menu's place: the import and export work gives this button its menu and
-    // shows it. Until then it stays hidden.
     transfer_ = new QToolButton;
     transfer_->setObjectName(QStringLiteral("transfer"));
     transfer_->setAutoRaise(true);
@@ -130,7 +131,17 @@ QWidget* LibraryView::makeToolbar()
     transfer_->setIconSize(QSize(18, 18));
     transfer_->setIcon(QIcon(QPixmap::fromImage(Symbols::image(QStringLiteral("ellipsis.circle"), QSizeF(18, 18),
                                                                Styles::secondary(palette()), devicePixelRatioF()))));
-    transfer_->setVisible(false);
+    transfer_->setToolTip(tr("Bring in a list of sayings, or take yours out"));
+    transfer_->setAccessibleName(tr("More"));
+    // The icon alone: no arrow for the menu.
+    transfer_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
+    transferMenu_ = new TransferMenu(model_,
+                                     {
+                                         [this](const ImportRequest& request) { showImport(request); },
+                                         [this] { makeCollection(); },
+                                     },
+                                     this);
+    transfer_->setMenu(transferMenu_);
     first->addWidget(transfer_);
     rows->addLayout(first);
 
@@ -296,6 +307,26 @@ void LibraryView::edit(const std::optional<Saying>& saying)
     editor_ = new SayingEditor(saying, model_, standard_, this);
     editor_->setAttribute(Qt::WA_DeleteOnClose);
     editor_->open();
+}
+
+void LibraryView::showImport(const ImportRequest& request)
+{
+    // Every request is a showing of its own.
+    if (import_)
+        import_->reject();
+    import_ = new ImportSheet(model_, request, this);
+    import_->setAttribute(Qt::WA_DeleteOnClose);
+    import_->open();
+}
+
+void LibraryView::makeCollection()
+{
+    if (maker_) {
+        maker_->raise();
+        maker_->activateWindow();
+        return;
+    }
+    maker_ = MakeCollectionView::open(model_, standard_, this);
 }
 
 void LibraryView::confirmDelete(const Saying& saying)

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "core/saying.h"
+#include "library/import_request.h"
+#include "library/import_sheet.h"
+#include "library/make_collection_view.h"
 #include "library/saying_editor.h"
 #include "library/saying_row.h"
 #include "library/visible_sayings.h"
@@ -24,12 +27,13 @@ class SayingListView;
 class SayingModel;
 class SegmentedControl;
 class SymbolIcon;
+class TransferMenu;
 class UserDefaults;
 
-// "My sayings": the search field, "Add", the transfer menu's button and the "Show" switch with
-// its counts; the sayings that pass, most loved first, or a placeholder saying why there are
-// none; and a caption about stars and resting. It owns the editor sheet and the delete
-// confirmation, which go with it. Every change goes to the model; nothing is kept here.
+// "My sayings": the search field, "Add", the transfer menu and the "Show" switch with its counts;
+// the sayings that pass, most loved first, or a placeholder saying why there are none; and a
+// caption about stars and resting. It owns the editor, import and making-a-collection sheets and
+// the delete confirmation, which go with it. Every change goes to the model; nothing is kept here.
 class LibraryView : public QWidget {
     Q_OBJECT
 public:
@@ -44,8 +48,9 @@ public:
     QLineEdit* searchField() const { return search_; }
     SegmentedControl* filterSwitch() const { return filter_; }
     QPushButton* addButton() const { return add_; }
-    // The transfer menu's place in the toolbar: the import and export work gives it its menu.
+    // The transfer menu ("More") and its button in the toolbar.
     QToolButton* transferButton() const { return transfer_; }
+    TransferMenu* transferMenu() const { return transferMenu_; }
     // Shown instead of the list when nothing passes.
     QWidget* placeholder() const { return placeholder_; }
     QString placeholderTitle() const;
@@ -55,6 +60,8 @@ public:
     // The sheets while they are up.
     SayingEditor* editor() const { return editor_; }
     QMessageBox* deleteConfirmation() const { return confirmation_; }
+    ImportSheet* importSheet() const { return import_; }
+    MakeCollectionView* collectionMaker() const { return maker_; }
     const std::optional<Saying>& deleting() const { return deleting_; }
 
     // The row of a saying, with the library's answers to its actions.
@@ -64,6 +71,10 @@ public:
     void edit(const std::optional<Saying>& saying);
     // Asks before deleting the saying.
     void confirmDelete(const Saying& saying);
+    // Shows a list in the import sheet, in place of one shown before.
+    void showImport(const ImportRequest& request);
+    // Opens the sheet that makes a collection of the user's sayings (or brings it forward).
+    void makeCollection();
 
 private:
     QWidget* makeToolbar();
@@ -82,6 +93,7 @@ private:
     SegmentedControl* filter_ = nullptr;
     QPushButton* add_ = nullptr;
     QToolButton* transfer_ = nullptr;
+    TransferMenu* transferMenu_ = nullptr;
     QStackedWidget* stack_ = nullptr;
     QWidget* placeholder_ = nullptr;
     SymbolIcon* flame_ = nullptr;
@@ -90,6 +102,8 @@ private:
     QLabel* emptyMessage_ = nullptr;
     QPointer<SayingEditor> editor_;
     QPointer<QMessageBox> confirmation_;
+    QPointer<ImportSheet> import_;
+    QPointer<MakeCollectionView> maker_;
     std::optional<Saying> deleting_;
 };
 

@@ -60,7 +60,7 @@ TEST_F(AddCollectionViewTest, TheSheetShowsTheNameTheSummaryTheAboutTextAndAtMos
     const Case cases[] = {
         {"a sender and 41 lines", numbered(41, "Ann"), "41 sayings, collected by Ann", "About Numbers", 40},
         {"no sender, no about text, 3 lines", quiet, "3 sayings", "(none)", 3},
-        {"a sender with a placeholder in it", numbered(1, "%1 and %2"), "1 sayings, collected by %1 and %2",
+        {"a sender with a placeholder in it", numbered(1, "%1 and %2"), "1 saying, collected by %1 and %2",
          "About Numbers", 1},
     };
     for (const Case& c : cases) {

@@ -1,0 +1,276 @@
+#include "library/import_preview.h"
+#include "library/import_sheet.h"
+#include "library/library_view.h"
+#include "library/transfer_menu.h"
+
+#include "core/saying_model.h"
+#include "core/saying_store.h"
+#include "ui/wrapping_text.h"
+
+#include "library_fixture.h"
+#include "support/printers.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+using namespace quillet;
+using namespace quillet::testing;
+
+namespace {
+
+// A clippings file as an e-reader writes it, with `count` highlights of different books.
+QString clippings(int count)
+{
+    QString text;
+    for (int i = 0; i < count; ++i) {
+        text += QChar(0xFEFF) + QStringLiteral("Book %1 (Writer, Some %2)\r\n").arg(i % 300).arg(i % 97);
+        text += QStringLiteral("- Your Highlight on page %1 | Location %2-%3 | Added on Monday, 1 May 2023 07:30:00\r\n\r\n")
+                    .arg(i)
+                    .arg(i * 3)
+                    .arg(i * 3 + 2);
+        text += QStringLiteral("Highlight number %1, a line worth keeping from a book worth reading.\r\n==========\r\n")
+                    .arg(i);
+    }
+    return text;
+}
+
+class ImportSheetTest : public LibraryFixture {
+protected:
+    LibraryView* library() const { return qobject_cast<LibraryView*>(window->sectionView()); }
+
+    ImportSheet* show(const QString& text, std::optional<QString> fileName = std::nullopt)
+    {
+        ImportRequest request;
+        request.text = text;
+        request.fileName = std::move(fileName);
+        library()->showImport(request);
+        settle();
+        return library()->importSheet();
+    }
+    static QStringList previewed(const ImportSheet* sheet)
+    {
+        QStringList texts;
+        for (const SayingDraft& draft : sheet->preview()->drafts())
+            texts.append(draft.text);
+        return texts;
+    }
+    // Types into the paste editor and waits until the typing pause is over.
+    static void typeAndPause(ImportSheet* sheet, const QString& text)
+    {
+        sheet->editor()->setPlainText(text);
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet->isReadPending(), 5000);
+    }
+    static QString dir(const QString& name) { return QString(QUILLET_SCREENSHOT_DIR "/") + name; }
+};
+
+TEST_F(ImportSheetTest, TheHeadingIsTheFileNameWithoutItsLastExtension)
+{
+    const std::pair<std::optional<QString>, QString> cases[] = {
+        {QStringLiteral("Quotes.txt"), "Quotes"},   {QStringLiteral("list.tar.txt"), "list.tar"},
+        {QStringLiteral("notes"), "notes"},         {QStringLiteral(".hidden"), ".hidden"},
+        {QStringLiteral(".hidden.txt"), ".hidden"}, {std::nullopt, "Paste a list"},
+    };
+    for (const auto& [name, heading] : cases)
+        EXPECT_EQ(ImportSheet::heading(name), heading) << name.value_or("(paste)").toStdString();
+}
+
+TEST_F(ImportSheetTest, CountedTextsReadInTheSingularForOne)
+{
+    struct Case {
+        bool damaged;
+        int fresh;
+        int already;
+        QString summary;
+        QString button;
+    };
+    const Case cases[] = {
+        {true, 0, 0, "That file couldn't be read as a Quillet list, so nothing will be added.", "Add 0 Sayings"},
+        {false, 0, 0, "Nothing to add yet.", "Add 0 Sayings"},
+        {false, 1, 0, "1 new saying.", "Add 1 Saying"},
+        {false, 2, 0, "2 new sayings.", "Add 2 Sayings"},
+        {false, 0, 3, "0 new sayings. 3 are in your list already.", "Add 0 Sayings"},
+        {false, 1, 1, "1 new saying. 1 is in your list already.", "Add 1 Saying"},
+    };
+    build();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.summary.toStdString());
+        SayingImport::Plan plan;
+        for (int i = 0; i < c.fresh; ++i) {
+            SayingDraft draft;
+            draft.text = QStringLiteral("New %1").arg(i);
+            plan.newDrafts.append(draft);
+        }
+        plan.alreadyThere = c.already;
+        EXPECT_EQ(ImportSheet::summary(c.damaged, plan), c.summary);
+
+        // The same through a sheet, when it can be made from a text.
+        if (c.damaged || c.already > 0)
+            continue;
+        QStringList lines;
+        for (const SayingDraft& draft : plan.newDrafts)
+            lines.append(draft.text);
+        ImportSheet* sheet = show(lines.join(u'\n'));
+        EXPECT_EQ(sheet->summaryLabel()->text(), c.summary);
+        EXPECT_EQ(sheet->addButton()->text(), c.button);
+        sheet->reject();
+        settle();
+    }
+}
+
+TEST_F(ImportSheetTest, AnEmptyPasteWaitsForTypingAndReadsTheTextOnlyOnceItPauses)
+{
+    build();
+    ImportSheet* sheet = show(QString());
+    EXPECT_EQ(sheet->headingLabel()->text(), "Paste a list");
+    EXPECT_TRUE(sheet->hintText()->isVisible());
+    EXPECT_TRUE(sheet->hintText()->text().startsWith("One saying a line"));
+    ASSERT_NE(sheet->editor(), nullptr);
+    EXPECT_EQ(sheet->editor()->toPlainText(), "");
+    EXPECT_FALSE(sheet->preview()->isVisible());
+    EXPECT_EQ(sheet->summaryLabel()->text(), "Nothing to add yet.");
+    EXPECT_FALSE(sheet->addButton()->isEnabled());
+
+    // Each keystroke only restarts the pause: nothing is read while typing goes on.
+    QTest::keyClicks(sheet->editor(), QStringLiteral("Less is more"));
+    EXPECT_TRUE(sheet->isReadPending());
+    EXPECT_EQ(sheet->summaryLabel()->text(), "Nothing to add yet.");
+    QTRY_VERIFY_WITH_TIMEOUT(!sheet->isReadPending(), 5000);
+    EXPECT_EQ(previewed(sheet), QStringList{"Less is more"});
+    EXPECT_TRUE(sheet->preview()->isVisible());
+    EXPECT_EQ(sheet->preview()->height(), 66);
+    EXPECT_EQ(sheet->summaryLabel()->text(), "1 new saying.");
+    EXPECT_TRUE(sheet->addButton()->isEnabled());
+}
+
+TEST_F(ImportSheetTest, AJsonFileThatIsNotAQuilletListIsDamagedWhateverItHolds)
+{
+    build();
+    const QString lines = QStringLiteral("First line\nSecond line");
+    ImportSheet* damaged = show(lines, QStringLiteral("Quotes.JSON"));
+    EXPECT_EQ(damaged->headingLabel()->text(), "Quotes");
+    EXPECT_EQ(damaged->summaryLabel()->text(),
+              "That file couldn't be read as a Quillet list, so nothing will be added.");
+    EXPECT_FALSE(damaged->hintText()->isVisible());
+    EXPECT_FALSE(damaged->preview()->isVisible());
+    EXPECT_FALSE(damaged->addButton()->isEnabled());
+    EXPECT_EQ(damaged->editor(), nullptr);
+
+    ImportSheet* text = show(lines, QStringLiteral("Quotes.txt"));
+    EXPECT_EQ(previewed(text), QStringList({"First line", "Second line"}));
+    EXPECT_EQ(text->hintText()->text(), "Here is what Quillet found. Add them and they join your list.");
+    EXPECT_TRUE(text->hintText()->isVisible());
+    EXPECT_EQ(text->summaryLabel()->text(), "2 new sayings.");
+}
+
+TEST_F(ImportSheetTest, KnownRepeatedAndBlankEntriesAreNotNew)
+{
+    build();
+    seed({own(1, QStringLiteral("Waste not, want not"))});
+    // Blank entries count for nothing; a repeat within the list counts as already there.
+    ImportSheet* sheet = show(QStringLiteral("\"waste NOT,  want not!\"\n\nFresh start\n\n   \n\nfresh   START"),
+                              QStringLiteral("list.txt"));
+    EXPECT_EQ(previewed(sheet), QStringList{"Fresh start"});
+    EXPECT_EQ(sheet->plan().alreadyThere, 2);
+    EXPECT_EQ(sheet->summaryLabel()->text(), "1 new saying. 2 are in your list already.");
+
+    // All known: no hint, no preview, the button off.
+    ImportSheet* known = show(QStringLiteral("Waste not, want not"), QStringLiteral("list.txt"));
+    EXPECT_FALSE(known->hintText()->isVisible());
+    EXPECT_FALSE(known->preview()->isVisible());
+    EXPECT_EQ(known->summaryLabel()->text(), "0 new sayings. 1 is in your list already.");
+    EXPECT_FALSE(known->addButton()->isEnabled());
+}
+
+TEST_F(ImportSheetTest, ThePreviewGrowsWithItsRowsUpTo300Points)
+{
+    const std::pair<int, int> cases[] = {{1, 66}, {4, 240}, {5, 298}, {6, 300}, {20000, 300}};
+    for (const auto& [count, height] : cases)
+        EXPECT_EQ(ImportPreview::heightFor(count), height) << count;
+}
+
+TEST_F(ImportSheetTest, AddingAddsWhatIsShownThenCloses)
+{
+    build();
+    ImportSheet* sheet = show(QStringLiteral("One — Ann\nTwo"));
+    QPointer<ImportSheet> watch(sheet);
+    // Added the moment after typing, the text as it stands is what counts.
+    sheet->editor()->appendPlainText(QStringLiteral("Three"));
+    ASSERT_TRUE(sheet->isReadPending());
+    QTest::mouseClick(sheet->addButton(), Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(watch.isNull());
+    QStringList texts;
+    for (const Saying& saying : model->store().sayings())
+        texts.append(saying.text);
+    EXPECT_EQ(texts, QStringList({"One", "Two", "Three"}));
+    EXPECT_EQ(model->store().sayings().first().credit, "Ann");
+    EXPECT_TRUE(model->current().has_value());
+}
+
+TEST_F(ImportSheetTest, CancellingAddsNothingAndTheNextPasteStartsFromTheClipboard)
+{
+    build();
+    QGuiApplication::clipboard()->setText(QStringLiteral("From the clipboard"));
+    library()->transferMenu()->pasteItem()->trigger();
+    settle();
+    ImportSheet* sheet = library()->importSheet();
+    typeAndPause(sheet, QStringLiteral("Edited away"));
+    QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("cancel")), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(library()->importSheet(), nullptr);
+    EXPECT_TRUE(model->store().sayings().isEmpty());
+
+    library()->transferMenu()->pasteItem()->trigger();
+    settle();
+    EXPECT_EQ(library()->importSheet()->editor()->toPlainText(), "From the clipboard");
+}
+
+TEST_F(ImportSheetTest, TheCountsFollowTheOwnListWhileTheSheetIsUp)
+{
+    build();
+    ImportSheet* sheet = show(QStringLiteral("Alpha\nBeta"), QStringLiteral("list.txt"));
+    EXPECT_EQ(sheet->summaryLabel()->text(), "2 new sayings.");
+    seed({own(1, QStringLiteral("alpha"))});
+    QTRY_COMPARE_WITH_TIMEOUT(sheet->summaryLabel()->text(), QStringLiteral("1 new saying. 1 is in your list already."),
+                              5000);
+    EXPECT_EQ(previewed(sheet), QStringList{"Beta"});
+}
+
+TEST_F(ImportSheetTest, PicturesOfTheMenuAndTheSheet)
+{
+    build();
+    seed({own(1, QStringLiteral("Well begun is half done")), own(2, QStringLiteral("Know thyself"), 5)});
+    QDir().mkpath(QStringLiteral(QUILLET_SCREENSHOT_DIR));
+    TransferMenu* menu = library()->transferMenu();
+    menu->popup(library()->transferButton()->mapToGlobal(QPoint(0, library()->transferButton()->height())));
+    settle();
+    EXPECT_TRUE(menu->grab().save(dir(QStringLiteral("transfer-menu.png"))));
+    menu->hide();
+
+    window->grab().save(dir(QStringLiteral("library-with-transfer-button.png")));
+
+    ImportSheet* paste = show(QStringLiteral("Less is more — Mies van der Rohe\n"
+                                             "Well begun is half done\n"
+                                             "The obstacle is the way (Marcus Aurelius)"));
+    paste->adjustSize();
+    EXPECT_TRUE(paste->grab().save(dir(QStringLiteral("import-sheet-paste.png"))));
+
+    ImportSheet* file = show(clippings(20000), QStringLiteral("My Clippings.txt"));
+    EXPECT_EQ(file->plan().newDrafts.size(), 20000);
+    const QString count = QLocale().toString(20000);
+    EXPECT_EQ(file->summaryLabel()->text(), QStringLiteral("%1 new sayings.").arg(count));
+    EXPECT_EQ(file->addButton()->text(), QStringLiteral("Add %1 Sayings").arg(count));
+    EXPECT_EQ(file->preview()->height(), 300);
+    file->adjustSize();
+    EXPECT_TRUE(file->grab().save(dir(QStringLiteral("import-sheet-clippings.png"))));
+}
+
+} // namespace

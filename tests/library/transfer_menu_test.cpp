@@ -1,0 +1,370 @@
+#include "library/chosen_file.h"
+#include "library/collection_offer.h"
+#include "library/import_preview.h"
+#include "library/import_sheet.h"
+#include "library/library_view.h"
+#include "library/make_collection_view.h"
+#include "library/transfer_menu.h"
+#include "platform/beep.h"
+
+#include "core/saying_store.h"
+
+#include "library_fixture.h"
+#include "support/log_capture.h"
+#include "support/printers.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace quillet;
+using namespace quillet::testing;
+using Format = SayingExport::Format;
+
+namespace {
+
+class TransferMenuTest : public LibraryFixture {
+protected:
+    QTemporaryDir files;
+    int beeps = 0;
+    BeepOverride countBeeps{[this] { ++beeps; }};
+    QStringList proposed;
+
+    void SetUp() override { CollectionOffer::shared().setWaiting(std::nullopt); }
+    void TearDown() override { CollectionOffer::shared().setWaiting(std::nullopt); }
+
+    LibraryView* library() const { return qobject_cast<LibraryView*>(window->sectionView()); }
+    TransferMenu* menu() const { return library()->transferMenu(); }
+
+    // Exports to the path as if the user chose it in the save dialog.
+    void exportTo(Format format, const QString& path)
+    {
+        menu()->setSavePanel([this, path](QWidget*, const QString& name, Format) {
+            proposed.append(name);
+            return std::optional<QString>(path);
+        });
+        menu()->exportItem(format)->trigger();
+        settle();
+    }
+    // Imports the file as if the user chose it in the open dialog.
+    void importFrom(const QString& path)
+    {
+        menu()->setOpenPanel([path](QWidget*) { return std::optional<QString>(path); });
+        menu()->importItem()->trigger();
+        settle();
+    }
+    QString write(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = files.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    }
+    static QByteArray read(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    // Sayings that trip writers up: quotes, commas, line breaks, and text beyond Latin.
+    static QList<Saying> awkward()
+    {
+        QList<Saying> sayings{
+            own(1, QStringLiteral("\"Quoted,\" she said, \"and then some.\""), 5),
+            own(2, QStringLiteral("Two lines,\nkept together"), 0),
+            own(3, QStringLiteral("Терпение и труд всё перетрут"), 3),
+            own(4, QStringLiteral("七転び八起き 🌸"), 1),
+            own(5, QStringLiteral("الصبر مفتاح الفرج"), 2),
+        };
+        sayings[0].credit = QStringLiteral("O'Brien, \"Jr.\"");
+        sayings[1].credit = QStringLiteral("Anon");
+        sayings[1].work = QStringLiteral("Songs, Book 2");
+        sayings[2].credit = QStringLiteral("Пословица");
+        sayings[3].isResting = true;
+        return sayings;
+    }
+};
+
+TEST_F(TransferMenuTest, TheMenuOffersItsItemsAndNeedsSayingsOnlyForTheQuilletFileAndSharing)
+{
+    build();
+    QToolButton* button = library()->transferButton();
+    EXPECT_TRUE(button->isVisibleTo(window.get()));
+    EXPECT_EQ(button->menu(), menu());
+    EXPECT_EQ(button->toolTip(), "Bring in a list of sayings, or take yours out");
+
+    QStringList items;
+    for (QAction* action : menu()->actions())
+        items.append(action->isSeparator() ? QStringLiteral("--") : action->text());
+    EXPECT_EQ(items, QStringList({"Paste a List…", "Import from a File…", "--", "Export as Text…",
+                                  "Export for a Spreadsheet…", "Export as a Quillet File…", "--",
+                                  "Share as a Collection…"}));
+
+    // An empty list can still be written as text or a spreadsheet.
+    EXPECT_TRUE(menu()->exportItem(Format::text)->isEnabled());
+    EXPECT_TRUE(menu()->exportItem(Format::csv)->isEnabled());
+    EXPECT_FALSE(menu()->exportItem(Format::json)->isEnabled());
+    EXPECT_FALSE(menu()->shareItem()->isEnabled());
+
+    // The first saying, resting or not, enables both at once.
+    Saying resting = own(1, QStringLiteral("Still waters"));
+    resting.isResting = true;
+    seed({resting});
+    EXPECT_TRUE(menu()->exportItem(Format::json)->isEnabled());
+    EXPECT_TRUE(menu()->shareItem()->isEnabled());
+}
+
+TEST_F(TransferMenuTest, PastingOpensTheImportSheetWithWhatTheClipboardHolds)
+{
+    build();
+    QGuiApplication::clipboard()->setText(QStringLiteral("Less is more — Mies"));
+    menu()->pasteItem()->trigger();
+    settle();
+    ImportSheet* sheet = library()->importSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->request().text, "Less is more — Mies");
+    EXPECT_EQ(sheet->request().fileName, std::nullopt);
+    const QUuid first = sheet->request().id;
+
+    // Another paste is another showing, from the clipboard again.
+    QGuiApplication::clipboard()->clear();
+    menu()->pasteItem()->trigger();
+    settle();
+    ASSERT_NE(library()->importSheet(), nullptr);
+    EXPECT_NE(library()->importSheet()->request().id, first);
+    EXPECT_EQ(library()->importSheet()->request().text, "");
+    EXPECT_EQ(library()->findChildren<ImportSheet*>().size(), 1);
+}
+
+TEST_F(TransferMenuTest, EveryExportImportedAgainAddsNothingAndReadsBackTheSameSayings)
+{
+    const QList<Saying> sayings = awkward();
+    struct Case {
+        Format format;
+        QString name;
+        bool keepsAll; // the text form writes the work into the credit line and its reader trims
+                       // wrapping quotes
+    };
+    const Case cases[] = {
+        {Format::text, "Quillet Sayings.txt", false},
+        {Format::csv, "Quillet Sayings.csv", true},
+        {Format::json, "Quillet Sayings.json", true},
+    };
+    build();
+    seed(sayings);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        proposed.clear();
+        const QString path = files.filePath(c.name);
+        exportTo(c.format, path);
+        EXPECT_EQ(proposed, QStringList{c.name});
+        ASSERT_TRUE(QFile::exists(path));
+
+        importFrom(path);
+        ImportSheet* sheet = library()->importSheet();
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_EQ(sheet->request().fileName, c.name);
+        EXPECT_TRUE(sheet->plan().newDrafts.isEmpty());
+        EXPECT_EQ(sheet->plan().alreadyThere, sayings.size());
+        EXPECT_EQ(sheet->summaryLabel()->text(), "0 new sayings. 5 are in your list already.");
+        EXPECT_FALSE(sheet->addButton()->isEnabled());
+        sheet->reject();
+        settle();
+
+        // Read back into an empty list, every saying comes back as it was written.
+        const QList<SayingDraft> drafts = SayingImport::drafts(ChosenFile::decode(read(path)));
+        ASSERT_EQ(drafts.size(), sayings.size());
+        for (qsizetype i = 0; i < sayings.size(); ++i) {
+            EXPECT_EQ(SayingImport::key(drafts[i].text), SayingImport::key(sayings[i].text));
+            if (c.keepsAll) {
+                EXPECT_EQ(drafts[i].text, sayings[i].text);
+                EXPECT_EQ(drafts[i].credit, sayings[i].credit);
+                EXPECT_EQ(drafts[i].work, sayings[i].work);
+                EXPECT_EQ(drafts[i].rating, sayings[i].rating);
+            }
+        }
+    }
+}
+
+TEST_F(TransferMenuTest, AFailedExportBeepsLogsAndLeavesNoFileBehind)
+{
+    build();
+    seed(awkward());
+    struct Case {
+        const char* name;
+        QString path;
+    };
+    QDir(files.path()).mkdir(QStringLiteral("taken"));
+    write(QStringLiteral("plain"), "not a folder");
+    const Case cases[] = {
+        {"a folder is where the file would go", files.filePath(QStringLiteral("taken"))},
+        {"the folder is a file", files.filePath(QStringLiteral("plain/Quillet Sayings.csv"))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        beeps = 0;
+        LogCapture log;
+        exportTo(Format::csv, c.path);
+        EXPECT_EQ(beeps, 1);
+        EXPECT_EQ(log.count(QtCriticalMsg, QLatin1StringView("studio.velmora.quillet.app")), 1) << log.text().toStdString();
+        EXPECT_TRUE(log.text().startsWith("Exporting the sayings failed: ")) << log.text().toStdString();
+        EXPECT_TRUE(log.text().size() > QStringLiteral("Exporting the sayings failed: ").size());
+    }
+    // Nothing half-written lies about: only what was there before.
+    EXPECT_EQ(QDir(files.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList({"plain", "taken"}));
+    EXPECT_EQ(QDir(files.filePath(QStringLiteral("taken"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 0);
+    EXPECT_EQ(read(files.filePath(QStringLiteral("plain"))), "not a folder");
+}
+
+TEST_F(TransferMenuTest, AnExportReplacesAFileThatIsThereAndCancellingWritesNothing)
+{
+    build();
+    seed({own(1, QStringLiteral("One"))});
+    const QString path = write(QStringLiteral("old.txt"), "old words");
+    exportTo(Format::text, path);
+    EXPECT_EQ(read(path), "One\n");
+    EXPECT_EQ(beeps, 0);
+
+    menu()->setSavePanel([](QWidget*, const QString&, Format) { return std::optional<QString>(); });
+    seed({own(2, QStringLiteral("Two"))});
+    menu()->exportItem(Format::text)->trigger();
+    EXPECT_EQ(read(path), "One\n");
+}
+
+TEST_F(TransferMenuTest, OnlyARegularFileOfAtMost16MiBIsRead)
+{
+    build();
+    const QString fifo = files.filePath(QStringLiteral("pipe.txt"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString big = files.filePath(QStringLiteral("big.txt"));
+    {
+        QFile file(big);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(16 * 1024 * 1024 + 1));
+    }
+    // A collection file padded with blanks to the limit exactly.
+    const SharedCollection gran(QStringLiteral("Gran's sayings"), QString(), QString(),
+                                {own(1, QStringLiteral("Waste not"))});
+    QByteArray padded = gran.data();
+    padded.append(QByteArray(16 * 1024 * 1024 - padded.size(), ' '));
+    const QString justFits = write(QStringLiteral("fits.quillet"), padded);
+    struct Case {
+        const char* name;
+        QString path;
+    };
+    const Case refused[] = {
+        {"a named pipe (reading it would wait for a writer)", fifo},
+        {"a device", QStringLiteral("/dev/zero")},
+        {"a folder", files.path()},
+        {"a file over 16 MiB", big},
+        {"a file that is gone", files.filePath(QStringLiteral("gone.txt"))},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.name);
+        beeps = 0;
+        LogCapture log;
+        importFrom(c.path);
+        EXPECT_EQ(beeps, 1);
+        EXPECT_TRUE(log.text().startsWith("Reading the file ")) << log.text().toStdString();
+        EXPECT_EQ(library()->importSheet(), nullptr);
+        EXPECT_EQ(CollectionOffer::shared().waiting(), std::nullopt);
+    }
+
+    beeps = 0;
+    importFrom(justFits);
+    EXPECT_EQ(beeps, 0);
+    EXPECT_EQ(CollectionOffer::shared().waiting(), gran);
+}
+
+TEST_F(TransferMenuTest, TextIsReadAsUtf8UnlessItBeginsWithTheMarkOfUtf16)
+{
+    const QString words = QStringLiteral("Ĉu vi — 七転び");
+    // The mark, then each code unit in the given byte order.
+    auto utf16 = [&](bool littleEndian) {
+        QByteArray bytes;
+        for (QChar unit : QString(QChar(0xFEFF)) + words) {
+            const char low = char(unit.unicode() & 0xFF);
+            const char high = char(unit.unicode() >> 8);
+            bytes.append(littleEndian ? low : high).append(littleEndian ? high : low);
+        }
+        return bytes;
+    };
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QString text;
+    };
+    const Case cases[] = {
+        {"UTF-8", words.toUtf8(), words},
+        {"UTF-8 with its mark", "\xEF\xBB\xBF" + words.toUtf8(), words},
+        {"UTF-16 little-endian with its mark", utf16(true), words},
+        {"UTF-16 big-endian with its mark", utf16(false), words},
+        {"bytes that are not UTF-8", QByteArray("caf\xE9 \xFF ok"), QStringLiteral("caf\uFFFD \uFFFD ok")},
+        {"UTF-16 without its mark stays UTF-8", QByteArray("h\0i\0", 4), QString::fromUtf16(u"h\0i\0", 4)},
+        {"nothing", QByteArray(), QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ChosenFile::decode(c.bytes), c.text);
+    }
+
+    build();
+    importFrom(write(QStringLiteral("Sprüche.txt"), utf16(true)));
+    ASSERT_NE(library()->importSheet(), nullptr);
+    EXPECT_EQ(library()->importSheet()->request().text, words);
+}
+
+TEST_F(TransferMenuTest, ACollectionFileIsOfferedWhateverItsNameAndAJsonListGoesToTheSheet)
+{
+    build();
+    SharedCollection gran(QStringLiteral("Gran's sayings"), QStringLiteral("Ann"), QString(),
+                          {own(1, QStringLiteral("Waste not"))});
+    importFrom(write(QStringLiteral("from gran.txt"), gran.data()));
+    EXPECT_EQ(CollectionOffer::shared().waiting(), gran);
+    EXPECT_EQ(library()->importSheet(), nullptr);
+    CollectionOffer::shared().setWaiting(std::nullopt);
+    settle();
+
+    const QList<Saying> list{own(1, QStringLiteral("Waste not"))};
+    importFrom(write(QStringLiteral("list.json"), SayingExport::json(list)));
+    EXPECT_EQ(CollectionOffer::shared().waiting(), std::nullopt);
+    ASSERT_NE(library()->importSheet(), nullptr);
+    EXPECT_EQ(library()->importSheet()->request().fileName, "list.json");
+    EXPECT_EQ(library()->importSheet()->plan().newDrafts.size(), 1);
+
+    // Cancelling the dialog does nothing.
+    library()->importSheet()->reject();
+    settle();
+    menu()->setOpenPanel([](QWidget*) { return std::optional<QString>(); });
+    menu()->importItem()->trigger();
+    settle();
+    EXPECT_EQ(library()->importSheet(), nullptr);
+}
+
+TEST_F(TransferMenuTest, SharingAsACollectionOpensTheSheetThatMakesOne)
+{
+    build();
+    seed({own(1, QStringLiteral("Waste not"))});
+    menu()->shareItem()->trigger();
+    settle();
+    MakeCollectionView* maker = library()->collectionMaker();
+    ASSERT_NE(maker, nullptr);
+    EXPECT_TRUE(maker->isVisible());
+    menu()->shareItem()->trigger();
+    settle();
+    EXPECT_EQ(library()->collectionMaker(), maker);
+    EXPECT_EQ(library()->findChildren<MakeCollectionView*>().size(), 1);
+}
+
+} // namespace
