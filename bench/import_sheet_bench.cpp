@@ -26,11 +26,13 @@ QString clippings(int count, int from = 0)
     QString text;
     for (int i = from; i < from + count; ++i) {
         text += QChar(0xFEFF) + QStringLiteral("Book %1 (Writer, Some %2)\r\n").arg(i % 300).arg(i % 97);
-        text += QStringLiteral("- Your Highlight on page %1 | Location %2-%3 | Added on Monday, 1 May 2023 07:30:00\r\n\r\n")
+        text += QStringLiteral(
+                    "- Your Highlight on page %1 | Location %2-%3 | Added on Monday, 1 May 2023 07:30:00\r\n\r\n")
                     .arg(i)
                     .arg(i * 3)
                     .arg(i * 3 + 2);
-        text += QStringLiteral("Highlight number %1: what we learn with pleasure we never forget.\r\n==========\r\n").arg(i);
+        text += QStringLiteral("Highlight number %1: what we learn with pleasure we never forget.\r\n==========\r\n")
+                    .arg(i);
     }
     return text;
 }
@@ -43,9 +45,9 @@ struct Library {
 
     explicit Library(int own)
     {
-        model = std::make_unique<SayingModel>(
-            std::make_unique<SayingStore>(dir.filePath(QStringLiteral("sayings.json"))), nullptr, defaults,
-            Date(700000000), SayingModel::randomPicker());
+        model =
+            std::make_unique<SayingModel>(std::make_unique<SayingStore>(dir.filePath(QStringLiteral("sayings.json"))),
+                                          nullptr, defaults, Date(700000000), SayingModel::randomPicker());
         if (own > 0)
             model->importSayings(SayingImport::drafts(clippings(own, entries / 2)), Date(700000000));
     }

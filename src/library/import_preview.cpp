@@ -124,7 +124,8 @@ namespace {
 
 class Delegate : public QStyledItemDelegate {
 public:
-    Delegate(QTreeView* view, const QList<SayingDraft>& drafts) : QStyledItemDelegate(view), view_(view), drafts_(drafts)
+    Delegate(QTreeView* view, const QList<SayingDraft>& drafts)
+        : QStyledItemDelegate(view), view_(view), drafts_(drafts)
     {}
 
     int textWidth() const { return std::max(40, view_->viewport()->width() - 2 * horizontal); }

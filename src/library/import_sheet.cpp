@@ -75,8 +75,7 @@ ImportSheet::ImportSheet(SayingModel& model, ImportRequest request, QWidget* par
     heading_->setObjectName(QStringLiteral("heading"));
     heading_->setFixedWidth(content);
     // A long name is cut, never widening the sheet.
-    heading_->setText(
-        QFontMetrics(heading_->font()).elidedText(heading(request_.fileName), Qt::ElideMiddle, content));
+    heading_->setText(QFontMetrics(heading_->font()).elidedText(heading(request_.fileName), Qt::ElideMiddle, content));
     heading_->setToolTip(heading(request_.fileName).toHtmlEscaped());
     column->addWidget(heading_);
 

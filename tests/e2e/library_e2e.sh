@@ -121,7 +121,11 @@ sleep 0.5
 window_shot search
 xdotool key ctrl+a BackSpace
 sleep 0.3
-click $((ww - 50)) $search_y   # "Add"
+click $((ww - 30)) $search_y   # "More": the transfer menu
+shot transfer-menu
+xdotool key Escape
+sleep 0.3
+click $((ww - 92)) $search_y   # "Add"
 sleep 0.5
 xdotool type --delay 20 "A journey of a thousand miles begins with a single step."
 sleep 0.3

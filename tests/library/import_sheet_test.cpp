@@ -3,6 +3,7 @@
 #include "library/library_view.h"
 #include "library/transfer_menu.h"
 
+#include "core/saying_export.h"
 #include "core/saying_model.h"
 #include "core/saying_store.h"
 #include "ui/wrapping_text.h"
@@ -32,7 +33,8 @@ QString clippings(int count)
     QString text;
     for (int i = 0; i < count; ++i) {
         text += QChar(0xFEFF) + QStringLiteral("Book %1 (Writer, Some %2)\r\n").arg(i % 300).arg(i % 97);
-        text += QStringLiteral("- Your Highlight on page %1 | Location %2-%3 | Added on Monday, 1 May 2023 07:30:00\r\n\r\n")
+        text += QStringLiteral(
+                    "- Your Highlight on page %1 | Location %2-%3 | Added on Monday, 1 May 2023 07:30:00\r\n\r\n")
                     .arg(i)
                     .arg(i * 3)
                     .arg(i * 3 + 2);
@@ -262,6 +264,16 @@ TEST_F(ImportSheetTest, PicturesOfTheMenuAndTheSheet)
                                              "The obstacle is the way (Marcus Aurelius)"));
     paste->adjustSize();
     EXPECT_TRUE(paste->grab().save(dir(QStringLiteral("import-sheet-paste.png"))));
+
+    // A Quillet file carries stars.
+    QList<Saying> rated{own(11, QStringLiteral("Fortune favours the bold."), 4),
+                        own(12, QStringLiteral("What we learn with pleasure we never forget."), 1),
+                        own(13, QStringLiteral("Слово — серебро, молчание — золото."), 0)};
+    rated[0].credit = QStringLiteral("Virgil");
+    ImportSheet* list = show(QString::fromUtf8(SayingExport::json(rated)), QStringLiteral("Favourites.json"));
+    EXPECT_EQ(list->plan().newDrafts.size(), 3);
+    list->adjustSize();
+    EXPECT_TRUE(list->grab().save(dir(QStringLiteral("import-sheet-quillet-file.png"))));
 
     ImportSheet* file = show(clippings(20000), QStringLiteral("My Clippings.txt"));
     EXPECT_EQ(file->plan().newDrafts.size(), 20000);

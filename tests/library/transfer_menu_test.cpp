@@ -106,9 +106,9 @@ TEST_F(TransferMenuTest, TheMenuOffersItsItemsAndNeedsSayingsOnlyForTheQuilletFi
     QStringList items;
     for (QAction* action : menu()->actions())
         items.append(action->isSeparator() ? QStringLiteral("--") : action->text());
-    EXPECT_EQ(items, QStringList({"Paste a List…", "Import from a File…", "--", "Export as Text…",
-                                  "Export for a Spreadsheet…", "Export as a Quillet File…", "--",
-                                  "Share as a Collection…"}));
+    EXPECT_EQ(items,
+              QStringList({"Paste a List…", "Import from a File…", "--", "Export as Text…", "Export for a Spreadsheet…",
+                           "Export as a Quillet File…", "--", "Share as a Collection…"}));
 
     // An empty list can still be written as text or a spreadsheet.
     EXPECT_TRUE(menu()->exportItem(Format::text)->isEnabled());
@@ -216,14 +216,16 @@ TEST_F(TransferMenuTest, AFailedExportBeepsLogsAndLeavesNoFileBehind)
         LogCapture log;
         exportTo(Format::csv, c.path);
         EXPECT_EQ(beeps, 1);
-        EXPECT_EQ(log.count(QtCriticalMsg, QLatin1StringView("studio.velmora.quillet.app")), 1) << log.text().toStdString();
+        EXPECT_EQ(log.count(QtCriticalMsg, QLatin1StringView("studio.velmora.quillet.app")), 1)
+            << log.text().toStdString();
         EXPECT_TRUE(log.text().startsWith("Exporting the sayings failed: ")) << log.text().toStdString();
         EXPECT_TRUE(log.text().size() > QStringLiteral("Exporting the sayings failed: ").size());
     }
     // Nothing half-written lies about: only what was there before.
     EXPECT_EQ(QDir(files.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList({"plain", "taken"}));
-    EXPECT_EQ(QDir(files.filePath(QStringLiteral("taken"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 0);
+    EXPECT_EQ(QDir(files.filePath(QStringLiteral("taken"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(),
+              0);
     EXPECT_EQ(read(files.filePath(QStringLiteral("plain"))), "not a folder");
 }
 
