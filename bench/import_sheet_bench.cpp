@@ -81,8 +81,21 @@ void openTheSheet(benchmark::State& state)
     }
 }
 
+// The sheet made for a paste of the same file: its editor holds the whole text.
+void openThePasteSheet(benchmark::State& state)
+{
+    ImportRequest request;
+    request.text = clippings(int(state.range(0)));
+    Library library(0);
+    for (auto _ : state) {
+        ImportSheet sheet(*library.model, request, nullptr);
+        benchmark::DoNotOptimize(sheet.plan());
+    }
+}
+
 } // namespace
 
+BENCHMARK(openThePasteSheet)->Arg(entries)->ArgName("entries")->Unit(benchmark::kMillisecond);
 BENCHMARK(draftsAndPlan)
     ->Args({entries, 0})
     ->Args({entries, entries})

@@ -14,7 +14,11 @@
 #include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace quillet {
 
@@ -95,7 +99,14 @@ ImportSheet::ImportSheet(SayingModel& model, ImportRequest request, QWidget* par
         editor_->setFont(Styles::systemFont(13));
         editor_->viewport()->setAutoFillBackground(false);
         editor_->setTabChangesFocus(true);
-        editor_->setPlainText(request_.text);
+        // Line feeds alone, as the readers take every line end: a long paste of CR LF lines
+        // fills the editor several times faster.
+        QString text = request_.text;
+        text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        request_.text = text;
+        unloaded_ = text;
+        loadSome();
         editor_->setAccessibleName(tr("Paste a list"));
         auto* box = new EditorBox(editor_);
         box->setFixedSize(content, 130);
@@ -170,10 +181,44 @@ QString ImportSheet::summary(bool damaged, const SayingImport::Plan& plan)
         .arg(news, tr("%Ln are in your list already.", nullptr, plan.alreadyThere));
 }
 
+void ImportSheet::loadSome()
+{
+    // A long paste goes into the editor a piece at a time, between events, so the sheet and its
+    // preview show at once and the window keeps answering; the preview reads the whole text
+    // meanwhile.
+    qsizetype end = std::min(unloaded_.size(), loadPiece);
+    if (end < unloaded_.size()) {
+        const qsizetype lineEnd = unloaded_.indexOf(QLatin1Char('\n'), end);
+        end = lineEnd < 0 ? unloaded_.size() : lineEnd + 1;
+    }
+    QTextDocument* document = editor_->document();
+    const bool first = document->isEmpty();
+    document->setUndoRedoEnabled(false);
+    QTextCursor cursor(document);
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(unloaded_.left(end));
+    unloaded_.remove(0, end);
+    if (unloaded_.isEmpty()) {
+        document->setUndoRedoEnabled(true);
+        unloaded_.squeeze();
+    } else {
+        QTimer::singleShot(0, this, &ImportSheet::loadSome);
+    }
+    if (first)
+        editor_->moveCursor(QTextCursor::Start);
+}
+
+void ImportSheet::finishLoading()
+{
+    while (!unloaded_.isEmpty())
+        loadSome();
+}
+
 void ImportSheet::refresh()
 {
     pause_.stop();
-    if (editor_)
+    // Until the editor holds the whole paste, the paste is the text.
+    if (editor_ && !isLoading())
         request_.text = editor_->toPlainText();
     const bool damaged = isDamaged(request_);
     if (damaged) {
@@ -202,8 +247,12 @@ void ImportSheet::refresh()
 void ImportSheet::addSayings()
 {
     // What was typed last is what is added.
-    if (pause_.isActive())
+    if (isLoading()) {
+        finishLoading();
         refresh();
+    } else if (pause_.isActive()) {
+        refresh();
+    }
     if (plan_.newDrafts.isEmpty())
         return;
     model_.importSayings(plan_.newDrafts, clock::now());

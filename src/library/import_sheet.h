@@ -50,11 +50,18 @@ public:
     QPushButton* addButton() const { return add_; }
     // Whether a re-reading of the text waits for typing to pause.
     bool isReadPending() const { return pause_.isActive(); }
+    // Whether a long paste is still going into the editor.
+    bool isLoading() const { return !unloaded_.isEmpty(); }
 
     // Adds the previewed drafts (reading an edited text first) and closes.
     void addSayings();
 
 private:
+    // How much of a paste goes into the editor at a time (whole lines).
+    static constexpr qsizetype loadPiece = 64 * 1024;
+
+    void loadSome();
+    void finishLoading();
     // Reads the text again when it changed, plans it against the own list and shows the result.
     void refresh();
 
@@ -63,6 +70,7 @@ private:
     QList<SayingDraft> drafts_;
     std::optional<QString> draftsOf_; // the text the drafts were read from
     SayingImport::Plan plan_;
+    QString unloaded_; // the part of the paste not yet in the editor
     QTimer pause_;
     QLabel* heading_ = nullptr;
     WrappingText* hint_ = nullptr;

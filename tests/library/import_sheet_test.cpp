@@ -217,6 +217,31 @@ TEST_F(ImportSheetTest, AddingAddsWhatIsShownThenCloses)
     EXPECT_TRUE(model->current().has_value());
 }
 
+TEST_F(ImportSheetTest, ALongPasteIsPreviewedAtOnceWhileTheEditorFillsAPieceAtATime)
+{
+    build();
+    const QString paste = clippings(5000);
+    QString lines = paste;
+    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    ImportRequest request;
+    request.text = paste;
+    library()->showImport(request);
+    ImportSheet* sheet = library()->importSheet();
+    EXPECT_EQ(sheet->plan().newDrafts.size(), 5000);
+    EXPECT_EQ(sheet->preview()->drafts().size(), 5000);
+    EXPECT_TRUE(sheet->isLoading());
+    EXPECT_LT(sheet->editor()->toPlainText().size(), lines.size());
+    QTRY_VERIFY_WITH_TIMEOUT(!sheet->isLoading(), 10000);
+    EXPECT_EQ(sheet->editor()->toPlainText(), lines);
+
+    // Adding while the editor still fills adds the whole paste.
+    library()->showImport(request);
+    ImportSheet* again = library()->importSheet();
+    ASSERT_TRUE(again->isLoading());
+    again->addSayings();
+    EXPECT_EQ(model->store().sayings().size(), 5000);
+}
+
 TEST_F(ImportSheetTest, CancellingAddsNothingAndTheNextPasteStartsFromTheClipboard)
 {
     build();
