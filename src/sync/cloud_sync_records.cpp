@@ -62,6 +62,12 @@ std::optional<Saying> checkedSaying(const Record& record, QString* why)
     return std::nullopt;
 }
 
+// A saying's record payload.
+QByteArray sayingPayload(const Saying& saying)
+{
+    return json::write(saying.toJson(json::DateCoding::secondsSince2001), json::Layout::compact);
+}
+
 } // namespace
 
 std::optional<std::pair<QByteArray, QString>> CloudSync::outgoing(const QString& name) const
@@ -78,7 +84,7 @@ std::optional<std::pair<QByteArray, QString>> CloudSync::outgoing(const QString&
         type = sayingType;
         if (const std::optional<QUuid> id = uuidFromText(name)) {
             if (const std::optional<Saying> saying = model_.store().saying(*id))
-                payload = json::write(saying->toJson(json::DateCoding::secondsSince2001), json::Layout::compact);
+                payload = sayingPayload(*saying);
         }
     }
     if (!payload || payload->isEmpty())
@@ -216,26 +222,29 @@ void CloudSync::queueLocalChanges()
     if (!engine_)
         return;
     QList<PendingRecordZoneChange> changes;
-    const auto saveIfChanged = [&](const QString& name) {
-        const auto content = outgoing(name);
-        if (!content)
+    const auto saveIfChanged = [&](const QString& name, const std::optional<QByteArray>& payload) {
+        if (!payload || payload->isEmpty())
             return;
         const auto digest = digests_.constFind(name);
-        if (digest == digests_.cend() || *digest != SyncMemory::payloadDigest(content->first))
+        if (digest == digests_.cend() || *digest != SyncMemory::payloadDigest(*payload))
             changes.append(save(name));
+    };
+    const auto saveIfNamedChanged = [&](const QString& name) {
+        const auto content = outgoing(name);
+        saveIfChanged(name, content ? std::optional(content->first) : std::nullopt);
     };
     QSet<QString> here;
     for (const Saying& saying : model_.store().sayings()) {
         const QString name = uuidText(saying.id);
         here.insert(name);
-        saveIfChanged(name);
+        saveIfChanged(name, sayingPayload(saying));
     }
     for (const SharedCollection& collection : model_.collections().added()) {
         here.insert(collection.id());
-        saveIfChanged(collection.id());
+        saveIfNamedChanged(collection.id());
     }
-    saveIfChanged(choicesName);
-    saveIfChanged(timesName);
+    saveIfNamedChanged(choicesName);
+    saveIfNamedChanged(timesName);
     // A record known to have been sent or taken here and gone since was deleted here. One whose
     // content was never taken (skipped when fetched, or kept by an older version) is left alone.
     for (auto it = digests_.cbegin(); it != digests_.cend(); ++it) {
