@@ -21,6 +21,8 @@
 #include "library/collection_offer.h"
 #include "library/window_router.h"
 #include "platform/realtime_timer.h"
+#include "library/sync_account_store.h"
+#include "platform/keychain_secret_store.h"
 #include "sync/cloud_sync.h"
 
 #include <QApplication>
@@ -61,10 +63,30 @@ AppDelegate::AppDelegate(UserDefaults& standard, Services services, QObject* par
     home_ = AppModel::make(standard_);
     model_ = home_.model.get();
     sync_ = std::make_unique<CloudSync>(*model_, home_.folder, *home_.defaults);
+    secrets_ = services.secrets ? std::move(services.secrets)
+                                : std::make_unique<KeychainSecretStore>(QString(SyncServer::secretService));
+    syncAccounts_ = std::make_unique<SyncAccountStore>(*home_.defaults, *secrets_);
     connect(timer_.get(), &RealtimeTimer::timeout, this, [this] { tick(false); });
 }
 
 AppDelegate::~AppDelegate() = default;
+
+void AppDelegate::setUpSync()
+{
+    connect(syncAccounts_.get(), &SyncAccountStore::accountSaved, this,
+            [this](const WebDavAccount& account) { syncAccountChanged(account); });
+    const QPointer<AppDelegate> self(this);
+    syncAccounts_->load([self](std::optional<WebDavAccount> account) {
+        if (self)
+            self->syncAccountChanged(account);
+    });
+}
+
+void AppDelegate::syncAccountChanged(const std::optional<WebDavAccount>& account)
+{
+    // The WebDAV engine for the account is attached to the cloud sync here once it exists.
+    sync_->setHasAccount(account.has_value());
+}
 
 void AppDelegate::applicationDidFinishLaunching()
 {
@@ -83,6 +105,7 @@ void AppDelegate::applicationDidFinishLaunching()
     setUpPopover();
     setUpNotifications();
     sync_->setStatus(CloudSync::Status::notAvailable());
+    setUpSync();
     registerHotKey();
 
     QPointer<AppDelegate> self(this);

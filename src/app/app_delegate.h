@@ -4,6 +4,7 @@
 #include "app/popover_router.h"
 #include "colophon/colophon_view.h"
 #include "platform/hot_key.h"
+#include "sync/webdav_account.h"
 
 #include <QIcon>
 #include <QObject>
@@ -12,6 +13,7 @@
 #include <QSystemTrayIcon>
 
 #include <functional>
+#include <optional>
 #include <memory>
 #include <optional>
 
@@ -21,6 +23,8 @@ namespace quillet {
 
 class AppBus;
 class CloudSync;
+class SecretStore;
+class SyncAccountStore;
 class Notifier;
 class Popover;
 class Presence;
@@ -46,6 +50,8 @@ public:
         std::unique_ptr<Presence> presence;
         // Makes the add shortcut around its action, the way the session offers one unless given.
         std::function<std::unique_ptr<HotKey>(const QString& description, std::function<void()> action)> hotKey;
+        // Where the sync server's password is kept: the desktop's keyring unless given.
+        std::unique_ptr<SecretStore> secrets;
     };
     AppDelegate(UserDefaults& standard, Services services = {}, QObject* parent = nullptr);
     ~AppDelegate() override;
@@ -79,6 +85,8 @@ public:
 
     SayingModel& model() const { return *model_; }
     CloudSync& sync() const { return *sync_; }
+    // The sync server's account: loaded at launch and saved from the settings.
+    SyncAccountStore& syncAccounts() const { return *syncAccounts_; }
     PopoverRouter& router() { return router_; }
     WindowRouter& windowRouter() const { return *windowRouter_; }
     Notifier& notifier() const { return *notifier_; }
@@ -107,6 +115,9 @@ private:
     void showStatusMenu();
     void setUpPopover();
     void setUpNotifications();
+    void setUpSync();
+    // The engine set-up: a complete account or none, at launch and after each save.
+    void syncAccountChanged(const std::optional<WebDavAccount>& account);
     void registerHotKey();
     void hotKeySettled();
     void clearPopoverFocus();
@@ -121,6 +132,9 @@ private:
     AppModel::Home home_;
     SayingModel* model_ = nullptr;
     std::unique_ptr<CloudSync> sync_;
+    // Before the windows, so that they go first.
+    std::unique_ptr<SecretStore> secrets_;
+    std::unique_ptr<SyncAccountStore> syncAccounts_;
     PopoverRouter router_;
     std::unique_ptr<WindowRouter> windowRouter_;
     std::unique_ptr<Notifier> notifier_;

@@ -74,6 +74,7 @@ void AppDelegate::showWindow()
             if (self)
                 self->showAbout();
         };
+        settings.syncAccounts = syncAccounts_.get();
         window = new DismissableWindow;
         window->setWindowTitle(QStringLiteral("Quillet"));
         window->setCentralWidget(new MainWindowView(*model_, *windowRouter_, settings, *sync_, standard_, window));

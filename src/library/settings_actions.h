@@ -6,6 +6,8 @@
 
 namespace quillet {
 
+class SyncAccountStore;
+
 // What the settings pane may ask of the application. The application makes a new record each
 // time it opens the library window.
 struct SettingsActions {
@@ -14,6 +16,8 @@ struct SettingsActions {
     // Asks to show notifications, then answers with the permission as it now is.
     std::function<void(std::function<void(NotificationPermission)>)> requestNotifications;
     std::function<void()> showAbout;
+    // Where the sync server's account is kept; without it the sync row offers no set-up.
+    SyncAccountStore* syncAccounts = nullptr;
 };
 
 } // namespace quillet

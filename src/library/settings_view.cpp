@@ -52,7 +52,7 @@ SettingsView::SettingsView(SayingModel& model, SettingsActions actions, CloudSyn
     connect(delivery_, &DeliverySection::allowClicked, this, &SettingsView::requestPermission);
 
     if (sync_)
-        SettingsForm::addSection(form, QString())->addWidget(new SyncSection(*sync_));
+        SettingsForm::addSection(form, QString())->addWidget(new SyncSection(*sync_, actions_.syncAccounts));
 
     SettingsForm::addSection(form, tr("General"))->addWidget(generalSection());
     SettingsForm::addSection(form, QString())->addWidget(lastRow());

@@ -3,11 +3,14 @@
 #include "core/calendar.h"
 #include "core/clock.h"
 #include "library/settings_form.h"
+#include "library/sync_server_dialog.h"
 #include "sync/cloud_sync.h"
 #include "ui/toggle_switch.h"
 #include "ui/words.h"
 #include "ui/wrapping_text.h"
 
+#include <QHBoxLayout>
+#include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -23,7 +26,8 @@ QString sentence(const CloudSync::Status& status)
 
 } // namespace
 
-SyncSection::SyncSection(CloudSync& sync, QWidget* parent) : QWidget(parent), sync_(sync)
+SyncSection::SyncSection(CloudSync& sync, SyncAccountStore* accounts, QWidget* parent)
+    : QWidget(parent), sync_(sync), accounts_(accounts)
 {
     auto* rows = new QVBoxLayout(this);
     rows->setContentsMargins(0, 0, 0, 0);
@@ -34,6 +38,15 @@ SyncSection::SyncSection(CloudSync& sync, QWidget* parent) : QWidget(parent), sy
     words_->setObjectName(QStringLiteral("syncWords"));
     rows->addWidget(
         SettingsForm::labelledRow(SettingsForm::twoLines(tr("Keep my list on all my devices"), words_), switch_));
+    if (accounts_) {
+        auto* server = new QPushButton(tr("Sync server…"), this);
+        server->setObjectName(QStringLiteral("syncServer"));
+        auto* row = new QHBoxLayout;
+        row->addStretch(1);
+        row->addWidget(server);
+        rows->addLayout(row);
+        connect(server, &QPushButton::clicked, this, &SyncSection::openServerDialog);
+    }
     connect(switch_, &QAbstractButton::clicked, this, [this](bool on) {
         sync_.setOn(on);
         // The switch shows the coordinator's switch, whatever became of the click.
@@ -42,6 +55,13 @@ SyncSection::SyncSection(CloudSync& sync, QWidget* parent) : QWidget(parent), sy
     connect(&sync_, &CloudSync::isOnChanged, this, &SyncSection::refresh);
     connect(&sync_, &CloudSync::statusChanged, this, &SyncSection::refresh);
     refresh();
+}
+
+void SyncSection::openServerDialog()
+{
+    auto* dialog = new SyncServerDialog(*accounts_, window());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
 }
 
 void SyncSection::refresh()

@@ -28,7 +28,7 @@ QString CloudSync::Status::words(const std::function<QString(Date)>& relativeDat
     case Kind::notAvailable:
         return CloudSync::tr("This copy of Quillet can't reach a sync server. Your list stays on this computer.");
     case Kind::noAccount:
-        return CloudSync::tr("Sign in to your sync server and your list will follow you.");
+        return CloudSync::tr("Set up a sync server in Settings and your list will follow you.");
     case Kind::heldBack:
         return CloudSync::tr(
             "Your list here couldn't be read, so nothing is being sent, to keep your other devices safe.");
@@ -99,10 +99,24 @@ void CloudSync::setOn(bool on)
         emit isOnChanged();
     }
     defaults_.setBool(syncOnKey, on);
-    setStatus(Status::notAvailable());
     // Switched off, nothing more may go out or come in.
     if (!on)
         detach();
+    // An attached engine drives the status through its events.
+    if (!engine_)
+        showDetachedStatus();
+}
+
+void CloudSync::setHasAccount(bool hasAccount)
+{
+    hasAccount_ = hasAccount;
+    if (!engine_ && isOn_)
+        showDetachedStatus();
+}
+
+void CloudSync::showDetachedStatus()
+{
+    setStatus(isOn_ && !hasAccount_ ? Status::noAccount() : Status::notAvailable());
 }
 
 void CloudSync::attach(std::unique_ptr<SyncEngine> engine)
@@ -112,7 +126,12 @@ void CloudSync::attach(std::unique_ptr<SyncEngine> engine)
     if (!engine_)
         return;
     engine_->setDelegate(this);
-    systemFields_ = memory_.systemFields().value_or(QHash<QString, QByteArray>());
+    SyncMemory::Records kept = memory_.records().value_or(SyncMemory::Records());
+    systemFields_ = std::move(kept.systemFields);
+    digests_ = std::move(kept.digests);
+    if (isOn_)
+        setStatus(Status::working());
+    queueLocalChanges();
 }
 
 void CloudSync::detach()
@@ -130,6 +149,28 @@ void CloudSync::queue(const QList<SyncEngine::PendingRecordZoneChange>& changes)
 {
     if (engine_ && !changes.isEmpty())
         engine_->state().add(changes);
+}
+
+void CloudSync::remember(const Record& record, bool payloadKnown)
+{
+    const QString& name = record.recordID.recordName;
+    systemFields_.insert(name, record.encodedSystemFields());
+    if (payloadKnown && record.payload)
+        digests_.insert(name, SyncMemory::payloadDigest(*record.payload));
+    else
+        digests_.remove(name);
+}
+
+void CloudSync::forget(const QString& name)
+{
+    systemFields_.remove(name);
+    digests_.remove(name);
+}
+
+void CloudSync::keepRecords() const
+{
+    if (engine_)
+        memory_.keep(systemFields_, digests_);
 }
 
 SyncEngine::PendingRecordZoneChange CloudSync::save(const QString& name)

@@ -26,7 +26,8 @@ class UserDefaults;
 // Keeps the user's own sayings, collection choices, schedule times and added collections in
 // step with their other devices, one record each in the zone "Quillet" of their private cloud
 // database, while a sync engine is attached. Without one, local changes queue nothing and
-// nothing is fetched or sent.
+// nothing is fetched or sent; when one attaches, every record whose content here differs from
+// what was last sent or fetched is queued (each record's payload digest is kept for that).
 //
 //   record name                      type        payload
 //   a saying's upper-case UUID       "Saying"    the saying's JSON (dates as seconds since 2001)
@@ -92,12 +93,21 @@ public:
     void setStatus(const Status& status);
 
     bool isOn() const { return isOn_; }
-    // Stores the switch under "syncOn" and shows notAvailable, whatever the value; switching
-    // off also detaches the engine. Switching on attaches none: that is the engine set-up's part.
+    // Stores the switch under "syncOn". Switched off, the engine is detached and the status is
+    // notAvailable. Switched on, an attached engine keeps the status it drives; without one the
+    // status is noAccount when no sync server is set up, else notAvailable until the set-up
+    // attaches an engine (switching on attaches none itself).
     void setOn(bool on);
 
-    // The engine set-up: takes the engine over, becomes its delegate and loads the kept system
-    // fields. detach() lets it go (it is deleted once control returns to the event loop).
+    // Whether a sync server is set up (address, user and password known); false when
+    // constructed. Without an engine, a switched-on sync shows it in its status.
+    bool hasAccount() const { return hasAccount_; }
+    void setHasAccount(bool hasAccount);
+
+    // The engine set-up: takes the engine over, becomes its delegate, loads the kept system
+    // fields and digests, queues every record changed here since it was last sent or fetched,
+    // and shows working while switched on. detach() lets it go (it is deleted once control
+    // returns to the event loop).
     void attach(std::unique_ptr<SyncEngine> engine);
     void detach();
     SyncEngine* engine() const { return engine_.get(); }
@@ -133,12 +143,23 @@ signals:
 
 private:
     void queue(const QList<SyncEngine::PendingRecordZoneChange>& changes);
+    // The status a switched-on or switched-off sync shows while no engine is attached.
+    void showDetachedStatus();
+    // Queues a save of every record whose payload here differs from the digest kept for it (or
+    // has none kept), and a deletion of every kept record that is gone here.
+    void queueLocalChanges();
+    // What was sent or fetched of a record: its system fields, and its payload's digest when
+    // the payload is known and was taken.
+    void remember(const Record& record, bool payloadKnown);
+    void forget(const QString& name);
+    void keepRecords() const;
     static SyncEngine::PendingRecordZoneChange save(const QString& name);
     // The payload and record type for a record name, or nothing.
     std::optional<std::pair<QByteArray, QString>> outgoing(const QString& name) const;
     // The record rebuilt from its kept system fields, when they are for this name and type.
     std::optional<Record> kept(const RecordID& id, const QString& type) const;
-    void takeRecord(const Record& record, QList<Saying>& remote, Date now);
+    // False when the record was skipped.
+    bool takeRecord(const Record& record, QList<Saying>& remote, Date now);
     // take() without writing the system fields.
     void merge(const QList<Record>& records, const QList<RecordDeletion>& deletions);
 
@@ -160,6 +181,9 @@ private:
     bool isOn_ = true;
     std::unique_ptr<SyncEngine> engine_;
     QHash<QString, QByteArray> systemFields_;
+    // For each record, the SHA-256 of the payload last sent or fetched; absent when unknown.
+    QHash<QString, QByteArray> digests_;
+    bool hasAccount_ = false;
     bool isCatchingUp_ = false;
     // Tells a catch-up's answers from those of a run that ended when its engine was detached.
     quint64 catchUpRun_ = 0;

@@ -76,8 +76,8 @@ void CloudSync::zonesChanged(const SyncEngine::FetchedDatabaseChanges& changes)
         if (deletion.zoneID != zoneID())
             continue;
         systemFields_.clear();
-        if (engine_)
-            memory_.keep(systemFields_);
+        digests_.clear();
+        keepRecords();
         memory_.forgetPlace();
         switch (deletion.reason) {
         case Deletion::Reason::deleted:
@@ -96,7 +96,10 @@ void CloudSync::zonesChanged(const SyncEngine::FetchedDatabaseChanges& changes)
 void CloudSync::sent(const SyncEngine::SentRecordZoneChanges& changes)
 {
     for (const Record& record : changes.savedRecords)
-        systemFields_.insert(record.recordID.recordName, record.encodedSystemFields());
+        remember(record, true);
+    // Gone from the server as it is gone here: nothing of it is left to send.
+    for (const RecordID& id : changes.deletedRecordIDs)
+        digests_.remove(id.recordName);
 
     for (const auto& failure : changes.failedRecordSaves) {
         const RecordID& id = failure.record.recordID;
@@ -122,7 +125,7 @@ void CloudSync::sent(const SyncEngine::SentRecordZoneChanges& changes)
             break;
         case SyncError::zoneNotFound:
         case SyncError::userDeletedZone:
-            systemFields_.remove(id.recordName);
+            forget(id.recordName);
             if (engine_) {
                 engine_->state().remove({Engine::PendingRecordZoneChange::saveRecord(id)});
                 engine_->state().add({Engine::PendingDatabaseChange::saveZone(RecordZone{zoneID()})});
@@ -141,8 +144,7 @@ void CloudSync::sent(const SyncEngine::SentRecordZoneChanges& changes)
         qCCritical(lcSync, "A deletion could not be sent: %s", qUtf8Printable(failure.error.description));
     }
 
-    if (engine_)
-        memory_.keep(systemFields_);
+    keepRecords();
 }
 
 std::optional<SyncEngine::RecordZoneChangeBatch>

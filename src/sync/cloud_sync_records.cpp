@@ -12,6 +12,8 @@
 #include "core/shared_collection.h"
 #include "core/uuid_text.h"
 
+#include <QSet>
+
 namespace quillet {
 
 namespace {
@@ -60,6 +62,12 @@ std::optional<Saying> checkedSaying(const Record& record, QString* why)
     return std::nullopt;
 }
 
+// A saying's record payload.
+QByteArray sayingPayload(const Saying& saying)
+{
+    return json::write(saying.toJson(json::DateCoding::secondsSince2001), json::Layout::compact);
+}
+
 } // namespace
 
 std::optional<std::pair<QByteArray, QString>> CloudSync::outgoing(const QString& name) const
@@ -76,7 +84,7 @@ std::optional<std::pair<QByteArray, QString>> CloudSync::outgoing(const QString&
         type = sayingType;
         if (const std::optional<QUuid> id = uuidFromText(name)) {
             if (const std::optional<Saying> saying = model_.store().saying(*id))
-                payload = json::write(saying->toJson(json::DateCoding::secondsSince2001), json::Layout::compact);
+                payload = sayingPayload(*saying);
         }
     }
     if (!payload || payload->isEmpty())
@@ -113,7 +121,7 @@ std::optional<Record> CloudSync::record(const RecordID& id, SyncEngine& engine)
     return record;
 }
 
-void CloudSync::takeRecord(const Record& record, QList<Saying>& remote, Date now)
+bool CloudSync::takeRecord(const Record& record, QList<Saying>& remote, Date now)
 {
     const QString& name = record.recordID.recordName;
     const QByteArray& payload = *record.payload;
@@ -123,13 +131,13 @@ void CloudSync::takeRecord(const Record& record, QList<Saying>& remote, Date now
     } else if (record.recordType == sayingType) {
         if (std::optional<Saying> saying = checkedSaying(record, &why)) {
             remote.append(std::move(*saying));
-            return;
+            return true;
         }
     } else if (name.startsWith(addedPrefix)) {
         const std::optional<SharedCollection> collection = SharedCollection::fromData(payload);
         if (collection && collection->id() == name) {
             model_.collections().applyRemote(payload);
-            return;
+            return true;
         }
         why = collection ? QStringLiteral("its name is not the collection's id")
                          : QStringLiteral("its payload is no shared collection");
@@ -137,26 +145,26 @@ void CloudSync::takeRecord(const Record& record, QList<Saying>& remote, Date now
         if (SayingModel::readTimes(payload, &why)) {
             if (model_.apply(payload, now))
                 queue({save(timesName)});
-            return;
+            return true;
         }
     } else if (record.recordType == choicesType && name == choicesName) {
         if (CollectionStore::readsAsChoices(payload, &why)) {
             if (model_.collections().apply(payload))
                 queue({save(choicesName)});
-            return;
+            return true;
         }
     } else {
         why = QStringLiteral("no record of this name and type is synced");
     }
     qCWarning(lcSync, "A fetched record was skipped (%s, type %s): %s", qUtf8Printable(name),
               qUtf8Printable(record.recordType), qUtf8Printable(why));
+    return false;
 }
 
 void CloudSync::take(const QList<Record>& records, const QList<RecordDeletion>& deletions)
 {
     merge(records, deletions);
-    if (engine_)
-        memory_.keep(systemFields_);
+    keepRecords();
 }
 
 void CloudSync::merge(const QList<Record>& records, const QList<RecordDeletion>& deletions)
@@ -167,15 +175,14 @@ void CloudSync::merge(const QList<Record>& records, const QList<RecordDeletion>&
     for (const Record& record : records) {
         if (record.recordID.zoneID != zoneID())
             continue;
-        systemFields_.insert(record.recordID.recordName, record.encodedSystemFields());
-        if (record.payload)
-            takeRecord(record, remote, now);
+        const bool taken = record.payload && takeRecord(record, remote, now);
+        remember(record, taken);
     }
     for (const RecordDeletion& deletion : deletions) {
         if (deletion.recordID.zoneID != zoneID())
             continue;
         const QString& name = deletion.recordID.recordName;
-        systemFields_.remove(name);
+        forget(name);
         if (deletion.recordType == sayingType) {
             if (const std::optional<QUuid> id = sayingID(name)) {
                 deleted.append(*id);
@@ -210,11 +217,49 @@ void CloudSync::sendEverything()
     engine_->state().add(changes);
 }
 
+void CloudSync::queueLocalChanges()
+{
+    if (!engine_)
+        return;
+    QList<PendingRecordZoneChange> changes;
+    const auto saveIfChanged = [&](const QString& name, const std::optional<QByteArray>& payload) {
+        if (!payload || payload->isEmpty())
+            return;
+        const auto digest = digests_.constFind(name);
+        if (digest == digests_.cend() || *digest != SyncMemory::payloadDigest(*payload))
+            changes.append(save(name));
+    };
+    const auto saveIfNamedChanged = [&](const QString& name) {
+        const auto content = outgoing(name);
+        saveIfChanged(name, content ? std::optional(content->first) : std::nullopt);
+    };
+    QSet<QString> here;
+    for (const Saying& saying : model_.store().sayings()) {
+        const QString name = uuidText(saying.id);
+        here.insert(name);
+        saveIfChanged(name, sayingPayload(saying));
+    }
+    for (const SharedCollection& collection : model_.collections().added()) {
+        here.insert(collection.id());
+        saveIfNamedChanged(collection.id());
+    }
+    saveIfNamedChanged(choicesName);
+    saveIfNamedChanged(timesName);
+    // A record known to have been sent or taken here and gone since was deleted here. One whose
+    // content was never taken (skipped when fetched, or kept by an older version) is left alone.
+    for (auto it = digests_.cbegin(); it != digests_.cend(); ++it) {
+        const QString& name = it.key();
+        if (!here.contains(name) && (sayingID(name) || name.startsWith(addedPrefix)))
+            changes.append(PendingRecordZoneChange::deleteRecord(RecordID{name, zoneID()}));
+    }
+    queue(changes);
+}
+
 void CloudSync::forgetRecords()
 {
     systemFields_.clear();
-    if (engine_)
-        memory_.keep(systemFields_);
+    digests_.clear();
+    keepRecords();
     memory_.forgetPlace();
 }
 

@@ -4,10 +4,22 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QSet>
 
 #include <algorithm>
 
 namespace quillet {
+
+// For the sets that keep adding and removing pending changes linear in the list's length.
+static size_t qHash(const SyncEngine::PendingRecordZoneChange& change, size_t seed = 0)
+{
+    return qHashMulti(seed, int(change.kind), change.recordID);
+}
+
+static size_t qHash(const SyncEngine::PendingDatabaseChange& change, size_t seed = 0)
+{
+    return qHashMulti(seed, int(change.kind), change.zoneID);
+}
 
 namespace {
 
@@ -101,9 +113,12 @@ std::optional<PendingDatabaseChange> databaseChangeFromJson(const QJsonValue& va
 template <typename T>
 void appendNew(QList<T>& list, const QList<T>& changes)
 {
+    QSet<T> pending(list.cbegin(), list.cend());
     for (const T& change : changes) {
-        if (!list.contains(change))
+        if (!pending.contains(change)) {
+            pending.insert(change);
             list.append(change);
+        }
     }
 }
 
@@ -111,7 +126,8 @@ template <typename T>
 bool removeAll(QList<T>& list, const QList<T>& changes)
 {
     const qsizetype before = list.size();
-    list.removeIf([&](const T& change) { return changes.contains(change); });
+    const QSet<T> gone(changes.cbegin(), changes.cend());
+    list.removeIf([&](const T& change) { return gone.contains(change); });
     return list.size() != before;
 }
 

@@ -6,6 +6,7 @@
 #include "core/json.h"
 #include "core/safe_file.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QJsonObject>
@@ -30,13 +31,27 @@ QString base64(const QByteArray& bytes)
     return QString::fromLatin1(bytes.toBase64());
 }
 
+const QString fieldsKey = QStringLiteral("fields");
+const QString digestKey = QStringLiteral("digest");
+constexpr qsizetype digestSize = 32;
+
 } // namespace
 
-void SyncMemory::keep(const QHash<QString, QByteArray>& systemFields) const
+QByteArray SyncMemory::payloadDigest(const QByteArray& payload)
+{
+    return QCryptographicHash::hash(payload, QCryptographicHash::Sha256);
+}
+
+void SyncMemory::keep(const QHash<QString, QByteArray>& systemFields, const QHash<QString, QByteArray>& digests) const
 {
     QJsonObject object;
-    for (auto it = systemFields.cbegin(); it != systemFields.cend(); ++it)
-        object.insert(it.key(), base64(it.value()));
+    for (auto it = systemFields.cbegin(); it != systemFields.cend(); ++it) {
+        const auto digest = digests.constFind(it.key());
+        if (digest == digests.cend())
+            object.insert(it.key(), base64(it.value()));
+        else
+            object.insert(it.key(), QJsonObject{{fieldsKey, base64(it.value())}, {digestKey, base64(*digest)}});
+    }
     write(recordsFileName, json::write(object, json::Layout::compact));
 }
 
@@ -62,6 +77,14 @@ void SyncMemory::keep(const SyncEngine::State::Serialization& state) const
 
 std::optional<QHash<QString, QByteArray>> SyncMemory::systemFields() const
 {
+    std::optional<Records> kept = records();
+    if (!kept)
+        return std::nullopt;
+    return std::move(kept->systemFields);
+}
+
+std::optional<SyncMemory::Records> SyncMemory::records() const
+{
     const std::optional<QByteArray> bytes = read(recordsFileName, recordsLimit);
     if (!bytes)
         return std::nullopt;
@@ -70,17 +93,32 @@ std::optional<QHash<QString, QByteArray>> SyncMemory::systemFields() const
         setAside(recordsFileName, QStringLiteral("it is not a JSON object"));
         return std::nullopt;
     }
-    QHash<QString, QByteArray> fields;
+    Records records;
     const QJsonObject object = document->toObject();
     for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
-        const std::optional<QByteArray> archive = fromBase64(*it);
+        // An archive alone, as older files hold every record, or the archive with its digest.
+        std::optional<QByteArray> archive;
+        std::optional<QByteArray> digest;
+        if (it->isObject()) {
+            const QJsonObject entry = it->toObject();
+            if (entry.size() == 2) {
+                archive = fromBase64(entry.value(fieldsKey));
+                digest = fromBase64(entry.value(digestKey));
+            }
+            if (!digest || digest->size() != digestSize)
+                archive.reset();
+        } else {
+            archive = fromBase64(*it);
+        }
         if (!archive) {
             setAside(recordsFileName, QStringLiteral("a record's fields are not base64 text"));
             return std::nullopt;
         }
-        fields.insert(it.key(), *archive);
+        records.systemFields.insert(it.key(), *archive);
+        if (digest)
+            records.digests.insert(it.key(), *digest);
     }
-    return fields;
+    return records;
 }
 
 std::optional<SyncEngine::State::Serialization> SyncMemory::state() const

@@ -14,7 +14,10 @@ namespace quillet {
 
 // What the cloud sync remembers between runs, in three files of the data folder:
 //
-//   sync-records.plist  {"<record name>": "<base64 system-fields archive>", ...}
+//   sync-records.plist  {"<record name>": {"fields": "<base64 system-fields archive>",
+//                                          "digest": "<base64 SHA-256 of the payload>"}, ...}
+//                       a record whose content is not known is kept as its archive alone:
+//                       {"<record name>": "<base64 system-fields archive>"}
 //   sync-place.data     {"changeToken": "<base64>"}: how far the last catch-up read
 //   sync-state.json     the engine's saved state (see SyncEngine::State::Serialization)
 //
@@ -35,7 +38,19 @@ public:
 
     const QString& folder() const { return folder_; }
 
-    void keep(const QHash<QString, QByteArray>& systemFields) const;
+    // For each record, its system fields and, where known, the digest of the payload last sent
+    // or fetched (see payloadDigest()).
+    struct Records {
+        QHash<QString, QByteArray> systemFields;
+        QHash<QString, QByteArray> digests;
+
+        friend bool operator==(const Records&, const Records&) = default;
+    };
+
+    static QByteArray payloadDigest(const QByteArray& payload);
+
+    // Digests of records without system fields are not kept.
+    void keep(const QHash<QString, QByteArray>& systemFields, const QHash<QString, QByteArray>& digests = {}) const;
     // Nothing happens without a token: an older file stays.
     void keep(const std::optional<ServerChangeToken>& place) const;
     // Removes the place file; a missing one is fine.
@@ -44,6 +59,7 @@ public:
 
     // For the engine set-up: the kept system fields and the engine's saved state.
     std::optional<QHash<QString, QByteArray>> systemFields() const;
+    std::optional<Records> records() const;
     std::optional<SyncEngine::State::Serialization> state() const;
     // For the catch-up: the change token kept last.
     std::optional<ServerChangeToken> place() const;

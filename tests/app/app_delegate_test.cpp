@@ -10,7 +10,9 @@
 #include "core/saying_model.h"
 #include "core/saying_store.h"
 #include "core/user_defaults.h"
+#include "library/sync_account_store.h"
 #include "library/window_router.h"
+#include "sync/cloud_sync.h"
 #include "support/fake_notification_center.h"
 #include "platform/presence_events.h"
 #include "platform/realtime_timer.h"
@@ -245,4 +247,29 @@ TEST(AppDelegateTest, WithoutAnX11ConnectionTheShortcutIsLoggedAndLaunchGoesOn)
     EXPECT_EQ(app.delegate->router().addShortcutText(), QString()); // no page names it
     // Launch went on past it: the tick armed the timer.
     EXPECT_TRUE(app.delegate->timer().isActive());
+}
+
+TEST(AppDelegateTest, TheSyncStatusSaysWhetherASyncServerIsSetUp)
+{
+    Running app;
+    CloudSync& sync = app.delegate->sync();
+    ASSERT_TRUE(sync.isOn());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sync.status() == CloudSync::Status::noAccount(); }, 3000));
+    EXPECT_FALSE(sync.hasAccount());
+
+    QString error = QStringLiteral("not answered");
+    const WebDavAccount account{QUrl(QStringLiteral("https://cloud.example.org/dav/")), QStringLiteral("ann"),
+                                QStringLiteral("app password")};
+    app.delegate->syncAccounts().save(account, [&](const QString& e) { error = e; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return error.isEmpty(); }, 3000)) << error.toStdString();
+    EXPECT_TRUE(sync.hasAccount());
+    EXPECT_TRUE(sync.status() == CloudSync::Status::notAvailable()) << "no engine is attached yet";
+
+    // The next launch finds the account kept.
+    Running relaunched({{QString(SyncServer::addressKey), account.address.toString()},
+                        {QString(SyncServer::userKey), account.userName}},
+                       false);
+    relaunched.secrets->secrets = app.secrets->secrets;
+    relaunched.delegate->applicationDidFinishLaunching();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return relaunched.delegate->sync().hasAccount(); }, 3000));
 }

@@ -10,6 +10,7 @@
 #include "core/saying_model.h"
 #include "core/user_defaults.h"
 #include "support/fake_notification_center.h"
+#include "support/memory_secret_store.h"
 #include "platform/presence_events.h"
 
 #include <QCoreApplication>
@@ -25,6 +26,7 @@ struct Running {
     MemoryUserDefaults standard;
     FakeNotificationCenter* center = nullptr;
     PresenceEvents* events = nullptr;
+    MemorySecretStore* secrets = nullptr;
     std::unique_ptr<AppDelegate> delegate;
 
     // `hotKey` makes the add shortcut in place of the session's own.
@@ -46,6 +48,9 @@ struct Running {
         services.notifier = std::make_unique<Notifier>(std::move(fakeCenter));
         services.presence = std::make_unique<Presence>(std::move(fakeEvents));
         services.hotKey = std::move(hotKey);
+        auto keyring = std::make_unique<MemorySecretStore>();
+        secrets = keyring.get();
+        services.secrets = std::move(keyring);
         delegate = std::make_unique<AppDelegate>(standard, std::move(services));
         if (launch)
             delegate->applicationDidFinishLaunching();

@@ -44,7 +44,7 @@ TEST(CloudSyncTest, StartsOffWithoutAnEngineAndSignalsOnlyStatusChanges)
     EXPECT_EQ(spy.count(), 4);
 }
 
-TEST(CloudSyncTest, SettingTheSwitchStoresItAndShowsNotAvailableEvenWhenItDoesNotChange)
+TEST(CloudSyncTest, SettingTheSwitchStoresItAndSignalsOnlyAChange)
 {
     SyncDevice device;
     CloudSync& sync = *device.sync;
@@ -52,12 +52,63 @@ TEST(CloudSyncTest, SettingTheSwitchStoresItAndShowsNotAvailableEvenWhenItDoesNo
     sync.setOn(true);
     EXPECT_EQ(isOnSpy.count(), 0);
     EXPECT_EQ(device.defaults.boolean("syncOn"), true);
-    EXPECT_TRUE(sync.status() == CloudSync::Status::notAvailable());
 
     sync.setOn(false);
     EXPECT_EQ(isOnSpy.count(), 1);
     EXPECT_FALSE(sync.isOn());
     EXPECT_EQ(device.defaults.boolean("syncOn"), false);
+}
+
+TEST(CloudSyncTest, TheSwitchShowsWhetherAServerIsSetUpAndLeavesAnAttachedEngineItsStatus)
+{
+    using Status = CloudSync::Status;
+    struct Case {
+        const char* name;
+        bool hasAccount;
+        bool attached;
+        bool on;
+        Status status;
+    };
+    const Case cases[] = {
+        {"no server set up", false, false, true, Status::noAccount()},
+        {"a server, its engine not attached yet", true, false, true, Status::notAvailable()},
+        {"switched off", false, false, false, Status::notAvailable()},
+        {"switched off with an engine", true, true, false, Status::notAvailable()},
+        {"the engine's own status stays", true, true, true, Status::upToDate(Date(5))},
+    };
+    for (const Case& c : cases) {
+        MemoryCloudServer server;
+        SyncDevice device;
+        device.sync->setHasAccount(c.hasAccount);
+        if (c.attached) {
+            device.attach(server);
+            EXPECT_TRUE(device.sync->status() == Status::working()) << c.name;
+            device.sync->setStatus(Status::upToDate(Date(5)));
+        }
+        device.sync->setOn(c.on);
+        EXPECT_TRUE(device.sync->status() == c.status) << c.name;
+        EXPECT_EQ(device.sync->engine() != nullptr, c.attached && c.on) << c.name;
+    }
+}
+
+TEST(CloudSyncTest, SettingUpOrRemovingTheServerChangesTheStatusOnlyWithoutAnEngine)
+{
+    MemoryCloudServer server;
+    SyncDevice device;
+    CloudSync& sync = *device.sync;
+    sync.setHasAccount(false);
+    EXPECT_TRUE(sync.status() == CloudSync::Status::noAccount());
+    sync.setHasAccount(true);
+    EXPECT_TRUE(sync.status() == CloudSync::Status::notAvailable());
+
+    device.attach(server);
+    sync.setHasAccount(false);
+    EXPECT_TRUE(sync.status() == CloudSync::Status::working());
+
+    sync.detach();
+    sync.setOn(false);
+    sync.setHasAccount(false);
+    EXPECT_TRUE(sync.status() == CloudSync::Status::notAvailable()) << "switched off, the server does not matter";
 }
 
 TEST(CloudSyncTest, EachStatusHasItsSentence)
@@ -77,7 +128,7 @@ TEST(CloudSyncTest, EachStatusHasItsSentence)
         {CloudSync::Status::off(), "Your list stays on this device only."},
         {CloudSync::Status::notAvailable(),
          "This copy of Quillet can't reach a sync server. Your list stays on this computer."},
-        {CloudSync::Status::noAccount(), "Sign in to your sync server and your list will follow you."},
+        {CloudSync::Status::noAccount(), "Set up a sync server in Settings and your list will follow you."},
         {CloudSync::Status::heldBack(),
          "Your list here couldn't be read, so nothing is being sent, to keep your other devices safe."},
         {CloudSync::Status::working(), "Catching up with your other devices."},
@@ -132,7 +183,7 @@ TEST(CloudSyncTest, EachLocalChangeQueuesItsRecordWhileAnEngineIsAttached)
         MemoryCloudServer server;
         SyncDevice device;
         const QUuid id = device.add(QStringLiteral("Old."));
-        device.attach(server);
+        device.attachIdle(server);
         c.change(device, id);
         EXPECT_EQ(device.pending(), c.queued(device, id)) << c.name;
     }
@@ -147,15 +198,14 @@ TEST(CloudSyncTest, RemovingAnAddedCollectionQueuesTheChoicesAndItsDeletion)
                                   {Saying(QUuid::createUuid(), QStringLiteral("Be calm."), {}, {}, {}, {}, {}, {}, 0,
                                           false, Date(1), {}, {}, 0, {})});
     device.collections().add(stoics, Date(1));
-    device.attach(server);
+    device.attachIdle(server);
     device.collections().removeAdded(stoics.id(), Date(2));
     EXPECT_EQ(device.pending(), (QList<Pending>{pendingSave("choices"), pendingDelete(stoics.id())}));
 }
 
-TEST(CloudSyncTest, WithoutAnEngineNothingIsQueuedForLater)
+TEST(CloudSyncTest, WithoutAnEngineTheHooksQueueNothing)
 {
     TestClock clock;
-    MemoryCloudServer server;
     SyncDevice device;
     int calls = 0;
     device.store().onChange = [&](const SayingStore::Change&) { ++calls; };
@@ -165,9 +215,94 @@ TEST(CloudSyncTest, WithoutAnEngineNothingIsQueuedForLater)
     device.model->updateSchedule(Date(2), [](Schedule& s) { s.hour = 9; });
     device.collections().setMix(CollectionMix::mostlyCollections, Date(3));
     EXPECT_EQ(calls, 0);
+    EXPECT_EQ(device.sync->engine(), nullptr);
+}
 
+TEST(CloudSyncTest, ChangesMadeWithoutAnEngineAreQueuedWhenOneAttachesAndNothingElse)
+{
+    TestClock clock;
+    const SharedCollection stoics(QStringLiteral("Stoics"), QStringLiteral("Ann"), QString(),
+                                  {Saying(QUuid::createUuid(), QStringLiteral("Be calm."), {}, {}, {}, {}, {}, {}, 0,
+                                          false, Date(1), {}, {}, 0, {})});
+    // Switched off and on again, or quit and started again before the engine attached.
+    for (const bool restart : {false, true}) {
+        MemoryCloudServer server;
+        SyncDevice device;
+        device.add(QStringLiteral("Unchanged."));
+        const QUuid edited = device.add(QStringLiteral("Edited."));
+        const QUuid removed = device.add(QStringLiteral("Removed."));
+        device.collections().add(stoics, Date(1));
+        // Sent, and read back once, so that the engine's place is past its own sends.
+        device.attach(server).sync();
+        device.engine->sync();
+        settle();
+        ASSERT_TRUE(device.pending().isEmpty());
+
+        if (restart)
+            device.restart();
+        else
+            device.sync->setOn(false);
+        settle();
+        SayingDraft draft(*device.store().saying(edited));
+        draft.credit = QStringLiteral("Someone");
+        device.store().edit(edited, draft, Date(2));
+        device.store().remove(removed);
+        const QUuid added = device.add(QStringLiteral("New."));
+        device.model->updateSchedule(Date(2), [](Schedule& s) { s.hour = 9; });
+        device.collections().removeAdded(stoics.id(), Date(2));
+        device.sync->setOn(true);
+
+        device.attach(server);
+        EXPECT_EQ(sorted(device.pending()),
+                  sorted({pendingSave(uuidText(edited)), pendingSave(uuidText(added)), pendingSave("times"),
+                          pendingSave("choices"), pendingDelete(uuidText(removed)), pendingDelete(stoics.id())}))
+            << (restart ? "restarted" : "switched");
+
+        // Sent, they are not sent again at the next attach.
+        device.engine->sync();
+        device.engine->sync();
+        settle();
+        device.restart();
+        device.attach(server);
+        EXPECT_EQ(sorted(device.pending()), "");
+    }
+}
+
+TEST(CloudSyncTest, RecordsWhoseContentIsUnknownAreSentButNeverDeleted)
+{
+    TestClock clock;
+    MemoryCloudServer server;
+    SyncDevice device;
+    const QUuid here = device.add(QStringLiteral("Here."));
+    const QString gone = uuidText(QUuid::createUuid());
+    // As an older version kept the fields: without digests.
+    SyncMemory(device.dir.path())
+        .keep({{uuidText(here), Record(CloudSync::sayingType, syncedID(uuidText(here))).encodedSystemFields()},
+               {gone, Record(CloudSync::sayingType, syncedID(gone)).encodedSystemFields()}});
     device.attach(server);
-    EXPECT_TRUE(device.pending().isEmpty());
+    EXPECT_EQ(sorted(device.pending()),
+              sorted({pendingSave(uuidText(here)), pendingSave("choices"), pendingSave("times")}));
+}
+
+TEST(CloudSyncTest, AFetchedRecordIsNotSentBackAndASkippedOneIsNotDeleted)
+{
+    TestClock clock;
+    MemoryCloudServer server;
+    SyncDevice laptop;
+    laptop.add(QStringLiteral("From the laptop."));
+    laptop.attach(server).sync();
+    // Not a record of ours.
+    Record odd(CloudSync::sayingType, syncedID(uuidText(QUuid::createUuid())));
+    odd.payload = "not a saying";
+    server.save(odd);
+
+    SyncDevice desktop;
+    desktop.attach(server).sync();
+    settle();
+    ASSERT_EQ(desktop.store().sayings().size(), 1);
+    desktop.restart();
+    desktop.attach(server);
+    EXPECT_TRUE(desktop.pending().isEmpty());
 }
 
 TEST(CloudSyncTest, AHookOutlivingItsCoordinatorDoesNothing)

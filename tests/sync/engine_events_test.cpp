@@ -63,7 +63,7 @@ TEST_F(EngineEventsTest, ARunShowsWorkThenUpToDateOnceNothingIsLeft)
 
 TEST_F(EngineEventsTest, AFailureKeepsTheStatusFromSayingUpToDateUntilASendGoesThrough)
 {
-    device.attach(server);
+    device.attachIdle(server);
     SyncError rejected{SyncError::serverRejectedRequest, QStringLiteral("Rejected."), std::nullopt};
     Engine::SentRecordZoneChanges sent;
     sent.failedRecordSaves.append({Record(QStringLiteral("Choices"), syncedID("choices")), rejected});

@@ -65,7 +65,7 @@ protected:
 
 TEST_F(RecordMappingTest, ARecordOfAnotherZoneIsNeverBuiltAndLeavesTheQueue)
 {
-    MemorySyncEngine& engine = device.attach(server);
+    MemorySyncEngine& engine = device.attachIdle(server);
     const QUuid id = device.add(QStringLiteral("Mine."));
     const RecordID elsewhere{uuidText(id), RecordZoneID{QStringLiteral("Other")}};
     engine.state().add({Pending::saveRecord(elsewhere), Pending::deleteRecord(elsewhere)});
@@ -75,7 +75,7 @@ TEST_F(RecordMappingTest, ARecordOfAnotherZoneIsNeverBuiltAndLeavesTheQueue)
 
 TEST_F(RecordMappingTest, ARecordWithNothingBehindItDropsOnlyItsPendingSave)
 {
-    MemorySyncEngine& engine = device.attach(server);
+    MemorySyncEngine& engine = device.attachIdle(server);
     const QUuid gone = device.add(QStringLiteral("Soon gone."));
     device.model->remove(gone, Date(1));
     engine.state().add({pendingSave(uuidText(gone)), pendingSave("added-0123456789abcdef"), pendingSave("something"),
@@ -180,7 +180,7 @@ TEST_F(RecordMappingTest, AFetchedSayingIsQueuedBackOnlyWhenThisCopyIsNewer)
     device.model->ensureCurrent(clock.now); // so that taking shows nothing new
     const Saying older = device.store().sayings()[0];
     const Saying newer = device.store().sayings()[1];
-    device.attach(server);
+    device.attachIdle(server);
 
     Saying olderThere = older;
     olderThere.text = QStringLiteral("Changed there.");
@@ -198,7 +198,7 @@ TEST_F(RecordMappingTest, AFetchedSayingIsQueuedBackOnlyWhenThisCopyIsNewer)
 TEST_F(RecordMappingTest, SayingsThatBecomeDuplicatesAreFoldedAndBothRecordsQueued)
 {
     const QUuid kept = device.add(QStringLiteral("Be calm."), Date(100));
-    device.attach(server);
+    device.attachIdle(server);
     Saying twin = own(QStringLiteral("be calm"), Date(200));
     twin.addedAt = Date(150);
     device.sync->take({sayingRecord(twin)}, {});
@@ -223,7 +223,7 @@ TEST_F(RecordMappingTest, TakingNothingStillTidiesAndRewritesTheKeptFields)
 
 TEST_F(RecordMappingTest, ARecordWithoutPayloadOnlyUpdatesItsFields)
 {
-    device.attach(server);
+    device.attachIdle(server);
     Record bare(QStringLiteral("Choices"), syncedID("choices"));
     bare.changeTag = QStringLiteral("tag-3");
     const QByteArray before = device.collections().choicesData().value();
@@ -264,7 +264,7 @@ TEST_F(RecordMappingTest, FetchedRecordsThatDoNotCheckOutAreSkippedAndLogged)
         choicesRecord("preferences", "Choices", device.collections().choicesData().value()),
         choicesRecord("choices", "Settings", device.collections().choicesData().value()),
     };
-    device.attach(server);
+    device.attachIdle(server);
     const Schedule schedule = device.model->schedule();
     for (const Record& record : cases) {
         LogCapture log;
@@ -303,7 +303,7 @@ TEST_F(RecordMappingTest, FetchedDeletionsRemoveSayingsAndAddedCollections)
 TEST_F(RecordMappingTest, FetchedTimesAndChoicesAreMergedAndSentBackWhenNewerHere)
 {
     device.model->updateSchedule(Date(100), [](Schedule& s) { s.hour = 5; });
-    device.attach(server);
+    device.attachIdle(server);
     device.sync->take({choicesRecord("times", "Choices", timesPayload(9, Date(50)))}, {});
     EXPECT_EQ(device.model->schedule().hour, 5);
     EXPECT_EQ(device.pending(), QList<Pending>{pendingSave("times")});

@@ -51,6 +51,17 @@ inline Pending pendingDelete(const QString& name)
     return Pending::deleteRecord(syncedID(name));
 }
 
+// Pending changes as "save <name>" and "delete <name>", sorted, for comparing without order.
+inline std::string sorted(const QList<Pending>& changes)
+{
+    QStringList names;
+    for (const Pending& change : changes)
+        names.append((change.kind == Pending::Kind::saveRecord ? QStringLiteral("save ") : QStringLiteral("delete ")) +
+                     change.recordID.recordName);
+    names.sort();
+    return names.join(QStringLiteral(", ")).toStdString();
+}
+
 // Runs what is waiting in the event loop (posted state reports, catch-up starts, database
 // answers, detached engines), also what each of those posts in turn, up to a limit.
 inline void settle()
@@ -89,6 +100,15 @@ public:
         engine = made.get();
         sync->attach(std::move(made));
         return *engine;
+    }
+
+    // Attaches as attach() does, then drops what the attach queued, as though everything here
+    // had been sent already: for tests of what comes after.
+    MemorySyncEngine& attachIdle(MemoryCloudServer& server)
+    {
+        MemorySyncEngine& attached = attach(server);
+        attached.state().remove(attached.state().pendingRecordZoneChanges());
+        return attached;
     }
 
     QList<Pending> pending() const

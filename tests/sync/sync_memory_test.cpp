@@ -95,6 +95,9 @@ TEST(SyncMemoryTest, ADamagedFileReadsAsNothingAndIsSetAside)
         {SyncMemory::recordsFileName, "not json"},
         {SyncMemory::recordsFileName, R"({"choices":7})"},
         {SyncMemory::recordsFileName, R"({"choices":"***"})"},
+        {SyncMemory::recordsFileName, R"({"choices":{"fields":"QQ=="}})"},
+        {SyncMemory::recordsFileName, R"({"choices":{"fields":"QQ==","digest":"QQ=="}})"},
+        {SyncMemory::recordsFileName, R"({"choices":{"fields":"QQ==","digest":7}})"},
         {SyncMemory::placeFileName, "[]"},
         {SyncMemory::placeFileName, R"({"changeToken":"MTow","more":1})"},
         {SyncMemory::placeFileName, QByteArray(SyncMemory::placeLimit + 1, ' ')},
@@ -115,6 +118,22 @@ TEST(SyncMemoryTest, ADamagedFileReadsAsNothingAndIsSetAside)
         EXPECT_EQ(contents(dir.filePath(kept[0])), c.bytes);
         EXPECT_EQ(log.count(QtWarningMsg, syncCategory), 1) << log.text().toStdString();
     }
+}
+
+TEST(SyncMemoryTest, DigestsAreKeptBesideTheFieldsAndOlderFilesWithoutThemStillRead)
+{
+    QTemporaryDir dir;
+    const SyncMemory memory(dir.path());
+    const QByteArray digest = SyncMemory::payloadDigest("payload");
+    const QHash<QString, QByteArray> fields{{QStringLiteral("choices"), "A"}, {QStringLiteral("times"), "B"}};
+    // A digest without fields has nothing to stand beside and is not kept.
+    memory.keep(fields, {{QStringLiteral("choices"), digest}, {QStringLiteral("gone"), digest}});
+    EXPECT_EQ(memory.records(), (SyncMemory::Records{fields, {{QStringLiteral("choices"), digest}}}));
+    EXPECT_EQ(memory.systemFields(), fields);
+
+    // As files were written before digests were kept: every record's content is unknown.
+    put(dir.filePath(SyncMemory::recordsFileName), R"({"choices":"QQ==","times":"Qg=="})");
+    EXPECT_EQ(memory.records(), (SyncMemory::Records{fields, {}}));
 }
 
 TEST(SyncMemoryTest, AFailedWriteIsLoggedAndLeavesNothingBehind)

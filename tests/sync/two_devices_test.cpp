@@ -128,3 +128,21 @@ TEST_F(TwoDevicesTest, CollectionChoicesTimesAndAddedCollectionsTravel)
     EXPECT_TRUE(laptop.collections().added().isEmpty());
     EXPECT_TRUE(laptop.collections().enabled().isEmpty());
 }
+
+TEST_F(TwoDevicesTest, AnEditMadeWhileSyncWasOffReachesTheOtherDeviceOnceItIsBackOn)
+{
+    const QUuid id = laptop.model->add(QStringLiteral("Slow is smooth."), QStringLiteral("Anon"), 0, clock.now)->id;
+    exchange();
+    settle();
+
+    laptop.sync->setOn(false);
+    settle();
+    later();
+    SayingDraft draft(*laptop.store().saying(id));
+    draft.text = QStringLiteral("Slow is smooth, smooth is fast.");
+    laptop.store().edit(id, draft, clock.now);
+    laptop.sync->setOn(true);
+    laptop.attach(server);
+    exchange();
+    EXPECT_EQ(desktop.store().saying(id)->text, draft.text);
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "library/sheet.h"
+#include "sync/webdav_check.h"
+
+class QLineEdit;
+class QPushButton;
+
+namespace quillet {
+
+class SyncAccountStore;
+class WrappingText;
+
+// "Sync server…": the address of the user's WebDAV folder, their user name and app password,
+// a check of the three against the server, and Save or Cancel. The fields start with the
+// account kept before; the password arrives from the keyring unless the user typed one first.
+class SyncServerDialog : public Sheet {
+    Q_OBJECT
+
+public:
+    SyncServerDialog(SyncAccountStore& accounts, QWidget* parent);
+
+    // The check's result or a reason not to save, as shown under the fields.
+    QString message() const;
+
+private:
+    WebDavAccount typed() const;
+    void check();
+    void checked(const WebDavCheck::Result& result);
+    void save();
+    void tell(const QString& message);
+    void setBusy(bool busy);
+
+    SyncAccountStore& accounts_;
+    WebDavCheck checker_;
+    QLineEdit* address_ = nullptr;
+    QLineEdit* user_ = nullptr;
+    QLineEdit* password_ = nullptr;
+    QPushButton* check_ = nullptr;
+    QPushButton* save_ = nullptr;
+    WrappingText* message_ = nullptr;
+    bool saving_ = false;
+};
+
+} // namespace quillet

@@ -1,0 +1,253 @@
+// The "Sync server…" dialog: its fields, the check against a real WebDAV server, and what
+// saving keeps where (the password in the keyring only).
+
+#include "settings_fixture.h"
+
+#include "library/sync_account_store.h"
+#include "library/sync_server_dialog.h"
+#include "support/local_dav_server.h"
+#include "support/log_capture.h"
+#include "support/memory_secret_store.h"
+#include "sync/cloud_sync.h"
+#include "ui/wrapping_text.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSignalSpy>
+
+using namespace quillet;
+using namespace quillet::testing;
+
+namespace {
+
+const QString https = QStringLiteral("https://cloud.example.org/dav/");
+
+class SyncServerDialogTest : public SettingsFixture {
+protected:
+    MemorySecretStore secrets;
+    std::unique_ptr<SyncAccountStore> accounts;
+    QWidget window;
+
+    void SetUp() override
+    {
+        SettingsFixture::SetUp();
+        accounts = std::make_unique<SyncAccountStore>(*defaults, secrets);
+    }
+
+    std::unique_ptr<SyncServerDialog> openDialog()
+    {
+        auto dialog = std::make_unique<SyncServerDialog>(*accounts, &window);
+        dialog->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+        settle();
+        return dialog;
+    }
+
+    static void type(const QWidget& dialog, const char* field, const QString& text)
+    {
+        control<QLineEdit>(dialog, field)->setText(text);
+    }
+
+    static void fill(const QWidget& dialog, const QString& address, const QString& user, const QString& password)
+    {
+        type(dialog, "syncAddress", address);
+        type(dialog, "syncUser", user);
+        type(dialog, "syncPassword", password);
+    }
+
+    // Waits, within a limit, for the dialog to say something other than `before`.
+    static QString nextMessage(const SyncServerDialog& dialog, const QString& before)
+    {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.message() != before; }, 30000));
+        return dialog.message();
+    }
+
+    void keep(const QString& address, const QString& user, const QString& password)
+    {
+        defaults->setString(QString(SyncServer::addressKey), address);
+        defaults->setString(QString(SyncServer::userKey), user);
+        secrets.secrets.insert(SyncServer::secretKey(QUrl(address), user), password);
+    }
+};
+
+} // namespace
+
+TEST_F(SyncServerDialogTest, SavingKeepsThePasswordInTheKeyringAndTheRestInTheDefaults)
+{
+    keep(https, QStringLiteral("ann"), QStringLiteral("old password"));
+    const auto dialog = openDialog();
+    EXPECT_EQ(control<QLineEdit>(*dialog, "syncAddress")->text(), https);
+    EXPECT_EQ(control<QLineEdit>(*dialog, "syncUser")->text(), QLatin1String("ann"));
+    EXPECT_EQ(control<QLineEdit>(*dialog, "syncPassword")->text(), QLatin1String("old password"));
+    EXPECT_EQ(control<QLineEdit>(*dialog, "syncPassword")->echoMode(), QLineEdit::Password);
+
+    QSignalSpy saved(accounts.get(), &SyncAccountStore::accountSaved);
+    fill(*dialog, QStringLiteral(" https://other.example.org/files/bob "), QStringLiteral("bob"),
+         QStringLiteral("new password"));
+    click(*dialog, "syncSave");
+    ASSERT_TRUE(saved.wait(5000));
+    const auto account = saved.first().first().value<WebDavAccount>();
+    EXPECT_EQ(account.address, QUrl(QStringLiteral("https://other.example.org/files/bob/")));
+    EXPECT_EQ(account.userName, QLatin1String("bob"));
+    EXPECT_EQ(account.password, QLatin1String("new password"));
+    settle();
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+
+    EXPECT_EQ(defaults->string(QString(SyncServer::addressKey)), account.address.toString());
+    EXPECT_EQ(defaults->string(QString(SyncServer::userKey)), QLatin1String("bob"));
+    EXPECT_EQ(secrets.secrets, (QHash<QString, QString>{
+                                   {SyncServer::secretKey(account.address, "bob"), QStringLiteral("new password")}}))
+        << "the former account's password is removed";
+    EXPECT_FALSE(defaultsBytes().contains("password")) << defaultsBytes().toStdString();
+
+    // The set-up reads the same account back.
+    std::optional<WebDavAccount> loaded;
+    accounts->load([&](std::optional<WebDavAccount> a) { loaded = a; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loaded.has_value(); }, 5000));
+    EXPECT_EQ(loaded->password, QLatin1String("new password"));
+}
+
+TEST_F(SyncServerDialogTest, NothingIsSavedUntilEveryFieldIsRightOrWhenTheKeyringFails)
+{
+    struct Case {
+        const char* name;
+        QString address;
+        QString user;
+        QString password;
+        QString failure;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"plain http", QStringLiteral("http://cloud.example.org/dav/"), "ann", "pw", {}, "HTTPS"},
+        {"no user", https, "", "pw", {}, "user name"},
+        {"no password", https, "ann", "", {}, "app password"},
+        {"the keyring fails", https, "ann", "pw", QStringLiteral("The keyring is locked."), "The keyring is locked."},
+    };
+    for (const Case& c : cases) {
+        secrets.failure = c.failure;
+        const auto dialog = openDialog();
+        QSignalSpy saved(accounts.get(), &SyncAccountStore::accountSaved);
+        fill(*dialog, c.address, c.user, c.password);
+        click(*dialog, "syncSave");
+        const QString message = nextMessage(*dialog, QString());
+        EXPECT_TRUE(message.contains(QLatin1String(c.says))) << c.name << ": " << message.toStdString();
+        EXPECT_TRUE(dialog->isVisible()) << c.name;
+        EXPECT_EQ(saved.count(), 0) << c.name;
+        EXPECT_FALSE(defaults->string(QString(SyncServer::addressKey))) << c.name;
+        EXPECT_TRUE(secrets.secrets.isEmpty()) << c.name;
+    }
+
+    secrets.failure.clear();
+    const auto dialog = openDialog();
+    fill(*dialog, https, QStringLiteral("ann"), QStringLiteral("pw"));
+    click(*dialog, "syncCancel");
+    settle();
+    EXPECT_EQ(dialog->result(), QDialog::Rejected);
+    EXPECT_FALSE(defaults->string(QString(SyncServer::addressKey)));
+    EXPECT_TRUE(secrets.secrets.isEmpty());
+}
+
+TEST_F(SyncServerDialogTest, AnUnreadableKeyringGivesNoAccountAndLogsNoPassword)
+{
+    keep(https, QStringLiteral("ann"), QStringLiteral("hunter2"));
+    secrets.failure = QStringLiteral("No Secret Service.");
+    LogCapture log;
+    std::optional<std::optional<WebDavAccount>> loaded;
+    accounts->load([&](std::optional<WebDavAccount> a) { loaded = a; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loaded.has_value(); }, 5000));
+    EXPECT_FALSE(*loaded);
+    EXPECT_TRUE(log.text().contains(QLatin1String("No Secret Service."))) << log.text().toStdString();
+    EXPECT_FALSE(log.text().contains(QLatin1String("hunter2")));
+
+    // Without a kept address the keyring is not even asked.
+    defaults->remove(QString(SyncServer::addressKey));
+    secrets.calls = 0;
+    loaded.reset();
+    accounts->load([&](std::optional<WebDavAccount> a) { loaded = a; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loaded.has_value(); }, 5000));
+    EXPECT_FALSE(*loaded);
+    EXPECT_EQ(secrets.calls, 0);
+}
+
+TEST_F(SyncServerDialogTest, CheckTriesTheAccountOnTheServer)
+{
+    if (!LocalDavServer::isInstalled())
+        GTEST_SKIP() << "Apache is not installed";
+    LocalDavServer server(QStringLiteral("ann"), QStringLiteral("app password"));
+    QString error;
+    ASSERT_TRUE(server.start(&error)) << error.toStdString();
+    const auto dialog = openDialog();
+
+    struct Case {
+        QString address;
+        const char* password;
+        const char* says;
+    };
+    const Case cases[] = {
+        {server.url(QStringLiteral("/dav/")).toString(), "app password", "Quillet can reach this folder."},
+        {server.url(QStringLiteral("/dav/")).toString(), "wrong", "did not accept"},
+        {server.url(QStringLiteral("/plain/")).toString(), "app password", "not a WebDAV folder"},
+        {QStringLiteral("http://cloud.example.org/dav/"), "app password", "HTTPS"},
+    };
+    for (const Case& c : cases) {
+        fill(*dialog, c.address, QStringLiteral("ann"), QString::fromUtf8(c.password));
+        click(*dialog, "syncCheck");
+        QString message = dialog->message();
+        if (message == QStringLiteral("Checking…"))
+            message = nextMessage(*dialog, message);
+        EXPECT_TRUE(message.contains(QLatin1String(c.says))) << c.says << ": " << message.toStdString();
+        EXPECT_TRUE(control(*dialog, "syncCheck")->isEnabled());
+    }
+    EXPECT_TRUE(secrets.secrets.isEmpty()) << "checking saves nothing";
+}
+
+TEST_F(SyncServerDialogTest, TheSyncRowOpensTheDialogOnlyWithAnAccountStore)
+{
+    CloudSync sync(*model, dir.path(), *defaults);
+    {
+        const auto pane = makePane(&sync);
+        EXPECT_EQ(pane->findChild<QPushButton*>("syncServer"), nullptr);
+    }
+    SettingsActions withAccounts = actions();
+    withAccounts.syncAccounts = accounts.get();
+    SettingsView pane(*model, withAccounts, &sync);
+    pane.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+    click(pane, "syncServer");
+    settle();
+    auto* dialog = pane.findChild<SyncServerDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    click(*dialog, "syncCancel");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(pane.findChild<SyncServerDialog*>(), nullptr);
+}
+
+// Pictures of the sync row and the dialog for people to look at, in build/screenshots.
+TEST_F(SyncServerDialogTest, Screenshots)
+{
+    const QString folder = QStringLiteral(QUILLET_SCREENSHOTS_DIR);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    CloudSync sync(*model, dir.path(), *defaults);
+    sync.setOn(true);
+    SettingsActions withAccounts = actions();
+    withAccounts.syncAccounts = accounts.get();
+    SettingsView pane(*model, withAccounts, &sync);
+    QWidget* content = pane.findChild<QScrollArea*>()->widget();
+    pane.resize(600, content->sizeHint().height() + 4);
+    pane.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+    settle();
+    EXPECT_TRUE(pane.grab().save(folder + QStringLiteral("/settings-sync-server.png")));
+
+    const auto dialog = openDialog();
+    fill(*dialog, QStringLiteral("http://cloud.example.org/remote.php/dav/files/ann/"), QStringLiteral("ann"),
+         QStringLiteral("app password"));
+    click(*dialog, "syncCheck");
+    settle();
+    dialog->adjustSize();
+    settle();
+    EXPECT_TRUE(dialog->grab().save(folder + QStringLiteral("/sync-server-dialog.png")));
+}
