@@ -396,9 +396,6 @@ std::optional<QList<Saying>> Parser::document(Form form, QString* error)
     QList<Saying> sayings;
     QString recordError;
     bool isList = false;
-    // Room for the records of a file as we write it, so that the list never moves while it grows;
-    // the spare room is given back at the end, its pages never touched.
-    sayings.reserve((end_ - p_) / 128);
     if (p_ < end_ && *p_ == '[') {
         isList = true;
         if (!sayingList(1, &sayings, &recordError))
@@ -455,7 +452,8 @@ std::optional<QList<Saying>> Parser::document(Form form, QString* error)
         return failed(QStringLiteral("The file does not hold a list."));
     if (!recordError.isEmpty())
         return failed(recordError);
-    sayings.squeeze();
+    // No reserve and no squeeze: a relocatable list grows by realloc, which moves no records
+    // once the list is large enough to be mapped, and the spare room is never touched.
     return sayings;
 }
 

@@ -58,7 +58,6 @@ void SayingStore::load()
         std::optional<QList<Saying>> loaded = SayingListReader::read(read.bytes, SayingListReader::Form::list, &error);
         if (loaded) {
             sayings_ = std::move(*loaded);
-            sayings_.squeeze();
             // The file's bytes are freed first, so that their memory goes back too.
             read.bytes = QByteArray();
             releaseFreedMemory();
