@@ -396,6 +396,10 @@ std::optional<QList<Saying>> Parser::document(Form form, QString* error)
     QList<Saying> sayings;
     QString recordError;
     bool isList = false;
+    // Room for the records of a file as we write it (about 500 bytes each), so that the list
+    // rarely moves while it grows. There is no squeeze at the end: the spare room's pages are
+    // never touched, where a squeeze would move every record once more.
+    sayings.reserve((end_ - p_) / 384);
     if (p_ < end_ && *p_ == '[') {
         isList = true;
         if (!sayingList(1, &sayings, &recordError))
@@ -452,8 +456,6 @@ std::optional<QList<Saying>> Parser::document(Form form, QString* error)
         return failed(QStringLiteral("The file does not hold a list."));
     if (!recordError.isEmpty())
         return failed(recordError);
-    // No reserve and no squeeze: a relocatable list grows by realloc, which moves no records
-    // once the list is large enough to be mapped, and the spare room is never touched.
     return sayings;
 }
 
