@@ -1,6 +1,7 @@
 // How long the own-sayings file takes to load and to rewrite with a large list, and what the
 // loaded list costs in memory. Run a Release build: build/bench/saying_store_bench
 
+#include "core/json.h"
 #include "core/safe_file.h"
 #include "core/saying_list_reader.h"
 #include "core/saying_store.h"
@@ -121,6 +122,45 @@ void decodeTheFile(benchmark::State& state)
     }
 }
 
+// A device that takes every byte and keeps none.
+class Discard : public QIODevice {
+public:
+    Discard() { open(QIODevice::WriteOnly); }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char*, qint64 size) override { return size; }
+};
+
+// Turning the list into the file's bytes alone, in pieces as a save does: the CPU share of
+// every save.
+void writeTheList(benchmark::State& state)
+{
+    const Folder folder(int(state.range(0)));
+    const SayingStore store(folder.path);
+    Discard discard;
+    for (auto _ : state) {
+        json::StreamWriter writer(json::Layout::pretty, json::Slashes::escaped);
+        writer.beginArray();
+        for (const Saying& saying : store.sayings()) {
+            saying.writeJson(writer, json::DateCoding::iso8601);
+            if (writer.size() >= 256 * 1024)
+                writer.drainTo(discard);
+        }
+        writer.endArray();
+        writer.drainTo(discard);
+    }
+}
+
+// Replacing the file with bytes at hand: the disk's share of every save (write, fsync, rename).
+void replaceTheFile(benchmark::State& state)
+{
+    const Folder folder(int(state.range(0)));
+    const QByteArray bytes = SafeFile::read(folder.path, SayingStore::fileReadLimit).bytes;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(SafeFile::write(folder.path, bytes));
+}
+
 // One change to one saying in the middle of the list, saved.
 void editOne(benchmark::State& state)
 {
@@ -159,6 +199,8 @@ void addOne(benchmark::State& state)
 BENCHMARK(readTheFile)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(decodeTheFile)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(loadTheFile)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(writeTheList)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(replaceTheFile)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(addOne)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(editOne)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(rateOne)->Arg(20000)->Unit(benchmark::kMillisecond);

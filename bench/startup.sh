@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Measures how long Quillet takes from exec until its flame is docked in a tray, and its
-# resident memory once idle, with an empty library and with a seeded one, run by run in turn.
+# Measures how long Quillet takes from exec until its flame is docked in a tray (wall time, and
+# the CPU time the program used until then), and its resident memory once idle, with an empty
+# library and with a seeded one, run by run in turn. On a busy machine the CPU time is the
+# steadier figure; the machine's load is printed with the results.
 # It runs its own X screen (Xvfb), tray (trayer) and session bus, and never touches yours.
 # Usage: bench/startup.sh [path/to/quillet] [runs] [sayings in the seeded library]
 set -euo pipefail
@@ -72,7 +74,10 @@ docked() {
   return 1
 }
 
-# One launch: milliseconds until docked, and resident megabytes two seconds later.
+ticks=$(getconf CLK_TCK)
+
+# One launch: milliseconds until docked, CPU milliseconds used until then, and resident
+# megabytes two seconds later.
 measure() {
   local library=$1 home
   home=$(mktemp -d "$scratch/home.XXXX")
@@ -89,17 +94,21 @@ measure() {
     sleep 0.005
   done
   end=$(date +%s%N)
+  cpu=$(awk -v ticks="$ticks" '{ print int(($14 + $15) * 1000 / ticks) }' "/proc/$pid/stat")
   sleep 2
   rss=$(awk '/VmRSS/ { print $2 }' "/proc/$pid/status")
   kill "$pid"
   wait "$pid" 2>/dev/null || true
   while docked; do sleep 0.05; done
-  echo "$(((end - start) / 1000000)) $((rss / 1024))"
+  echo "$(((end - start) / 1000000)) $cpu $((rss / 1024))"
 }
 
-echo "run  empty: docked (ms)  memory (MB)  |  $count sayings: docked (ms)  memory (MB)"
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
+echo "run  empty: docked (ms)  CPU (ms)  memory (MB)  |  $count sayings: docked (ms)  CPU (ms)  memory (MB)"
 for i in $(seq 1 "$runs"); do
-  read -r empty_ms empty_mb < <(measure "")
-  read -r full_ms full_mb < <(measure "$scratch/sayings.json")
-  printf '%3d  %18s  %11s  |  %*s  %11s\n' "$i" "$empty_ms" "$empty_mb" $((${#count} + 22)) "$full_ms" "$full_mb"
+  read -r empty_ms empty_cpu empty_mb < <(measure "")
+  read -r full_ms full_cpu full_mb < <(measure "$scratch/sayings.json")
+  printf '%3d  %18s  %8s  %11s  |  %*s  %8s  %11s\n' "$i" "$empty_ms" "$empty_cpu" "$empty_mb" $((${#count} + 22)) \
+    "$full_ms" "$full_cpu" "$full_mb"
 done
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"

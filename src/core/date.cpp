@@ -31,6 +31,12 @@ std::optional<Date> dateFromStoredSeconds(double secondsSince2001)
 
 QString toIso8601(Date date)
 {
+    const std::array<char, 20> text = toIso8601Bytes(date);
+    return QString::fromLatin1(text.data(), qsizetype(text.size()));
+}
+
+std::array<char, 20> toIso8601Bytes(Date date)
+{
     // Only in-range dates are ever stored; anything else is written as the nearest one we can.
     const double clampedSeconds =
         std::isnan(date.seconds) ? 0.0
@@ -41,7 +47,7 @@ QString toIso8601(Date date)
     const date::year_month_day ymd{day};
     const long long time = (moment - day).count();
     // Written by hand: the sayings file holds tens of thousands of dates.
-    char text[20];
+    std::array<char, 20> text{};
     const auto put = [&text](int at, long long value, int digits) {
         for (int i = digits - 1; i >= 0; --i, value /= 10)
             text[at + i] = char('0' + value % 10);
@@ -58,7 +64,7 @@ QString toIso8601(Date date)
     text[16] = ':';
     put(17, time % 60, 2);
     text[19] = 'Z';
-    return QString::fromLatin1(text, sizeof text);
+    return text;
 }
 
 std::optional<Date> fromIso8601(QStringView text)

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <array>
 #include <cmath>
 #include <compare>
 #include <optional>
@@ -38,6 +39,8 @@ inline constexpr Date Date::distantFuture{63113904000.0};
 // ISO 8601 internet date-times: written as YYYY-MM-DDTHH:MM:SSZ with the seconds floored;
 // read only as YYYY-MM-DDTHH:MM:SS followed by Z or +HH:MM / -HH:MM.
 QString toIso8601(Date date);
+// The same as ASCII bytes.
+std::array<char, 20> toIso8601Bytes(Date date);
 std::optional<Date> fromIso8601(QStringView text);
 inline std::optional<Date> fromIso8601(const QString& text)
 {

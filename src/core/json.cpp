@@ -10,6 +10,7 @@
 #include <cmath>
 #include <limits>
 #include <cstdio>
+#include <cstring>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -211,12 +212,29 @@ StreamWriter::StreamWriter(Layout layout, Slashes slashes)
     : pretty_(layout == Layout::pretty), escapeSlashes_(slashes == Slashes::escaped)
 {}
 
+char* StreamWriter::grow(qsizetype bytes)
+{
+    // Doubling keeps the copies of a growing buffer linear in what it holds.
+    out_.resize(std::max({used_ + bytes, room_ * 2, qsizetype(4096)}));
+    data_ = out_.data();
+    room_ = out_.size();
+    return data_ + used_;
+}
+
+void StreamWriter::put(const char* bytes, qsizetype size)
+{
+    std::memcpy(room(size), bytes, size_t(size));
+    used_ += size;
+}
+
 void StreamWriter::newline(qsizetype depth)
 {
     if (!pretty_)
         return;
-    out_ += '\n';
-    out_.append(depth * 2, ' ');
+    char* const o = room(1 + depth * 2);
+    o[0] = '\n';
+    std::memset(o + 1, ' ', size_t(depth * 2));
+    used_ += 1 + depth * 2;
 }
 
 void StreamWriter::beforeValue()
@@ -228,7 +246,7 @@ void StreamWriter::beforeValue()
     if (hasElements_.isEmpty())
         return;
     if (hasElements_.last())
-        out_ += ',';
+        put(',');
     hasElements_.last() = true;
     newline(hasElements_.size());
 }
@@ -236,7 +254,7 @@ void StreamWriter::beforeValue()
 void StreamWriter::begin(char opener)
 {
     beforeValue();
-    out_ += opener;
+    put(opener);
     hasElements_.append(false);
 }
 
@@ -245,12 +263,27 @@ void StreamWriter::end(char closer)
     const bool any = hasElements_.takeLast();
     if (any)
         newline(hasElements_.size());
-    out_ += closer;
+    put(closer);
 }
 
 void StreamWriter::reserve(qsizetype bytes)
 {
-    out_.reserve(bytes);
+    room(bytes);
+}
+
+QByteArray StreamWriter::take()
+{
+    out_.truncate(used_);
+    used_ = 0;
+    data_ = nullptr;
+    room_ = 0;
+    return std::exchange(out_, QByteArray());
+}
+
+bool StreamWriter::drainTo(QIODevice& device)
+{
+    const qsizetype size = std::exchange(used_, 0);
+    return device.write(data_, size) == size;
 }
 
 void StreamWriter::beginArray()
@@ -270,12 +303,27 @@ void StreamWriter::endObject()
     end('}');
 }
 
+void StreamWriter::afterKey()
+{
+    if (pretty_)
+        put(" : ", 3);
+    else
+        put(':');
+    afterKey_ = true;
+}
+
 void StreamWriter::key(QStringView key)
 {
     beforeValue();
     escaped(key);
-    out_ += pretty_ ? " : " : ":";
-    afterKey_ = true;
+    afterKey();
+}
+
+void StreamWriter::key(QLatin1StringView key)
+{
+    beforeValue();
+    escaped(key);
+    afterKey();
 }
 
 void StreamWriter::string(QStringView text)
@@ -284,13 +332,34 @@ void StreamWriter::string(QStringView text)
     escaped(text);
 }
 
+void StreamWriter::string(QLatin1StringView text)
+{
+    beforeValue();
+    escaped(text);
+}
+
+void StreamWriter::escaped(QLatin1StringView text)
+{
+    // Names, ids and dates: copied as they are when nothing in them needs an escape.
+    const bool plain = std::all_of(text.begin(), text.end(), [this](char c) {
+        return c >= 0x20 && c < 0x7F && c != '"' && c != '\\' && (c != '/' || !escapeSlashes_);
+    });
+    if (!plain) {
+        escaped(QString(text));
+        return;
+    }
+    char* const o = room(text.size() + 2);
+    o[0] = '"';
+    std::memcpy(o + 1, text.data(), size_t(text.size()));
+    o[text.size() + 1] = '"';
+    used_ += text.size() + 2;
+}
+
 void StreamWriter::escaped(QStringView text)
 {
     // UTF-16 to escaped UTF-8 in one pass straight into the output (a sayings file holds a
     // hundred thousand strings). At most six bytes per unit ("\u001f"), and the two quotes.
-    const qsizetype at = out_.size();
-    out_.resize(at + text.size() * 6 + 2);
-    char* const start = out_.data() + at;
+    char* const start = room(text.size() * 6 + 2);
     char* o = start;
     *o++ = '"';
     const char16_t* p = text.utf16();
@@ -380,45 +449,49 @@ void StreamWriter::escaped(QStringView text)
         }
     }
     *o++ = '"';
-    out_.truncate(at + (o - start));
+    used_ += o - start;
 }
 
 void StreamWriter::number(double d)
 {
     beforeValue();
     if (!std::isfinite(d)) {
-        out_ += "null";
+        put("null", 4);
         return;
     }
     constexpr double exactLimit = 9007199254740992.0; // 2^53
-    if (d == std::floor(d) && std::fabs(d) <= exactLimit) {
-        out_ += QByteArray::number(static_cast<qint64>(d));
+    char* const o = room(64);
+    const auto [end, ec] = d == std::floor(d) && std::fabs(d) <= exactLimit
+                               ? std::to_chars(o, o + 64, static_cast<qint64>(d))
+                               : std::to_chars(o, o + 64, d);
+    if (ec == std::errc()) {
+        used_ += end - o;
         return;
     }
-    char buffer[64];
-    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, d);
-    if (ec == std::errc())
-        out_.append(buffer, end - buffer);
-    else
-        out_ += QByteArray::number(d, 'g', 17);
+    const QByteArray fallback = QByteArray::number(d, 'g', 17);
+    put(fallback.constData(), fallback.size());
 }
 
 void StreamWriter::integer(qint64 number)
 {
     beforeValue();
-    out_ += QByteArray::number(number);
+    char* const o = room(24);
+    used_ += std::to_chars(o, o + 24, number).ptr - o;
 }
 
 void StreamWriter::boolean(bool value)
 {
     beforeValue();
-    out_ += value ? "true" : "false";
+    if (value)
+        put("true", 4);
+    else
+        put("false", 5);
 }
 
 void StreamWriter::null()
 {
     beforeValue();
-    out_ += "null";
+    put("null", 4);
 }
 
 void StreamWriter::value(const QJsonValue& v)

@@ -3,6 +3,7 @@
 #include "date.h"
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -84,6 +85,8 @@ public:
 
     // Room for this many bytes of output, when the caller can tell.
     void reserve(qsizetype bytes);
+    // The bytes written and not yet taken or drained.
+    qsizetype size() const { return used_; }
 
     void beginArray();
     void endArray();
@@ -91,8 +94,10 @@ public:
     void endObject();
     // The key of the value written next.
     void key(QStringView key);
+    void key(QLatin1StringView key);
 
     void string(QStringView text);
+    void string(QLatin1StringView text);
     void number(double number); // not finite: null
     void integer(qint64 number);
     void boolean(bool value);
@@ -100,16 +105,33 @@ public:
     // A whole value, objects with their keys sorted.
     void value(const QJsonValue& value);
 
-    QByteArray take() { return std::exchange(out_, QByteArray()); }
+    QByteArray take();
+    // Writes what was written so far to the device and starts over, keeping the buffer, so
+    // that a long document goes out in pieces. False when the device took less.
+    bool drainTo(QIODevice& device);
 
 private:
+    // Where the next bytes go, with room for this many.
+    char* room(qsizetype bytes) { return room_ - used_ >= bytes ? data_ + used_ : grow(bytes); }
+    char* grow(qsizetype bytes);
+    void put(char c)
+    {
+        *room(1) = c;
+        ++used_;
+    }
+    void put(const char* bytes, qsizetype size);
     void beforeValue();
+    void afterKey();
     void newline(qsizetype depth);
     void escaped(QStringView text);
+    void escaped(QLatin1StringView text);
     void begin(char opener);
     void end(char closer);
 
-    QByteArray out_;
+    QByteArray out_; // its size is the room; the first used_ bytes are the output
+    char* data_ = nullptr;
+    qsizetype room_ = 0;
+    qsizetype used_ = 0;
     bool pretty_;
     bool escapeSlashes_;
     QList<bool> hasElements_; // one per open container

@@ -65,6 +65,12 @@ bool makeFolder(const QString& path, QString* error)
 
 bool write(const QString& path, const QByteArray& bytes, QString* error, Access access)
 {
+    return write(
+        path, [&bytes](QIODevice& file) { return file.write(bytes) == bytes.size(); }, error, access);
+}
+
+bool write(const QString& path, const std::function<bool(QIODevice&)>& writeTo, QString* error, Access access)
+{
     const QFileInfo info(path);
     if (!makeFolder(info.absolutePath(), error))
         return false;
@@ -82,7 +88,7 @@ bool write(const QString& path, const QByteArray& bytes, QString* error, Access 
         file.cancelWriting();
         return false;
     }
-    if (file.write(bytes) != bytes.size()) {
+    if (!writeTo(file)) {
         if (error)
             *error = file.errorString();
         file.cancelWriting();

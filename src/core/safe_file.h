@@ -3,8 +3,10 @@
 #include "date.h"
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace quillet::SafeFile {
@@ -19,6 +21,10 @@ enum class Access { owner, usual };
 // Replaces the file in one step (a reader sees the old bytes or the new ones, never a mix),
 // creating missing folders first. On failure returns false and describes why.
 bool write(const QString& path, const QByteArray& bytes, QString* error = nullptr, Access access = Access::owner);
+// The same, with the bytes handed to the new file piece by piece by writeTo, which gives false
+// when the file took less than it was given (nothing is replaced then).
+bool write(const QString& path, const std::function<bool(QIODevice&)>& writeTo, QString* error = nullptr,
+           Access access = Access::owner);
 
 // Creates the folder with its missing parents, each new one for the user alone (0700); folders
 // that exist are left as they are. On failure returns false and describes why.

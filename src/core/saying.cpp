@@ -145,53 +145,56 @@ QJsonObject Saying::toJson(json::DateCoding dates) const
 void Saying::writeJson(json::StreamWriter& writer, json::DateCoding dates) const
 {
     const auto date = [&](Date value) {
-        if (dates == json::DateCoding::iso8601)
-            writer.string(toIso8601(value));
-        else
+        if (dates == json::DateCoding::iso8601) {
+            const std::array<char, 20> text = toIso8601Bytes(value);
+            writer.string(QLatin1StringView(text.data(), qsizetype(text.size())));
+        } else {
             writer.number(value.seconds);
+        }
     };
     // The keys in sorted order, as every file of ours writes them.
     writer.beginObject();
-    writer.key(u"addedAt");
+    writer.key(QLatin1StringView("addedAt"));
     date(addedAt);
     if (collectionID) {
-        writer.key(u"collectionID");
+        writer.key(QLatin1StringView("collectionID"));
         writer.string(*collectionID);
     }
-    writer.key(u"credit");
+    writer.key(QLatin1StringView("credit"));
     writer.string(credit);
-    writer.key(u"id");
-    writer.string(uuidText(id));
-    writer.key(u"isResting");
+    writer.key(QLatin1StringView("id"));
+    const std::array<char, 36> idText = uuidTextBytes(id);
+    writer.string(QLatin1StringView(idText.data(), qsizetype(idText.size())));
+    writer.key(QLatin1StringView("isResting"));
     writer.boolean(isResting);
     if (kind) {
-        writer.key(u"kind");
+        writer.key(QLatin1StringView("kind"));
         writer.string(kindRawValue(*kind));
     }
     if (lastShownAt) {
-        writer.key(u"lastShownAt");
+        writer.key(QLatin1StringView("lastShownAt"));
         date(*lastShownAt);
     }
-    writer.key(u"link");
+    writer.key(QLatin1StringView("link"));
     writer.string(link);
     if (modifiedAt) {
-        writer.key(u"modifiedAt");
+        writer.key(QLatin1StringView("modifiedAt"));
         date(*modifiedAt);
     }
-    writer.key(u"note");
+    writer.key(QLatin1StringView("note"));
     writer.string(note);
-    writer.key(u"rating");
+    writer.key(QLatin1StringView("rating"));
     writer.integer(rating);
-    writer.key(u"text");
+    writer.key(QLatin1StringView("text"));
     writer.string(text);
-    writer.key(u"themes");
+    writer.key(QLatin1StringView("themes"));
     writer.beginArray();
     for (const QString& theme : themes)
         writer.string(theme);
     writer.endArray();
-    writer.key(u"timesShown");
+    writer.key(QLatin1StringView("timesShown"));
     writer.number(double(timesShown));
-    writer.key(u"work");
+    writer.key(QLatin1StringView("work"));
     writer.string(work);
     writer.endObject();
 }

@@ -11,15 +11,18 @@ namespace quillet::SayingImport {
 namespace {
 
 // Text saved on another system reads as if it had been saved here: CR LF and lone CR line ends
-// become line feeds, and a byte-order mark at the start goes.
-QString normalised(const QString& text)
+// become line feeds, and a byte-order mark at the start goes. White space and line breaks at
+// both ends go too. The text is copied once at most (a clippings file can hold tens of
+// megabytes, and copies of that size cost more than the reading itself).
+QString normalisedAndTrimmed(const QString& text)
 {
     qsizetype start = 0;
     while (start < text.size() && text.at(start) == QChar(0xFEFF))
         ++start;
-    const QStringView rest = QStringView(text).mid(start);
+    // CR is among the trimmed characters, so trimming first cuts the same ends.
+    const QStringView rest = text::trimmedView(QStringView(text).sliced(start), text::isWhiteSpaceOrLineBreak);
     if (!rest.contains(u'\r'))
-        return rest.toString();
+        return rest.size() == text.size() ? text : rest.toString();
     // One pass: QString::replace() of a two-character text is quadratic in Qt 6.4.
     QString result(rest.size(), Qt::Uninitialized);
     char16_t* out = reinterpret_cast<char16_t*>(result.data());
@@ -59,7 +62,7 @@ std::optional<QList<SayingDraft>> json(const QString& text)
 
 QList<SayingDraft> drafts(const QString& text)
 {
-    const QString trimmed = text::trimmed(normalised(text));
+    const QString trimmed = normalisedAndTrimmed(text);
     if (trimmed.isEmpty())
         return {};
     if (trimmed.startsWith(u'[') || trimmed.startsWith(u'{')) {
@@ -75,7 +78,7 @@ QList<SayingDraft> drafts(const QString& text)
 
 std::optional<QList<SayingDraft>> quilletFile(const QString& text)
 {
-    return detail::json(text::trimmed(normalised(text)));
+    return detail::json(normalisedAndTrimmed(text));
 }
 
 Plan plan(const QList<SayingDraft>& drafts, const QList<Saying>& existing)

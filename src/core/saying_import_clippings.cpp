@@ -14,7 +14,8 @@ const QLatin1String kindleDivider("==========");
 
 bool isLineBreakUnit(QChar c)
 {
-    return text::isLineBreak(c.unicode());
+    const char16_t unit = c.unicode();
+    return unit <= 0x0D ? unit >= 0x0A : unit >= 0x80 && text::isLineBreak(unit);
 }
 
 // E-readers put a byte-order mark before every entry, not only at the start of the file.
@@ -29,7 +30,7 @@ QStringList trimmedLines(QStringView chunk)
     qsizetype start = 0;
     for (qsizetype i = 0; i <= chunk.size(); ++i) {
         if (i == chunk.size() || isLineBreakUnit(chunk.at(i))) {
-            lines.append(text::trimmed(chunk.mid(start, i - start).toString(), isWhiteSpaceOrMark));
+            lines.append(text::trimmedView(chunk.mid(start, i - start), isWhiteSpaceOrMark).toString());
             start = i + 1;
         }
     }

@@ -2,6 +2,8 @@
 
 #include "text_classes.h"
 
+#include <algorithm>
+
 namespace quillet::SayingImport {
 
 bool isWrapping(char32_t scalar)
@@ -25,27 +27,40 @@ bool isWrapping(char32_t scalar)
 
 QString key(const QString& text)
 {
-    const QString lower = text::lowercased(text);
+    // ASCII text, the common case, is lower-cased in the same pass; other text goes through the
+    // full mapping first.
+    const bool ascii = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    const QString lower = ascii ? text : text::lowercased(text);
     QString joined(lower.size(), Qt::Uninitialized);
-    QChar* out = joined.data();
+    char16_t* const out = reinterpret_cast<char16_t*>(joined.data());
     qsizetype length = 0;
     bool pendingSpace = false;
     // Every white-space and line-break scalar lies in the Basic Multilingual Plane, so the text
     // is walked in UTF-16 units and a surrogate is copied as it is. (Import plans compute this
     // key for every draft and every existing saying, so it writes straight into one buffer.)
     for (const QChar unit : lower) {
-        if (!unit.isSurrogate() && text::isWhiteSpaceOrLineBreak(unit.unicode())) {
+        char16_t c = unit.unicode();
+        const bool space =
+            c < 0x80 ? c == u' ' || (c >= 0x09 && c <= 0x0D) : !unit.isSurrogate() && text::isWhiteSpaceOrLineBreak(c);
+        if (space) {
             pendingSpace = length > 0;
             continue;
         }
         if (pendingSpace) {
-            out[length++] = QLatin1Char(' ');
+            out[length++] = u' ';
             pendingSpace = false;
         }
-        out[length++] = unit;
+        if (c >= u'A' && c <= u'Z')
+            c += u'a' - u'A';
+        out[length++] = c;
     }
-    joined.truncate(length);
-    return text::trimmed(joined, [](char32_t s) { return isWrapping(s) || text::isPunctuation(s); });
+    const QStringView kept =
+        text::trimmedView(QStringView(out, length), [](char32_t s) { return isWrapping(s) || text::isPunctuation(s); });
+    // Cutting the ends of a string of our own moves no characters.
+    const qsizetype head = kept.data() - reinterpret_cast<const QChar*>(out);
+    joined.truncate(head + kept.size());
+    joined.remove(0, head);
+    return joined;
 }
 
 } // namespace quillet::SayingImport

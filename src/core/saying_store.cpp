@@ -49,7 +49,7 @@ SayingStore::SayingStore(const QString& fileURL, QObject* parent) : QObject(pare
 
 void SayingStore::load()
 {
-    const SafeFile::ReadResult read = SafeFile::read(fileURL_, fileReadLimit);
+    SafeFile::ReadResult read = SafeFile::read(fileURL_, fileReadLimit);
     if (read.status == SafeFile::ReadResult::Status::missing)
         return;
 
@@ -57,9 +57,9 @@ void SayingStore::load()
     if (read.ok()) {
         std::optional<QList<Saying>> loaded = SayingListReader::read(read.bytes, SayingListReader::Form::list, &error);
         if (loaded) {
-            lastFileSize_ = read.bytes.size();
             sayings_ = std::move(*loaded);
-            sayings_.squeeze();
+            // The file's bytes are freed first, so that their memory goes back too.
+            read.bytes = QByteArray();
             releaseFreedMemory();
             return;
         }
@@ -93,17 +93,22 @@ void SayingStore::save()
         isSaved_ = false;
         return;
     }
-    json::StreamWriter writer(json::Layout::pretty, json::Slashes::escaped);
-    // The file grows a little at a time: room for the last one and a bit more.
-    writer.reserve(lastFileSize_ + lastFileSize_ / 8 + 4096);
-    writer.beginArray();
-    for (const Saying& saying : std::as_const(sayings_))
-        saying.writeJson(writer, json::DateCoding::iso8601);
-    writer.endArray();
-    const QByteArray bytes = writer.take();
-    lastFileSize_ = bytes.size();
+    // The file goes out in pieces as it is written: no buffer the size of the file.
+    const auto writeTo = [this](QIODevice& file) {
+        constexpr qsizetype piece = 256 * 1024;
+        json::StreamWriter writer(json::Layout::pretty, json::Slashes::escaped);
+        writer.reserve(piece + piece / 4);
+        writer.beginArray();
+        for (const Saying& saying : std::as_const(sayings_)) {
+            saying.writeJson(writer, json::DateCoding::iso8601);
+            if (writer.size() >= piece && !writer.drainTo(file))
+                return false;
+        }
+        writer.endArray();
+        return writer.drainTo(file);
+    };
     QString error;
-    isSaved_ = SafeFile::write(fileURL_, bytes, &error);
+    isSaved_ = SafeFile::write(fileURL_, writeTo, &error);
     if (isSaved_)
         return;
     qCCritical(lcCore, "Could not save the sayings file %s: %s", qUtf8Printable(fileURL_), qUtf8Printable(error));

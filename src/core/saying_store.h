@@ -100,7 +100,6 @@ private:
     // Set when a damaged file could not be kept safe: then nothing may be written over it.
     bool savingBlocked_ = false;
     bool isSaved_ = true;
-    qsizetype lastFileSize_ = 0; // the size of the file as last read or written
 };
 
 } // namespace quillet

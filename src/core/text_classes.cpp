@@ -14,7 +14,7 @@ namespace quillet::text {
 namespace {
 
 // Decodes the scalar that starts at index i; sets length to its UTF-16 length.
-char32_t scalarAt(const QString& text, qsizetype i, qsizetype& length)
+char32_t scalarAt(QStringView text, qsizetype i, qsizetype& length)
 {
     const QChar c = text.at(i);
     if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
@@ -26,7 +26,7 @@ char32_t scalarAt(const QString& text, qsizetype i, qsizetype& length)
 }
 
 // Decodes the scalar that ends just before index end.
-char32_t scalarBefore(const QString& text, qsizetype end, qsizetype& length)
+char32_t scalarBefore(QStringView text, qsizetype end, qsizetype& length)
 {
     const QChar c = text.at(end - 1);
     if (c.isLowSurrogate() && end - 2 >= 0 && text.at(end - 2).isHighSurrogate()) {
@@ -79,7 +79,7 @@ bool isPunctuation(char32_t scalar)
     }
 }
 
-QString trimmed(const QString& text, ScalarTest test)
+QStringView trimmedView(QStringView text, ScalarTest test)
 {
     qsizetype start = 0;
     qsizetype end = text.size();
@@ -95,9 +95,15 @@ QString trimmed(const QString& text, ScalarTest test)
             break;
         end -= length;
     }
-    if (start == 0 && end == text.size())
+    return text.sliced(start, end - start);
+}
+
+QString trimmed(const QString& text, ScalarTest test)
+{
+    const QStringView kept = trimmedView(text, test);
+    if (kept.size() == text.size())
         return text;
-    return text.mid(start, end - start);
+    return kept.toString();
 }
 
 QString trimmed(const QString& text)

@@ -18,6 +18,8 @@ using ScalarTest = bool (*)(char32_t);
 QString trimmed(const QString& text, ScalarTest test);
 // The common case: white space and line breaks at both ends.
 QString trimmed(const QString& text);
+// The same without a copy: the part of the text that trimmed() would give.
+QStringView trimmedView(QStringView text, ScalarTest test);
 
 // The text's Unicode scalars, decoded from UTF-16 (a lone surrogate stays as it is).
 QList<char32_t> scalars(const QString& text);

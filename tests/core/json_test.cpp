@@ -3,6 +3,8 @@
 
 #include "support/printers.h"
 
+#include <QBuffer>
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -90,6 +92,43 @@ TEST(JsonTest, StringsSurviveARoundTrip)
     const auto parsed = json::parse(bytes);
     ASSERT_TRUE(parsed);
     EXPECT_EQ(parsed->toObject().value("s").toString(), tricky);
+}
+
+// Names, ids and dates are handed over as Latin-1; the file is sent out in pieces. Neither may
+// change a byte of what a writer given whole strings and taken at once makes.
+TEST(JsonTest, StreamWriterGivesTheSameBytesInPiecesAndFromLatin1)
+{
+    const char* const texts[] = {"plain", "", "a/b", "quote \" and \\", "tab\t nl\n ctrl\x01", "caf\xE9 \x7F"};
+    for (const json::Slashes slashes : {json::Slashes::escaped, json::Slashes::plain}) {
+        for (const char* text : texts) {
+            const QLatin1StringView latin1(text);
+            json::StreamWriter whole(json::Layout::pretty, slashes);
+            whole.beginObject();
+            whole.key(QString(latin1));
+            whole.beginArray();
+            whole.string(QString(latin1));
+            whole.integer(-42);
+            whole.endArray();
+            whole.endObject();
+            const QByteArray expected = whole.take();
+
+            json::StreamWriter pieces(json::Layout::pretty, slashes);
+            QBuffer buffer;
+            buffer.open(QIODevice::WriteOnly);
+            pieces.beginObject();
+            pieces.key(latin1);
+            ASSERT_TRUE(pieces.drainTo(buffer));
+            pieces.beginArray();
+            pieces.string(latin1);
+            ASSERT_TRUE(pieces.drainTo(buffer));
+            pieces.integer(-42);
+            pieces.endArray();
+            pieces.endObject();
+            ASSERT_TRUE(pieces.drainTo(buffer));
+            EXPECT_EQ(pieces.size(), 0);
+            EXPECT_EQ(buffer.data(), expected) << text;
+        }
+    }
 }
 
 // An escaped surrogate without its other half reads as U+FFFD, in values and keys alike, so that

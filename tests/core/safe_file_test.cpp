@@ -48,6 +48,22 @@ TEST(SafeFileTest, ReportsAFailedWrite)
     EXPECT_FALSE(error.isEmpty());
 }
 
+// Written piece by piece, a file whose writing fails part way keeps its old bytes.
+TEST(SafeFileTest, AWriteInPiecesReplacesTheFileOnlyWhenEveryPieceWentIn)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("file.json");
+    ASSERT_TRUE(SafeFile::write(path, "old"));
+    const auto pieces = [](bool last) {
+        return [last](QIODevice& file) { return file.write("new ") == 4 && file.write("file") == 4 && last; };
+    };
+    EXPECT_FALSE(SafeFile::write(path, pieces(false)));
+    EXPECT_EQ(contents(path), "old");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"file.json"});
+    ASSERT_TRUE(SafeFile::write(path, pieces(true)));
+    EXPECT_EQ(contents(path), "new file");
+}
+
 TEST(SafeFileTest, ReadsOnlyRegularFilesWithinTheLimit)
 {
     QTemporaryDir dir;

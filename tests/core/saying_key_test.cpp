@@ -26,6 +26,8 @@ TEST(SayingKeyTest, Table)
         {"tab\tfolds", "tab folds"},
         {"«Bonjour»", "bonjour"},
         {"「静かに」", "静かに"},
+        {"  ÉTÉ   À Paris!", "été à paris"},
+        {"“LINE\u2028Break”", "line break"},
         {"'single'", "single"},
         {" \t \n", ""},
         {"", ""},
