@@ -71,8 +71,9 @@ void WebDavSyncEngine::sendZones()
     client_->send(Request{"MKCOL", zoneUrl(account_.address), {}, {}}, [this, run](const Response& response) {
         if (run != run_)
             return;
-        // 405: the folder is there already.
-        if (response.isSuccess() || response.status == 405) {
+        // 405: the folder is there already; 403: Apache's answer when another device made it
+        // at the same moment (the mark tells, or fails alike when it is a refusal).
+        if (response.isSuccess() || response.status == 405 || response.status == 403) {
             sendZoneCreated(response.isSuccess());
         } else {
             SyncError error = errorFor(response);
@@ -316,7 +317,10 @@ void WebDavSyncEngine::deleteRecord(const RecordID& id, const std::shared_ptr<Se
         } else {
             // Stays pending. After a 412 the next fetch learns the file's tag (without taking
             // its content: the delete wins), and the delete goes again.
-            learnTags_ = learnTags_ || response.status == 412;
+            if (response.status == 412) {
+                learnTags_ = true;
+                conflicted_.insert(id);
+            }
             batch->passing = batch->passing || shouldRetry(response);
             batch->sent.failedRecordDeletes.append({id, errorFor(response)});
         }
