@@ -122,8 +122,21 @@ void WebDavSyncEngine::fetchRun()
     });
 }
 
-bool WebDavSyncEngine::applyRead(const ReadResult& result, bool asEvents)
+void WebDavSyncEngine::dropDeletedHere(ReadResult& result) const
 {
+    // A record deleted here stays deleted: its delete goes with the fresh tag. Checked when
+    // the read is delivered, as the user may delete while the read is on its way.
+    QSet<QString> deleted;
+    for (const PendingRecordZoneChange& change : state_.pendingRecordZoneChanges()) {
+        if (change.kind == PendingRecordZoneChange::Kind::deleteRecord)
+            deleted.insert(change.recordID.recordName);
+    }
+    result.records.removeIf([&](const Record& record) { return deleted.contains(record.recordID.recordName); });
+}
+
+bool WebDavSyncEngine::applyRead(ReadResult& result, bool asEvents)
+{
+    dropDeletedHere(result);
     if (!delegate()) {
         stop();
         return false;
@@ -236,11 +249,6 @@ void WebDavSyncEngine::readFiles(const Listing& listing, const std::shared_ptr<R
     }
     const RecordZoneID zone{QString(zoneFolder), QString(currentUserDefaultName)};
     const KeptListing base = result->next;
-    QSet<QString> pendingDeletes;
-    for (const PendingRecordZoneChange& change : state_.pendingRecordZoneChanges()) {
-        if (change.kind == PendingRecordZoneChange::Kind::deleteRecord)
-            pendingDeletes.insert(change.recordID.recordName);
-    }
     QList<std::pair<QString, QByteArray>> toRead;
     for (auto it = listing.files.cbegin(); it != listing.files.cend(); ++it) {
         const auto kept = base.records.constFind(it.key());
@@ -280,7 +288,7 @@ void WebDavSyncEngine::readFiles(const Listing& listing, const std::shared_ptr<R
     const quint64 run = run_;
     for (const auto& [name, listedTag] : toRead) {
         Request request{"GET", fileUrl(zoneUrl(account_.address), name), {}, {}, recordFileLimit};
-        client_->send(std::move(request), [this, run, name, listedTag, zone, pendingDeletes, result, left,
+        client_->send(std::move(request), [this, run, name, listedTag, zone, result, left,
                                            finish](const Response& response) {
             if (run != run_)
                 return;
@@ -314,13 +322,10 @@ void WebDavSyncEngine::readFiles(const Listing& listing, const std::shared_ptr<R
                 return;
             }
             result->next.records.insert(name, KeptListing::Entry{tag, file->type});
-            // A record deleted here stays deleted: its delete goes with the fresh tag.
-            if (!pendingDeletes.contains(name)) {
-                Record record(file->type, RecordID{name, zone});
-                record.changeTag = QString::fromLatin1(tag);
-                record.payload = file->payload;
-                result->records.append(record);
-            }
+            Record record(file->type, RecordID{name, zone});
+            record.changeTag = QString::fromLatin1(tag);
+            record.payload = file->payload;
+            result->records.append(record);
             finish(last);
         });
     }

@@ -110,7 +110,8 @@ private:
                    std::function<void(ReadResult)> done);
     // Keeps the read's listing and reports a zone reset; with `asEvents` also the changes.
     // False once no delegate is left.
-    bool applyRead(const ReadResult& result, bool asEvents);
+    bool applyRead(ReadResult& result, bool asEvents);
+    void dropDeletedHere(ReadResult& result) const;
 
     // Sending (webdav_engine_send.cpp).
     void sendRun();
