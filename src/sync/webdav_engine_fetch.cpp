@@ -286,7 +286,9 @@ void WebDavSyncEngine::readFiles(const Listing& listing, const std::shared_ptr<R
         return;
     }
     const quint64 run = run_;
-    for (const auto& [name, listedTag] : toRead) {
+    for (const auto& entry : toRead) {
+        const QString name = entry.first;
+        const QByteArray listedTag = entry.second;
         Request request{"GET", fileUrl(zoneUrl(account_.address), name), {}, {}, recordFileLimit};
         client_->send(std::move(request), [this, run, name, listedTag, zone, result, left,
                                            finish](const Response& response) {

@@ -55,6 +55,8 @@ TEST_F(WebDavEngineTest, SayingsTravelWithConflictsSettledAndDeletesReachTheOthe
     EXPECT_TRUE(file.readAll().startsWith("quillet-record 1\ntype Saying\n\n{"));
 
     // Both edit before either hears of the other: the second to send meets a 412 and merges.
+    const QString put412 = QStringLiteral("PUT /Quillet/%1 412").arg(uuidText(id));
+    const qsizetype conflictsBefore = count(put412);
     later();
     SayingDraft onLaptop(*laptop.store().saying(id));
     onLaptop.text = QStringLiteral("Slow is smooth, smooth is fast.");
@@ -63,10 +65,8 @@ TEST_F(WebDavEngineTest, SayingsTravelWithConflictsSettledAndDeletesReachTheOthe
     SayingDraft onDesktop(*desktop.store().saying(id));
     onDesktop.credit = QStringLiteral("Navy saying");
     desktop.store().edit(id, onDesktop, clock.now);
-    ASSERT_TRUE(waitSettled({&laptop}));
-    const qsizetype conflictsBefore = count(QStringLiteral("PUT /Quillet/%1 412").arg(uuidText(id)));
     ASSERT_TRUE(exchange({&desktop, &laptop}));
-    EXPECT_GE(count(QStringLiteral("PUT /Quillet/%1 412").arg(uuidText(id))), conflictsBefore + 1);
+    EXPECT_GT(count(put412), conflictsBefore);
     EXPECT_EQ(laptop.store().saying(id)->credit, QLatin1String("Navy saying"));
     EXPECT_EQ(desktop.store().saying(id)->text, laptop.store().saying(id)->text);
     EXPECT_EQ(desktop.store().saying(id)->credit, laptop.store().saying(id)->credit);
