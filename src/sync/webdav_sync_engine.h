@@ -59,8 +59,9 @@ public:
         std::chrono::milliseconds lastRetry{std::chrono::minutes(10)};
         std::chrono::milliseconds requestTimeout{std::chrono::seconds(30)};
     };
-    // Records asked of the delegate per batch.
-    static constexpr int batchSize = 100;
+    // Records asked of the delegate per batch: each batch's outcome is one event, after which
+    // the delegate writes its bookkeeping.
+    static constexpr int batchSize = 400;
 
     // `saved` is the state the engine last reported (the coordinator keeps it); without one
     // the engine reports a signIn. Starts its first fetch and send once the event loop runs.

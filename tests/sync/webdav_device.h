@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QTimer>
 
 #include <initializer_list>
 
@@ -52,9 +53,13 @@ inline WebDavSyncEngine* webDavEngine(const SyncDevice& device)
 inline bool waitSettled(std::initializer_list<const SyncDevice*> devices, int milliseconds = 30000)
 {
     const QDeadlineTimer deadline(milliseconds);
+    // Wakes the loop now and then, so that it sleeps while waiting for the server instead of
+    // spinning.
+    QTimer beat;
+    beat.start(5);
     int quiet = 0;
     while (!deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         bool settled = true;
         for (const SyncDevice* device : devices) {
             const WebDavSyncEngine* engine = webDavEngine(*device);
