@@ -53,8 +53,8 @@ SyncError errorFor(const Response& response)
 
 bool isPassingFailure(const Response& response)
 {
-    return !response.tooLarge && (response.status == 0 || response.status >= 500 || response.status == 429 ||
-                                  response.status == 423);
+    return !response.tooLarge &&
+           (response.status == 0 || response.status >= 500 || response.status == 429 || response.status == 423);
 }
 
 Client::Client(WebDavAccount account, QObject* parent) : QObject(parent), account_(std::move(account))

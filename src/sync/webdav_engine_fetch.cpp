@@ -147,9 +147,8 @@ bool WebDavSyncEngine::applyRead(ReadResult& result, bool asEvents)
     if (result.zoneReset) {
         qCInfo(lcSync, "The folder \"Quillet\" on the sync server is gone or was made again; sending everything.");
         FetchedDatabaseChanges changes;
-        changes.deletions.append(
-            {RecordZoneID{QString(zoneFolder), QString(currentUserDefaultName)},
-             FetchedDatabaseChanges::Deletion::Reason::encryptedDataReset});
+        changes.deletions.append({RecordZoneID{QString(zoneFolder), QString(currentUserDefaultName)},
+                                  FetchedDatabaseChanges::Deletion::Reason::encryptedDataReset});
         if (!deliver(changes))
             return false;
     }
@@ -168,8 +167,11 @@ void WebDavSyncEngine::readZone(std::function<void(ReadResult)> done)
         return;
     }
     const QUrl zone = zoneUrl(account_.address);
-    Request request{"PROPFIND", zone, {{"Depth", "1"}, {"Content-Type", "application/xml; charset=utf-8"}},
-                    propfindBody(), listingLimit};
+    Request request{"PROPFIND",
+                    zone,
+                    {{"Depth", "1"}, {"Content-Type", "application/xml; charset=utf-8"}},
+                    propfindBody(),
+                    listingLimit};
     client_->send(std::move(request), [this, zone, result, done = std::move(done)](const Response& response) {
         if (response.status == 404) {
             // A folder seen before and now gone: the server lost what it had.
@@ -290,46 +292,47 @@ void WebDavSyncEngine::readFiles(const Listing& listing, const std::shared_ptr<R
         const QString name = entry.first;
         const QByteArray listedTag = entry.second;
         Request request{"GET", fileUrl(zoneUrl(account_.address), name), {}, {}, recordFileLimit};
-        client_->send(std::move(request), [this, run, name, listedTag, zone, result, left,
-                                           finish](const Response& response) {
-            if (run != run_)
-                return;
-            const bool last = --*left == 0;
-            if (response.status == 404) {
-                // Deleted since the listing: the next listing tells.
-                finish(last);
-                return;
-            }
-            if (!response.isSuccess()) {
-                if (!result->error) {
-                    result->error = errorFor(response);
-                    result->passing = isPassingFailure(response) || response.status == 401;
-                }
-                finish(last);
-                return;
-            }
-            QString why;
-            std::optional<RecordFile> file;
-            if (!isFileType(response.contentType))
-                why = QStringLiteral("its content type is \"%1\"").arg(QString::fromLatin1(response.contentType.left(100)));
-            else
-                file = decodeRecordFile(response.body, &why);
-            const QByteArray tag = normalTag(response.etag).value_or(listedTag);
-            if (!file) {
-                qCWarning(lcSync, "A file on the sync server was refused (%s): %s", qUtf8Printable(name),
-                          qUtf8Printable(why));
-                // Not read again until it changes.
-                result->next.records.insert(name, KeptListing::Entry{tag, QString()});
-                finish(last);
-                return;
-            }
-            result->next.records.insert(name, KeptListing::Entry{tag, file->type});
-            Record record(file->type, RecordID{name, zone});
-            record.changeTag = QString::fromLatin1(tag);
-            record.payload = file->payload;
-            result->records.append(record);
-            finish(last);
-        });
+        client_->send(std::move(request),
+                      [this, run, name, listedTag, zone, result, left, finish](const Response& response) {
+                          if (run != run_)
+                              return;
+                          const bool last = --*left == 0;
+                          if (response.status == 404) {
+                              // Deleted since the listing: the next listing tells.
+                              finish(last);
+                              return;
+                          }
+                          if (!response.isSuccess()) {
+                              if (!result->error) {
+                                  result->error = errorFor(response);
+                                  result->passing = isPassingFailure(response) || response.status == 401;
+                              }
+                              finish(last);
+                              return;
+                          }
+                          QString why;
+                          std::optional<RecordFile> file;
+                          if (!isFileType(response.contentType))
+                              why = QStringLiteral("its content type is \"%1\"")
+                                        .arg(QString::fromLatin1(response.contentType.left(100)));
+                          else
+                              file = decodeRecordFile(response.body, &why);
+                          const QByteArray tag = normalTag(response.etag).value_or(listedTag);
+                          if (!file) {
+                              qCWarning(lcSync, "A file on the sync server was refused (%s): %s", qUtf8Printable(name),
+                                        qUtf8Printable(why));
+                              // Not read again until it changes.
+                              result->next.records.insert(name, KeptListing::Entry{tag, QString()});
+                              finish(last);
+                              return;
+                          }
+                          result->next.records.insert(name, KeptListing::Entry{tag, file->type});
+                          Record record(file->type, RecordID{name, zone});
+                          record.changeTag = QString::fromLatin1(tag);
+                          record.payload = file->payload;
+                          result->records.append(record);
+                          finish(last);
+                      });
     }
 }
 

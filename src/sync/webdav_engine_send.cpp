@@ -131,18 +131,18 @@ void WebDavSyncEngine::sendZoneCreated(bool made)
         if (run != run_)
             return;
         const QByteArray content = response.body.trimmed();
-        const bool valid = !content.isEmpty() && content.size() <= 64 &&
-                           std::all_of(content.cbegin(), content.cend(), [](char c) {
-                               return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                                      c == '-';
-                           });
+        const bool valid =
+            !content.isEmpty() && content.size() <= 64 && std::all_of(content.cbegin(), content.cend(), [](char c) {
+                return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
+            });
         if (response.isSuccess() && valid)
             adopt(QString::fromLatin1(content), normalTag(response.etag).value_or(QByteArray()));
         else if (response.status == 404)
             sendZoneCreated(true);
         else if (response.isSuccess())
-            zoneSaved(syncError(SyncError::serverRejectedRequest, QStringLiteral("The folder's mark file is malformed.")),
-                      false);
+            zoneSaved(
+                syncError(SyncError::serverRejectedRequest, QStringLiteral("The folder's mark file is malformed.")),
+                false);
         else
             zoneSaved(errorFor(response), shouldRetry(response));
     });
@@ -212,8 +212,10 @@ void WebDavSyncEngine::saveRecord(const Record& record, const std::shared_ptr<Se
         QTimer::singleShot(0, this, [this, batch] { batchAnswered(batch); });
         return;
     }
-    Request request{"PUT", fileUrl(zoneUrl(account_.address), id.recordName),
-                    {{"Content-Type", "application/octet-stream"}}, encodeRecordFile(record.recordType, *record.payload)};
+    Request request{"PUT",
+                    fileUrl(zoneUrl(account_.address), id.recordName),
+                    {{"Content-Type", "application/octet-stream"}},
+                    encodeRecordFile(record.recordType, *record.payload)};
     if (const auto tag = normalTag(record.changeTag.toLatin1()))
         request.headers.append({QByteArray("If-Match"), *tag});
     else

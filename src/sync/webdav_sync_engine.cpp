@@ -151,8 +151,7 @@ void WebDavSyncEngine::stateChanged()
         reportTimer_.start();
     // A change to send: a send run soon, unless one is going (it takes the change along) or
     // the engine is pausing after a failure.
-    if (!state_.pendingRecordZoneChanges().isEmpty() && !running_ && !sendTimer_.isActive() &&
-        !retryTimer_.isActive())
+    if (!state_.pendingRecordZoneChanges().isEmpty() && !running_ && !sendTimer_.isActive() && !retryTimer_.isActive())
         sendTimer_.start(timing_.sendDelay);
 }
 

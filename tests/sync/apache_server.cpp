@@ -88,8 +88,8 @@ bool ApacheServer::start()
     if (isRunning())
         return true;
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process_.start(binary, {QStringLiteral("-f"), dir_.filePath(QStringLiteral("httpd.conf")),
-                            QStringLiteral("-DFOREGROUND")});
+    process_.start(binary,
+                   {QStringLiteral("-f"), dir_.filePath(QStringLiteral("httpd.conf")), QStringLiteral("-DFOREGROUND")});
     if (!process_.waitForStarted(5000))
         return false;
     const QDeadlineTimer deadline(10000);

@@ -66,8 +66,9 @@ private:
 QByteArray answer(const QByteArray& status, const QByteArray& type, const QByteArray& body,
                   const QByteArray& extra = {})
 {
-    return "HTTP/1.1 " + status + "\r\nContent-Type: " + type + "\r\nContent-Length: " +
-           QByteArray::number(body.size()) + "\r\n" + extra + "Connection: close\r\n\r\n" + body;
+    return "HTTP/1.1 " + status + "\r\nContent-Type: " + type +
+           "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n" + extra + "Connection: close\r\n\r\n" +
+           body;
 }
 
 QByteArray listing(const QByteArray& responses)
@@ -128,7 +129,7 @@ TEST(WebDavBadInputTest, AnswersNoHonestServerGivesAreRefusedAndNothingIsMerged)
         {"a listing larger than the cap",
          {{"PROPFIND /dav/Quillet/", "HTTP/1.1 207 Multi-Status\r\nContent-Type: application/xml\r\nContent-Length: "
                                      "999999999\r\nConnection: close\r\n\r\n<D:multistatus"}}},
-        {"a listing as HTML", {{"PROPFIND /dav/Quillet/", answer("207 Multi-Status", "text/html", listing({})) }}},
+        {"a listing as HTML", {{"PROPFIND /dav/Quillet/", answer("207 Multi-Status", "text/html", listing({}))}}},
         {"a file without an entity tag",
          {{"PROPFIND /dav/Quillet/",
            answer("207 Multi-Status", xml,
@@ -138,11 +139,11 @@ TEST(WebDavBadInputTest, AnswersNoHonestServerGivesAreRefusedAndNothingIsMerged)
         {"entities in a DTD", {{"PROPFIND /dav/Quillet/", answer("207 Multi-Status", xml, laughs)}}},
         {"deep nesting", {{"PROPFIND /dav/Quillet/", answer("207 Multi-Status", xml, listing(deep))}}},
         {"a file outside the folder",
-         {{"PROPFIND /dav/Quillet/", answer("207 Multi-Status", xml, "<?xml version=\"1.0\"?><D:multistatus "
-                                                                      "xmlns:D=\"DAV:\">" +
-                                                                          file("../../etc/choices", "\"1\"")
-                                                                              .replace("/dav/Quillet/", "/other/") +
-                                                                          "</D:multistatus>")}}},
+         {{"PROPFIND /dav/Quillet/",
+           answer("207 Multi-Status", xml,
+                  "<?xml version=\"1.0\"?><D:multistatus "
+                  "xmlns:D=\"DAV:\">" +
+                      file("../../etc/choices", "\"1\"").replace("/dav/Quillet/", "/other/") + "</D:multistatus>")}}},
         {"a record file that is not ours",
          {{"PROPFIND /dav/Quillet/", answer("207 Multi-Status", xml, listing(file("choices", "\"1\"")))},
           {"GET /dav/Quillet/choices", answer("200 OK", "application/octet-stream", "hello", "ETag: \"1\"\r\n")}}},
@@ -212,9 +213,9 @@ TEST(WebDavProtocolTest, RecordFilesAndTagsAreReadStrictly)
 {
     EXPECT_EQ(decodeRecordFile(encodeRecordFile(QStringLiteral("Saying"), "{}\n\nx"), nullptr)->payload, "{}\n\nx");
     QString why;
-    for (const QByteArray& bad : {QByteArray("quillet-record 2\ntype Saying\n\n{}"),
-                                  QByteArray("quillet-record 1\ntype Say ing\n\n{}"),
-                                  QByteArray("quillet-record 1\ntype Saying\n{}"), QByteArray("<html>")})
+    for (const QByteArray& bad :
+         {QByteArray("quillet-record 2\ntype Saying\n\n{}"), QByteArray("quillet-record 1\ntype Say ing\n\n{}"),
+          QByteArray("quillet-record 1\ntype Saying\n{}"), QByteArray("<html>")})
         EXPECT_FALSE(decodeRecordFile(bad, &why)) << bad.constData();
     EXPECT_EQ(normalTag("W/\"3-abc\""), QByteArray("\"3-abc\""));
     EXPECT_FALSE(normalTag("3-abc"));

@@ -51,7 +51,8 @@ std::string differences(const SyncDevice& a, const SyncDevice& b)
         const auto l = left.contains(id) ? std::optional(left.value(id)) : std::nullopt;
         const auto r = right.contains(id) ? std::optional(right.value(id)) : std::nullopt;
         if (l != r)
-            out += id.toString() + QStringLiteral(": ") + describe(l) + QStringLiteral(" | ") + describe(r) + QLatin1Char('\n');
+            out += id.toString() + QStringLiteral(": ") + describe(l) + QStringLiteral(" | ") + describe(r) +
+                   QLatin1Char('\n');
     }
     return out.toStdString();
 }
