@@ -55,7 +55,10 @@ WebDavSyncEngine::WebDavSyncEngine(WebDavAccount account, const std::optional<St
         request(RunKind::fetch);
         request(RunKind::send);
     });
-    connect(&fetchTimer_, &QTimer::timeout, this, [this] { request(RunKind::fetch); });
+    connect(&fetchTimer_, &QTimer::timeout, this, [this] {
+        request(RunKind::fetch);
+        request(RunKind::send);
+    });
     connect(&reportTimer_, &QTimer::timeout, this, &WebDavSyncEngine::reportState);
     setTiming(timing_);
 
@@ -151,6 +154,7 @@ void WebDavSyncEngine::stateChanged()
         reportTimer_.start();
     // A change to send: a send run soon, unless one is going (it takes the change along) or
     // the engine is pausing after a failure.
+    changedDuringRun_ = changedDuringRun_ || running_;
     if (!state_.pendingRecordZoneChanges().isEmpty() && !running_ && !sendTimer_.isActive() && !retryTimer_.isActive())
         sendTimer_.start(timing_.sendDelay);
 }
@@ -236,7 +240,10 @@ void WebDavSyncEngine::runEnded(std::optional<bool> passingFailure)
     reportState();
     if (!reads_.isEmpty() || wantFetch_ || wantSend_)
         QTimer::singleShot(0, this, &WebDavSyncEngine::startNextRun);
-    else if (!retryTimer_.isActive() && !state_.pendingRecordZoneChanges().isEmpty() && !sendTimer_.isActive())
+    else if (std::exchange(changedDuringRun_, false) && !retryTimer_.isActive() &&
+             !state_.pendingRecordZoneChanges().isEmpty() && !sendTimer_.isActive())
+        // Changes queued while the run went; a change that stays pending without any progress
+        // (a delete the server refuses) waits for the next change or the periodic fetch.
         sendTimer_.start(timing_.sendDelay);
 }
 

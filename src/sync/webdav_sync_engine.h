@@ -147,6 +147,7 @@ private:
     // Records that met a changed server copy in this send run; they go again in the next one.
     QSet<RecordID> conflicted_;
     bool learnTags_ = false;
+    bool changedDuringRun_ = false;
 
     bool reporting_ = false;
     bool stateDirty_ = false;

@@ -102,10 +102,16 @@ public:
             std::holds_alternative<SyncEngine::DidFetchRecordZoneChanges>(event))
             ++fetchesDone;
     }
-    std::optional<SyncEngine::RecordZoneChangeBatch> nextRecordZoneChangeBatch(const SyncEngine::SendChangesContext&,
-                                                                               SyncEngine&) override
+    // Deletes only: the pending ones inside the scope.
+    std::optional<SyncEngine::RecordZoneChangeBatch>
+    nextRecordZoneChangeBatch(const SyncEngine::SendChangesContext& context, SyncEngine& engine) override
     {
-        return std::nullopt;
+        QList<SyncEngine::PendingRecordZoneChange> changes;
+        for (const auto& change : engine.state().pendingRecordZoneChanges()) {
+            if (context.options.scope.contains(change))
+                changes.append(change);
+        }
+        return SyncEngine::RecordZoneChangeBatch::make(changes, [](const RecordID&) { return std::nullopt; });
     }
 };
 
@@ -189,6 +195,29 @@ TEST(WebDavBadInputTest, AGoodListingAndRecordAreTakenAsAControl)
     EXPECT_EQ(recorder.fetched.first().recordType, QLatin1String("Choices"));
     EXPECT_EQ(recorder.fetched.first().changeTag, QLatin1String("\"1\"")) << "the weak marker goes";
     EXPECT_EQ(recorder.fetched.first().payload, QByteArray("{\"a\":1}"));
+    engine.setDelegate(nullptr);
+}
+
+TEST(WebDavBadInputTest, ADeleteTheServerRefusesStaysPendingWithoutBeingSentAgainAndAgain)
+{
+    CannedServer server;
+    server.answers = {{"DELETE /dav/Quillet/choices",
+                       "HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"}};
+    const auto remove = SyncEngine::PendingRecordZoneChange::deleteRecord(
+        RecordID{QStringLiteral("choices"), RecordZoneID{QStringLiteral("Quillet")}});
+    Recorder recorder;
+    WebDavSyncEngine engine(WebDavAccount{server.address(), QStringLiteral("ann"), QStringLiteral("pw")},
+                            SyncEngine::State::Serialization{{remove}, {}, {}});
+    WebDavSyncEngine::Timing timing;
+    timing.sendDelay = std::chrono::milliseconds(10);
+    engine.setTiming(timing);
+    engine.setDelegate(&recorder);
+    // Long enough for dozens of sends, were they made.
+    const QDeadlineTimer deadline(800);
+    while (!deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(server.requests.count("DELETE /dav/Quillet/choices"), 1);
+    EXPECT_EQ(engine.state().pendingRecordZoneChanges(), QList{remove});
     engine.setDelegate(nullptr);
 }
 
