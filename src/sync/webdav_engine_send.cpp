@@ -336,6 +336,13 @@ void WebDavSyncEngine::batchAnswered(const std::shared_ptr<SendBatch>& batch)
         return;
     const bool progress = !batch->finished.isEmpty();
     state_.remove(batch->finished);
+    // A record deleted here while its save was on its way stays deleted: the server's copy is
+    // not handed over to be merged (the delete goes next, with the tag now kept).
+    for (auto& failure : batch->sent.failedRecordSaves) {
+        if (failure.error.serverRecord &&
+            state_.pendingRecordZoneChanges().contains(PendingRecordZoneChange::deleteRecord(failure.record.recordID)))
+            failure.error.serverRecord.reset();
+    }
     if (!deliver(batch->sent))
         return;
     if (batch->passing)
