@@ -1,0 +1,85 @@
+#pragma once
+
+// The WebDAV engine's HTTP side: requests with the account's credentials, at most a few in
+// flight, each answer's body read up to a cap, and answers turned into sync errors.
+
+#include "sync_records.h"
+#include "webdav_account.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QNetworkAccessManager>
+#include <QObject>
+
+#include <functional>
+
+class QNetworkReply;
+
+namespace quillet::webdav {
+
+struct Request {
+    QByteArray verb;
+    QUrl url;
+    QList<std::pair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+    // Answers with a longer body are cut off and count as failed.
+    qsizetype bodyLimit = 64 * 1024;
+};
+
+struct Response {
+    // 0 when no HTTP answer came (a network failure).
+    int status = 0;
+    QByteArray body;
+    QByteArray etag;
+    QByteArray contentType;
+    // A network failure, or a body past the limit, in words for the log.
+    QString failure;
+    bool tooLarge = false;
+    bool timedOut = false;
+
+    bool isSuccess() const { return failure.isEmpty() && status >= 200 && status < 300; }
+};
+
+// The sync error an unsuccessful answer stands for; 404 and 409 read as a missing zone.
+SyncError errorFor(const Response& response);
+// Whether trying again later may help (network failures, 5xx answers, rate limits).
+bool isPassingFailure(const Response& response);
+
+class Client : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int maxInFlight = 4;
+
+    explicit Client(WebDavAccount account, QObject* parent = nullptr);
+    ~Client() override;
+
+    const WebDavAccount& account() const { return account_; }
+    void setTimeout(int milliseconds) { timeout_ = milliseconds; }
+
+    // Sends when a slot is free; `done` is called once, later, unless cancel() comes first.
+    void send(Request request, std::function<void(const Response&)> done);
+    // Drops every waiting and running request; their callbacks are never called.
+    void cancel();
+    bool isIdle() const { return waiting_.isEmpty() && running_.isEmpty(); }
+
+private:
+    struct Waiting {
+        Request request;
+        std::function<void(const Response&)> done;
+        QByteArray body;
+        bool tooLarge = false;
+    };
+    void startNext();
+    void read(QNetworkReply* reply);
+    void finished(QNetworkReply* reply);
+
+    WebDavAccount account_;
+    QNetworkAccessManager manager_;
+    QByteArray authorization_;
+    int timeout_ = 30000;
+    QList<Waiting> waiting_;
+    QHash<QNetworkReply*, Waiting> running_;
+};
+
+} // namespace quillet::webdav

@@ -1,0 +1,372 @@
+// The WebDAV engine's sends: the zone folder and its mark, then the delegate's batches of
+// saves and deletes, with a changed server copy read back on a 412.
+
+#include "webdav_sync_engine.h"
+
+#include "sync_log.h"
+#include "webdav_client.h"
+#include "webdav_protocol.h"
+
+#include <QUuid>
+
+namespace quillet {
+
+using namespace webdav;
+
+struct WebDavSyncEngine::SendBatch {
+    SentRecordZoneChanges sent;
+    // The changes that leave the state: successes, and saves that failed for good.
+    QList<PendingRecordZoneChange> finished;
+    qsizetype left = 0;
+    bool passing = false;
+    quint64 run = 0;
+};
+
+namespace {
+
+SyncError syncError(int code, const QString& description)
+{
+    SyncError error;
+    error.code = code;
+    error.description = description;
+    return error;
+}
+
+bool shouldRetry(const Response& response)
+{
+    return isPassingFailure(response) || response.status == 401;
+}
+
+} // namespace
+
+void WebDavSyncEngine::sendRun()
+{
+    if (!deliver(WillSendChanges{}))
+        return;
+    if (const auto error = addressError()) {
+        qCWarning(lcSync, "Nothing is sent: %s", qUtf8Printable(error->description));
+        sendEnded(false);
+        return;
+    }
+    sendZones();
+}
+
+void WebDavSyncEngine::sendZones()
+{
+    QList<PendingDatabaseChange> others;
+    bool saveZone = false;
+    for (const PendingDatabaseChange& change : state_.pendingDatabaseChanges()) {
+        if (change.kind == PendingDatabaseChange::Kind::saveZone && change.zoneID.zoneName == zoneFolder)
+            saveZone = true;
+        else
+            others.append(change);
+    }
+    // Only the one folder is ever made; nothing deletes it.
+    state_.remove(others);
+    if (!saveZone) {
+        sendNextBatch();
+        return;
+    }
+    const quint64 run = run_;
+    client_->send(Request{"MKCOL", zoneUrl(account_.address), {}, {}}, [this, run](const Response& response) {
+        if (run != run_)
+            return;
+        // 405: the folder is there already; 403: Apache's answer when another device made it
+        // at the same moment (the mark tells, or fails alike when it is a refusal).
+        if (response.isSuccess() || response.status == 405 || response.status == 403) {
+            sendZoneCreated(response.isSuccess());
+        } else {
+            SyncError error = errorFor(response);
+            if (response.status == 409 || response.status == 404)
+                error = syncError(SyncError::serverRejectedRequest,
+                                  QStringLiteral("The folder \"Quillet\" could not be made: the address's folder "
+                                                 "is missing on the sync server."));
+            zoneSaved(error, shouldRetry(response));
+        }
+    });
+}
+
+void WebDavSyncEngine::sendZoneCreated(bool made)
+{
+    // A folder made now gets a fresh mark; one that was there has its mark read (and made
+    // when missing: a device can stop between its MKCOL and its mark).
+    const QUrl markUrl = fileUrl(zoneUrl(account_.address), markFileName);
+    const quint64 run = run_;
+    const auto adopt = [this](const QString& mark, const QByteArray& tag) {
+        if (!kept_.mark.isEmpty() && kept_.mark != mark) {
+            qCInfo(lcSync, "The folder \"Quillet\" on the sync server was made again; sending everything.");
+            KeptListing fresh;
+            fresh.mark = mark;
+            fresh.markTag = tag;
+            keepListing(fresh);
+            FetchedDatabaseChanges changes;
+            changes.deletions.append({RecordZoneID{QString(zoneFolder), QString(currentUserDefaultName)},
+                                      FetchedDatabaseChanges::Deletion::Reason::encryptedDataReset});
+            if (!deliver(changes))
+                return;
+        } else {
+            KeptListing same = kept_;
+            same.mark = mark;
+            same.markTag = tag;
+            keepListing(same);
+        }
+        zoneSaved(std::nullopt, false);
+    };
+    if (made) {
+        const QString mark = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        client_->send(Request{"PUT", markUrl, {{"If-None-Match", "*"}}, mark.toLatin1()},
+                      [this, run, mark, adopt](const Response& response) {
+                          if (run != run_)
+                              return;
+                          if (response.isSuccess())
+                              adopt(mark, normalTag(response.etag).value_or(QByteArray()));
+                          else if (response.status == 412)
+                              sendZoneCreated(false);
+                          else
+                              zoneSaved(errorFor(response), shouldRetry(response));
+                      });
+        return;
+    }
+    client_->send(Request{"GET", markUrl, {}, {}, markFileLimit}, [this, run, adopt](const Response& response) {
+        if (run != run_)
+            return;
+        const QByteArray content = response.body.trimmed();
+        const bool valid =
+            !content.isEmpty() && content.size() <= 64 && std::all_of(content.cbegin(), content.cend(), [](char c) {
+                return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
+            });
+        if (response.isSuccess() && valid)
+            adopt(QString::fromLatin1(content), normalTag(response.etag).value_or(QByteArray()));
+        else if (response.status == 404)
+            sendZoneCreated(true);
+        else if (response.isSuccess())
+            zoneSaved(
+                syncError(SyncError::serverRejectedRequest, QStringLiteral("The folder's mark file is malformed.")),
+                false);
+        else
+            zoneSaved(errorFor(response), shouldRetry(response));
+    });
+}
+
+void WebDavSyncEngine::zoneSaved(std::optional<SyncError> error, bool passing)
+{
+    const RecordZone zone{RecordZoneID{QString(zoneFolder), QString(currentUserDefaultName)}};
+    SentDatabaseChanges sent;
+    if (error) {
+        qCWarning(lcSync, "The folder \"Quillet\" could not be made: %s", qUtf8Printable(error->description));
+        sent.failedZoneSaves.append({zone, *error});
+    } else {
+        sent.savedZones.append(zone);
+        state_.remove({PendingDatabaseChange::saveZone(zone)});
+    }
+    if (!deliver(sent))
+        return;
+    if (error)
+        sendEnded(passing);
+    else
+        sendNextBatch();
+}
+
+void WebDavSyncEngine::sendNextBatch()
+{
+    SendChangesContext context;
+    context.options.scope.kind = Scope::Kind::recordIDs;
+    for (const PendingRecordZoneChange& change : state_.pendingRecordZoneChanges()) {
+        if (context.options.scope.recordIDs.size() >= batchSize)
+            break;
+        if (!conflicted_.contains(change.recordID))
+            context.options.scope.recordIDs.insert(change.recordID);
+    }
+    if (context.options.scope.recordIDs.isEmpty()) {
+        sendEnded(std::nullopt);
+        return;
+    }
+    const std::optional<RecordZoneChangeBatch> changes = delegate()->nextRecordZoneChangeBatch(context, *this);
+    if (!delegate()) {
+        stop();
+        return;
+    }
+    if (!changes) {
+        sendEnded(std::nullopt);
+        return;
+    }
+    auto batch = std::make_shared<SendBatch>();
+    batch->run = run_;
+    batch->left = changes->recordsToSave.size() + changes->recordIDsToDelete.size();
+    for (const Record& record : changes->recordsToSave)
+        saveRecord(record, batch);
+    for (const RecordID& id : changes->recordIDsToDelete)
+        deleteRecord(id, batch);
+}
+
+void WebDavSyncEngine::saveRecord(const Record& record, const std::shared_ptr<SendBatch>& batch)
+{
+    const RecordID& id = record.recordID;
+    const auto change = PendingRecordZoneChange::saveRecord(id);
+    if (id.zoneID.zoneName != zoneFolder || !isRecordName(id.recordName) || !record.payload ||
+        record.payload->size() > recordFileLimit - 1024) {
+        qCWarning(lcSync, "A record cannot be stored on the sync server (%s).", qUtf8Printable(id.recordName));
+        batch->sent.failedRecordSaves.append(
+            {record, syncError(SyncError::invalidArguments, QStringLiteral("The record cannot be stored."))});
+        batch->finished.append(change);
+        QTimer::singleShot(0, this, [this, batch] { batchAnswered(batch); });
+        return;
+    }
+    Request request{"PUT",
+                    fileUrl(zoneUrl(account_.address), id.recordName),
+                    {{"Content-Type", "application/octet-stream"}},
+                    encodeRecordFile(record.recordType, *record.payload)};
+    if (const auto tag = normalTag(record.changeTag.toLatin1()))
+        request.headers.append({QByteArray("If-Match"), *tag});
+    else
+        request.headers.append({QByteArray("If-None-Match"), QByteArray("*")});
+    client_->send(std::move(request), [this, record, change, batch](const Response& response) {
+        if (batch->run != run_)
+            return;
+        const QString& name = record.recordID.recordName;
+        if (response.isSuccess()) {
+            Record saved = record;
+            saved.payload.reset();
+            const std::optional<QByteArray> tag = normalTag(response.etag);
+            saved.changeTag = tag ? QString::fromLatin1(*tag) : QString();
+            // Without a tag in the answer, the next listing teaches it.
+            learnTags_ = learnTags_ || !tag;
+            kept_.records.insert(name, KeptListing::Entry{tag.value_or(unknownTag), record.recordType});
+            keepListing(kept_);
+            batch->sent.savedRecords.append(saved);
+            batch->finished.append(change);
+        } else if (response.status == 412) {
+            conflicted_.insert(record.recordID);
+            readServerCopy(record, batch);
+            return;
+        } else {
+            SyncError error = errorFor(response);
+            if (shouldRetry(response)) {
+                batch->passing = true;
+            } else {
+                batch->finished.append(change);
+                if (error.code == SyncError::zoneNotFound)
+                    kept_.records.remove(name);
+            }
+            batch->sent.failedRecordSaves.append({record, error});
+        }
+        batchAnswered(batch);
+    });
+}
+
+void WebDavSyncEngine::readServerCopy(const Record& record, const std::shared_ptr<SendBatch>& batch)
+{
+    const QString& name = record.recordID.recordName;
+    const auto change = PendingRecordZoneChange::saveRecord(record.recordID);
+    Request request{"GET", fileUrl(zoneUrl(account_.address), name), {}, {}, recordFileLimit};
+    client_->send(std::move(request), [this, record, name, change, batch](const Response& response) {
+        if (batch->run != run_)
+            return;
+        QString why;
+        std::optional<RecordFile> file = response.isSuccess() ? decodeRecordFile(response.body, &why) : std::nullopt;
+        const std::optional<QByteArray> tag = normalTag(response.etag);
+        SyncError error;
+        if (response.isSuccess() && file && tag) {
+            Record server(file->type, record.recordID);
+            server.changeTag = QString::fromLatin1(*tag);
+            server.payload = file->payload;
+            error = syncError(SyncError::serverRecordChanged, QStringLiteral("The record changed on the sync server."));
+            error.serverRecord = server;
+            kept_.records.insert(name, KeptListing::Entry{*tag, file->type});
+            keepListing(kept_);
+        } else if (response.status == 404) {
+            // The file is gone (a save with a tag) or the whole folder is: a new save tells which.
+            error = syncError(SyncError::unknownItem, QStringLiteral("The record is gone from the sync server."));
+            if (!kept_.records.contains(name) && record.changeTag.isEmpty())
+                error.code = SyncError::zoneNotFound;
+            kept_.records.remove(name);
+        } else if (response.isSuccess()) {
+            qCWarning(lcSync, "A file on the sync server was refused (%s): %s", qUtf8Printable(name),
+                      qUtf8Printable(tag ? why : QStringLiteral("it has no entity tag")));
+            error = syncError(SyncError::serverRejectedRequest, QStringLiteral("The server's copy was refused."));
+        } else {
+            error = errorFor(response);
+            batch->passing = batch->passing || shouldRetry(response);
+        }
+        if (!shouldRetry(response) || response.isSuccess())
+            batch->finished.append(change);
+        batch->sent.failedRecordSaves.append({record, error});
+        batchAnswered(batch);
+    });
+}
+
+void WebDavSyncEngine::deleteRecord(const RecordID& id, const std::shared_ptr<SendBatch>& batch)
+{
+    const auto change = PendingRecordZoneChange::deleteRecord(id);
+    Request request{"DELETE", fileUrl(zoneUrl(account_.address), id.recordName), {}, {}};
+    if (!isRecordName(id.recordName) || id.zoneID.zoneName != zoneFolder) {
+        // Never stored, so nothing to delete.
+        batch->sent.deletedRecordIDs.append(id);
+        batch->finished.append(change);
+        QTimer::singleShot(0, this, [this, batch] { batchAnswered(batch); });
+        return;
+    }
+    if (const auto tag = normalTag(kept_.records.value(id.recordName).tag))
+        request.headers.append({QByteArray("If-Match"), *tag});
+    client_->send(std::move(request), [this, id, change, batch](const Response& response) {
+        if (batch->run != run_)
+            return;
+        if (response.isSuccess() || response.status == 404) {
+            kept_.records.remove(id.recordName);
+            keepListing(kept_);
+            batch->sent.deletedRecordIDs.append(id);
+            batch->finished.append(change);
+        } else {
+            // Stays pending. After a 412 the next fetch learns the file's tag (without taking
+            // its content: the delete wins), and the delete goes again.
+            if (response.status == 412) {
+                learnTags_ = true;
+                conflicted_.insert(id);
+            }
+            batch->passing = batch->passing || shouldRetry(response);
+            batch->sent.failedRecordDeletes.append({id, errorFor(response)});
+        }
+        batchAnswered(batch);
+    });
+}
+
+void WebDavSyncEngine::batchAnswered(const std::shared_ptr<SendBatch>& batch)
+{
+    if (batch->run != run_ || --batch->left > 0)
+        return;
+    const bool progress = !batch->finished.isEmpty();
+    state_.remove(batch->finished);
+    // A record deleted here while its save was on its way stays deleted: the server's copy is
+    // not handed over to be merged (the delete goes next, with the tag now kept).
+    for (auto& failure : batch->sent.failedRecordSaves) {
+        if (failure.error.serverRecord &&
+            state_.pendingRecordZoneChanges().contains(PendingRecordZoneChange::deleteRecord(failure.record.recordID)))
+            failure.error.serverRecord.reset();
+    }
+    if (!deliver(batch->sent))
+        return;
+    if (batch->passing)
+        sendEnded(true);
+    else if (progress)
+        sendZones();
+    else
+        sendEnded(std::nullopt);
+}
+
+void WebDavSyncEngine::sendEnded(std::optional<bool> passingFailure)
+{
+    if (!deliver(DidSendChanges{}))
+        return;
+    const bool conflicts = !conflicted_.isEmpty();
+    conflicted_.clear();
+    const bool learn = std::exchange(learnTags_, false);
+    runEnded(passingFailure);
+    if (passingFailure && *passingFailure)
+        return;
+    if (learn)
+        request(RunKind::fetch);
+    if (conflicts && !state_.pendingRecordZoneChanges().isEmpty())
+        sendTimer_.start(std::max(timing_.conflictDelay, timing_.sendDelay));
+}
+
+} // namespace quillet

@@ -1,0 +1,54 @@
+#pragma once
+
+// The zone folder's listing: reading a PROPFIND answer strictly, and the listing the engine
+// keeps of what it has delivered, with the change token derived from it.
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+
+#include <optional>
+
+namespace quillet::webdav {
+
+inline constexpr qsizetype listingLimit = qsizetype(64) * 1024 * 1024;
+inline constexpr qsizetype listingEntriesLimit = 200000;
+// The kept tag of a file this engine wrote while the server gave no tag back: the next
+// listing teaches the tag (and the file is read once more to be sure it is still ours).
+inline constexpr char unknownTag[] = "-";
+
+// A PROPFIND (depth 1) answer of the zone: the entity tag of each record file by name, and of
+// the mark file. Folders inside the zone and files that are no record are left out.
+struct Listing {
+    QHash<QString, QByteArray> files;
+    std::optional<QByteArray> markTag;
+};
+
+// Strict: a multistatus document, no DTD or entity, no element deeper than a few levels, every
+// file with an entity tag, every address inside `zonePath` (the zone's path, with its trailing
+// slash, as sent). Nothing, with the reason, for anything else.
+std::optional<Listing> parseListing(const QByteArray& xml, const QString& zonePath, QString* why);
+
+// What the engine has delivered of the zone: for each record its tag and type, and which copy
+// of the zone folder it was (the mark file's content and tag).
+struct KeptListing {
+    struct Entry {
+        QByteArray tag;
+        // Empty for a file that is no record of ours: it is not read again until it changes.
+        QString type;
+        friend bool operator==(const Entry&, const Entry&) = default;
+    };
+    QString mark;
+    QByteArray markTag;
+    QHash<QString, Entry> records;
+
+    friend bool operator==(const KeptListing&, const KeptListing&) = default;
+
+    // A digest of the whole listing: equal listings give equal tokens.
+    QByteArray token() const;
+    // Lines of text: the mark, then one record per line.
+    QByteArray encoded() const;
+    static std::optional<KeptListing> decoded(const QByteArray& bytes);
+};
+
+} // namespace quillet::webdav

@@ -1,0 +1,114 @@
+#include "webdav_protocol.h"
+
+#include <QCoreApplication>
+#include <QHostAddress>
+#include <QRegularExpression>
+
+namespace quillet::webdav {
+
+namespace {
+
+const QByteArray fileMagic = QByteArrayLiteral("quillet-record 1\n");
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("WebDavSyncEngine", text);
+}
+
+} // namespace
+
+bool isOnThisComputer(const QString& host)
+{
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
+std::optional<QString> addressProblem(const QUrl& address)
+{
+    const QString scheme = address.scheme().toLower();
+    if (!address.isValid() || address.host().isEmpty() || (scheme != u"https" && scheme != u"http"))
+        return tr("Enter the address of your WebDAV server, starting with https://.");
+    if (scheme == u"http" && !isOnThisComputer(address.host()))
+        return tr("Quillet only talks to a sync server over HTTPS, so your password stays private. Use an "
+                  "address starting with https://.");
+    if (!address.userInfo().isEmpty() || address.hasQuery() || address.hasFragment())
+        return tr("Enter the server's address without a user name, query or fragment.");
+    return std::nullopt;
+}
+
+QUrl zoneUrl(const QUrl& address)
+{
+    QUrl url = address;
+    QString path = url.path();
+    if (!path.endsWith(u'/'))
+        path += u'/';
+    url.setPath(path + zoneFolder + u'/');
+    return url;
+}
+
+QUrl fileUrl(const QUrl& zone, const QString& fileName)
+{
+    QUrl url = zone;
+    url.setPath(zone.path() + fileName);
+    return url;
+}
+
+bool isRecordName(const QString& name)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_-]{1,128}$"));
+    return pattern.match(name).hasMatch();
+}
+
+QByteArray encodeRecordFile(const QString& type, const QByteArray& payload)
+{
+    return fileMagic + "type " + type.toLatin1() + "\n\n" + payload;
+}
+
+std::optional<RecordFile> decodeRecordFile(const QByteArray& bytes, QString* why)
+{
+    if (bytes.size() > recordFileLimit) {
+        *why = QStringLiteral("the file is too large");
+        return std::nullopt;
+    }
+    if (!bytes.startsWith(fileMagic)) {
+        *why = QStringLiteral("the file is no Quillet record");
+        return std::nullopt;
+    }
+    const qsizetype typeStart = fileMagic.size();
+    const qsizetype end = bytes.indexOf("\n\n", typeStart);
+    const QByteArray typeLine = bytes.mid(typeStart, end < 0 ? 0 : end - typeStart);
+    static const QRegularExpression typePattern(QStringLiteral("^type [A-Za-z]{1,64}$"));
+    if (end < 0 || !typePattern.match(QString::fromLatin1(typeLine)).hasMatch()) {
+        *why = QStringLiteral("the record's type line is missing or malformed");
+        return std::nullopt;
+    }
+    return RecordFile{QString::fromLatin1(typeLine.mid(5)), bytes.mid(end + 2)};
+}
+
+std::optional<QByteArray> normalTag(const QByteArray& header)
+{
+    QByteArray tag = header.trimmed();
+    if (tag.startsWith("W/"))
+        tag = tag.mid(2);
+    // A quoted string of visible characters, as entity tags are, and no longer than any server's.
+    if (tag.size() < 2 || tag.size() > 256 || !tag.startsWith('"') || !tag.endsWith('"'))
+        return std::nullopt;
+    for (qsizetype i = 1; i + 1 < tag.size(); ++i) {
+        const char c = tag.at(i);
+        if (c == '"' || c < 0x21 || c > 0x7e)
+            return std::nullopt;
+    }
+    return tag;
+}
+
+QByteArray propfindBody()
+{
+    return QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                             "<D:propfind xmlns:D=\"DAV:\"><D:prop>"
+                             "<D:resourcetype/><D:getetag/>"
+                             "</D:prop></D:propfind>\n");
+}
+
+} // namespace quillet::webdav

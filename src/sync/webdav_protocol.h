@@ -1,0 +1,62 @@
+#pragma once
+
+// What the WebDAV engine says and expects on the wire, as plain functions: the address rule,
+// the zone's and records' addresses, the record file format, entity tags and the mapping of
+// answers to sync errors.
+//
+// A record file:
+//
+//   quillet-record 1\n
+//   type <record type>\n
+//   \n
+//   <payload bytes>
+//
+// Nothing else is accepted: another first line, a type that is not 1 to 64 ASCII letters, a
+// missing blank line, or more than recordFileLimit bytes.
+
+#include "sync_records.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+
+namespace quillet::webdav {
+
+// The zone folder's name under the user's address.
+inline constexpr QLatin1StringView zoneFolder{"Quillet"};
+// A small file in the zone whose content names this copy of the folder: a folder made again
+// (after someone deleted it) has another mark.
+inline constexpr QLatin1StringView markFileName{".quillet-zone"};
+
+inline constexpr qsizetype recordFileLimit = qsizetype(16) * 1024 * 1024 + 1024;
+inline constexpr qsizetype markFileLimit = 256;
+
+// Why the address cannot be used, in the user's words, or nothing: it must be an http(s)
+// address with a host, and HTTPS unless the host is this computer.
+std::optional<QString> addressProblem(const QUrl& address);
+bool isOnThisComputer(const QString& host);
+
+// The zone folder's address (with a trailing slash) and a file's address inside it.
+QUrl zoneUrl(const QUrl& address);
+QUrl fileUrl(const QUrl& zone, const QString& fileName);
+
+// Record names the engine stores: they become file names as they stand.
+bool isRecordName(const QString& name);
+
+QByteArray encodeRecordFile(const QString& type, const QByteArray& payload);
+struct RecordFile {
+    QString type;
+    QByteArray payload;
+};
+std::optional<RecordFile> decodeRecordFile(const QByteArray& bytes, QString* why);
+
+// The tag without a weak marker (W/): the server's strong tag of the same content, which is
+// what If-Match must carry. Nothing for a value that is no quoted entity tag.
+std::optional<QByteArray> normalTag(const QByteArray& header);
+
+// The PROPFIND body asking for what a listing needs.
+QByteArray propfindBody();
+
+} // namespace quillet::webdav

@@ -1,0 +1,261 @@
+// The WebDAV engine's set-up, account, state and scheduling of runs.
+
+#include "webdav_sync_engine.h"
+
+#include "sync_log.h"
+#include "webdav_client.h"
+#include "webdav_protocol.h"
+
+#include <QCryptographicHash>
+
+namespace quillet {
+
+namespace {
+
+const QByteArray dataHeader = QByteArrayLiteral("quillet-webdav 1\n");
+
+QByteArray accountKey(const WebDavAccount& account)
+{
+    const QString identity = account.address.adjusted(QUrl::StripTrailingSlash).toString() + u'\n' + account.userName;
+    return QCryptographicHash::hash(identity.toUtf8(), QCryptographicHash::Sha256).toHex();
+}
+
+// The account key and the kept listing read back from the engine's bytes, or nothing.
+std::optional<std::pair<QByteArray, webdav::KeptListing>> decodeData(const QByteArray& data)
+{
+    if (!data.startsWith(dataHeader))
+        return std::nullopt;
+    const qsizetype end = data.indexOf('\n', dataHeader.size());
+    const QByteArray line = data.mid(dataHeader.size(), end - dataHeader.size());
+    if (end < 0 || !line.startsWith("account "))
+        return std::nullopt;
+    const auto listing = webdav::KeptListing::decoded(data.mid(end + 1));
+    if (!listing)
+        return std::nullopt;
+    return std::pair(line.mid(8), *listing);
+}
+
+} // namespace
+
+WebDavSyncEngine::WebDavSyncEngine(WebDavAccount account, const std::optional<State::Serialization>& saved,
+                                   QObject* parent)
+    : SyncEngine(saved, parent), account_(std::move(account)), accountKey_(accountKey(account_))
+{
+    addressProblem_ = webdav::addressProblem(account_.address);
+    if (addressProblem_)
+        qCWarning(lcSync, "The sync server's address is refused: %s", qUtf8Printable(*addressProblem_));
+    client_ = std::make_unique<webdav::Client>(account_);
+    client_->setTimeout(int(timing_.requestTimeout.count()));
+
+    for (QTimer* timer : {&sendTimer_, &retryTimer_, &reportTimer_})
+        timer->setSingleShot(true);
+    reportTimer_.setInterval(500);
+    connect(&sendTimer_, &QTimer::timeout, this, [this] { request(RunKind::send); });
+    connect(&retryTimer_, &QTimer::timeout, this, [this] {
+        request(RunKind::fetch);
+        request(RunKind::send);
+    });
+    connect(&fetchTimer_, &QTimer::timeout, this, [this] {
+        request(RunKind::fetch);
+        request(RunKind::send);
+    });
+    connect(&reportTimer_, &QTimer::timeout, this, &WebDavSyncEngine::reportState);
+    setTiming(timing_);
+
+    state_.onChange = [this] { stateChanged(); };
+    if (saved) {
+        if (const auto data = decodeData(saved->engineData)) {
+            knewAccount_ = true;
+            if (data->first == accountKey_)
+                kept_ = data->second;
+        }
+    }
+    QTimer::singleShot(0, this, &WebDavSyncEngine::start);
+}
+
+WebDavSyncEngine::~WebDavSyncEngine()
+{
+    // No callback of a request still on its way may reach a half-destroyed engine.
+    client_->cancel();
+}
+
+void WebDavSyncEngine::setTiming(const Timing& timing)
+{
+    timing_ = timing;
+    sendTimer_.setInterval(timing_.sendDelay);
+    fetchTimer_.setInterval(timing_.fetchInterval);
+    client_->setTimeout(int(timing_.requestTimeout.count()));
+}
+
+std::optional<SyncError> WebDavSyncEngine::addressError() const
+{
+    if (!addressProblem_)
+        return std::nullopt;
+    SyncError error;
+    error.code = SyncError::badContainer;
+    error.description = *addressProblem_;
+    return error;
+}
+
+void WebDavSyncEngine::start()
+{
+    checkAccount();
+    if (!delegate())
+        return;
+    fetchTimer_.start();
+    request(RunKind::fetch);
+    request(RunKind::send);
+}
+
+void WebDavSyncEngine::checkAccount()
+{
+    const auto data = decodeData(state_.engineData());
+    if (data && data->first == accountKey_)
+        return;
+    const bool switched = knewAccount_;
+    if (switched) {
+        // What was pending and how far was read belong to the other account.
+        state_.reset();
+        kept_ = {};
+    }
+    keepListing(kept_);
+    reportState();
+    deliver(AccountChange{switched ? AccountChange::ChangeType::switchAccounts : AccountChange::ChangeType::signIn});
+}
+
+bool WebDavSyncEngine::deliver(const Event& event)
+{
+    if (!delegate()) {
+        stop();
+        return false;
+    }
+    delegate()->handleEvent(event, *this);
+    if (!delegate()) {
+        stop();
+        return false;
+    }
+    return true;
+}
+
+void WebDavSyncEngine::keepListing(const webdav::KeptListing& listing)
+{
+    kept_ = listing;
+    stateDirty_ = true;
+    if (!reportTimer_.isActive())
+        reportTimer_.start();
+}
+
+void WebDavSyncEngine::stateChanged()
+{
+    if (reporting_)
+        return;
+    stateDirty_ = true;
+    if (!reportTimer_.isActive())
+        reportTimer_.start();
+    // A change to send: a send run soon, unless one is going (it takes the change along) or
+    // the engine is pausing after a failure.
+    changedDuringRun_ = changedDuringRun_ || running_;
+    if (!state_.pendingRecordZoneChanges().isEmpty() && !running_ && !sendTimer_.isActive() && !retryTimer_.isActive())
+        sendTimer_.start(timing_.sendDelay);
+}
+
+void WebDavSyncEngine::reportState()
+{
+    reportTimer_.stop();
+    if (!stateDirty_ || !delegate())
+        return;
+    stateDirty_ = false;
+    // The kept listing goes into the state only here: it can be large, and changes often.
+    reporting_ = true;
+    state_.setEngineData(dataHeader + "account " + accountKey_ + '\n' + kept_.encoded());
+    reporting_ = false;
+    deliver(StateUpdate{state_.serialization()});
+}
+
+void WebDavSyncEngine::fetchChanges()
+{
+    retryTimer_.stop();
+    request(RunKind::fetch);
+    request(RunKind::send);
+}
+
+void WebDavSyncEngine::sendChanges()
+{
+    retryTimer_.stop();
+    request(RunKind::send);
+}
+
+bool WebDavSyncEngine::isIdle() const
+{
+    return !running_ && !wantFetch_ && !wantSend_ && reads_.isEmpty() && !sendTimer_.isActive();
+}
+
+void WebDavSyncEngine::request(RunKind kind)
+{
+    if (kind == RunKind::fetch)
+        wantFetch_ = true;
+    else if (kind == RunKind::send)
+        wantSend_ = true;
+    if (!running_)
+        QTimer::singleShot(0, this, &WebDavSyncEngine::startNextRun);
+}
+
+void WebDavSyncEngine::startNextRun()
+{
+    if (running_ || !delegate())
+        return;
+    // Catch-ups first (someone waits for them), then fetches, then sends.
+    if (!reads_.isEmpty()) {
+        running_ = true;
+        readRun();
+    } else if (wantFetch_) {
+        wantFetch_ = false;
+        running_ = true;
+        fetchRun();
+    } else if (wantSend_) {
+        wantSend_ = false;
+        sendTimer_.stop();
+        running_ = true;
+        sendRun();
+    }
+}
+
+void WebDavSyncEngine::runEnded(std::optional<bool> passingFailure)
+{
+    if (!running_)
+        return;
+    running_ = false;
+    ++run_;
+    failed_ = passingFailure.has_value();
+    if (passingFailure && *passingFailure) {
+        // Offline or the server unwell: nothing more until the pause is over.
+        failures_ = std::min(failures_ + 1, 16);
+        auto pause = timing_.firstRetry * (1 << std::min(failures_ - 1, 10));
+        retryTimer_.start(std::min(pause, timing_.lastRetry));
+        wantFetch_ = wantSend_ = false;
+        sendTimer_.stop();
+    } else if (!passingFailure) {
+        failures_ = 0;
+    }
+    reportState();
+    if (!reads_.isEmpty() || wantFetch_ || wantSend_)
+        QTimer::singleShot(0, this, &WebDavSyncEngine::startNextRun);
+    else if (std::exchange(changedDuringRun_, false) && !retryTimer_.isActive() &&
+             !state_.pendingRecordZoneChanges().isEmpty() && !sendTimer_.isActive())
+        // Changes queued while the run went; a change that stays pending without any progress
+        // (a delete the server refuses) waits for the next change or the periodic fetch.
+        sendTimer_.start(timing_.sendDelay);
+}
+
+void WebDavSyncEngine::stop()
+{
+    client_->cancel();
+    ++run_;
+    running_ = false;
+    wantFetch_ = wantSend_ = false;
+    reads_.clear();
+    for (QTimer* timer : {&sendTimer_, &retryTimer_, &fetchTimer_, &reportTimer_})
+        timer->stop();
+}
+
+} // namespace quillet

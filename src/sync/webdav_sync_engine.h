@@ -1,0 +1,160 @@
+#pragma once
+
+// The sync engine over the user's own WebDAV server (Nextcloud, ownCloud, Apache mod_dav...).
+//
+// - The zone "Quillet" is the folder "Quillet" under the account's address, made with MKCOL,
+//   with a small mark file that tells one copy of the folder from a later one.
+// - A record is one file named after the record, holding its type and its payload (see
+//   webdav_protocol.h); its change tag is the server's entity tag, weak marker removed.
+// - Saves carry If-Match with the record's tag, or If-None-Match: * for a new record; a 412
+//   becomes serverRecordChanged with the server's copy read back. Deletes carry If-Match too.
+//   A missing folder becomes zoneNotFound.
+// - Fetching lists the folder (PROPFIND, depth 1) and compares the listing with the one kept
+//   in the engine's state: the files whose tags changed are read, those gone are deletions,
+//   and the change token is a digest of the kept listing. The listing also teaches the tags
+//   of files saved while the server gave none back (Apache does not on PUT). The kept listing
+//   is what has been delivered to the delegate, whichever way (events or the database), so a
+//   catch-up reads from there whatever token it brings.
+// - A folder gone, or made again, is reported as a zone deletion with the reason
+//   encryptedDataReset: the server's copy is lost, and the devices send everything again.
+// - Runs: one at a time. A send starts a short while after a change (changes made meanwhile
+//   go with it), in batches, with at most a few requests in flight; a fetch runs at start and
+//   every few minutes. Network failures, 5xx answers and a refused password are tried again
+//   with a growing pause, and nothing else is sent meanwhile. A record that met a changed
+//   server copy goes again in a later run, after its tag can have become strong.
+// - Only HTTPS, except to this computer; the password is sent as basic authentication and
+//   never logged. Answers are read with a size cap and strictly; what is refused is logged.
+//
+// Keeps the contract of sync_engine.h. The account is identified in the state by its address
+// and user name: a state saved for another account is dropped (switchAccounts).
+
+#include "sync_engine.h"
+#include "webdav_account.h"
+#include "webdav_listing.h"
+
+#include <QSet>
+#include <QTimer>
+
+#include <chrono>
+#include <memory>
+
+namespace quillet {
+
+namespace webdav {
+class Client;
+struct Response;
+} // namespace webdav
+
+class WebDavSyncEngine : public SyncEngine, private CloudDatabase {
+    Q_OBJECT
+
+public:
+    struct Timing {
+        std::chrono::milliseconds sendDelay{2000};
+        // Before a record that met a changed server copy goes again: long enough for a weak
+        // tag (Apache's for a file written within the last second) to become strong.
+        std::chrono::milliseconds conflictDelay{1500};
+        std::chrono::milliseconds fetchInterval{std::chrono::minutes(5)};
+        std::chrono::milliseconds firstRetry{std::chrono::seconds(5)};
+        std::chrono::milliseconds lastRetry{std::chrono::minutes(10)};
+        std::chrono::milliseconds requestTimeout{std::chrono::seconds(30)};
+    };
+    // Records asked of the delegate per batch: each batch's outcome is one event, after which
+    // the delegate writes its bookkeeping.
+    static constexpr int batchSize = 400;
+
+    // `saved` is the state the engine last reported (the coordinator keeps it); without one
+    // the engine reports a signIn. Starts its first fetch and send once the event loop runs.
+    explicit WebDavSyncEngine(WebDavAccount account, const std::optional<State::Serialization>& saved = std::nullopt,
+                              QObject* parent = nullptr);
+    ~WebDavSyncEngine() override;
+
+    CloudDatabase& database() override { return *this; }
+
+    void setTiming(const Timing& timing);
+    // Runs a fetch (then a send) as soon as no other run is going, also while pausing after a
+    // failure.
+    void fetchChanges();
+    void sendChanges();
+    // No run going or due soon (the periodic fetch and a retry after a failure do not count).
+    bool isIdle() const;
+    // Whether the last run failed.
+    bool hasFailed() const { return failed_; }
+
+private:
+    enum class RunKind { fetch, send, read };
+    struct ReadResult;
+    struct SendBatch;
+
+    void start();
+    void checkAccount();
+    bool deliver(const Event& event);
+    void stateChanged();
+    void reportState();
+    void keepListing(const webdav::KeptListing& listing);
+
+    // Scheduling (webdav_sync_engine.cpp).
+    void request(RunKind kind);
+    void startNextRun();
+    void runEnded(std::optional<bool> passingFailure);
+    void stop();
+
+    // Fetching (webdav_engine_fetch.cpp).
+    void recordZoneChanges(const RecordZoneID& zoneID, const std::optional<ServerChangeToken>& since,
+                           std::function<void(Answer)> done) override;
+    void fetchRun();
+    void readRun();
+    void readZone(std::function<void(ReadResult)> done);
+    void readMark(const webdav::Listing& listing, const std::shared_ptr<ReadResult>& result,
+                  std::function<void()> next);
+    void readFiles(const webdav::Listing& listing, const std::shared_ptr<ReadResult>& result,
+                   std::function<void(ReadResult)> done);
+    // Keeps the read's listing and reports a zone reset; with `asEvents` also the changes.
+    // False once no delegate is left.
+    bool applyRead(ReadResult& result, bool asEvents);
+    void dropDeletedHere(ReadResult& result) const;
+
+    // Sending (webdav_engine_send.cpp).
+    void sendRun();
+    void sendZones();
+    void sendZoneCreated(bool made);
+    void zoneSaved(std::optional<SyncError> error, bool passing);
+    void sendNextBatch();
+    void saveRecord(const Record& record, const std::shared_ptr<SendBatch>& batch);
+    void deleteRecord(const RecordID& id, const std::shared_ptr<SendBatch>& batch);
+    void readServerCopy(const Record& record, const std::shared_ptr<SendBatch>& batch);
+    void batchAnswered(const std::shared_ptr<SendBatch>& batch);
+    void sendEnded(std::optional<bool> passingFailure);
+
+    std::optional<SyncError> addressError() const;
+
+    WebDavAccount account_;
+    Timing timing_;
+    std::unique_ptr<webdav::Client> client_;
+    std::optional<QString> addressProblem_;
+    webdav::KeptListing kept_;
+    QByteArray accountKey_;
+    bool knewAccount_ = false;
+
+    bool running_ = false;
+    bool wantFetch_ = false;
+    bool wantSend_ = false;
+    QList<std::function<void(Answer)>> reads_;
+    // Tells a run's answers from those of a run that was stopped.
+    quint64 run_ = 0;
+    bool failed_ = false;
+    int failures_ = 0;
+    // Records that met a changed server copy in this send run; they go again in the next one.
+    QSet<RecordID> conflicted_;
+    bool learnTags_ = false;
+    bool changedDuringRun_ = false;
+
+    bool reporting_ = false;
+    bool stateDirty_ = false;
+    QTimer sendTimer_;
+    QTimer retryTimer_;
+    QTimer fetchTimer_;
+    QTimer reportTimer_;
+};
+
+} // namespace quillet

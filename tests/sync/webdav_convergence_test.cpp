@@ -1,0 +1,143 @@
+// Two computers make many random edits through a real Apache that stops and starts at random
+// moments; once both have synced they hold the same.
+
+#include "webdav_device.h"
+
+#include <QDeadlineTimer>
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+using namespace quillet;
+using namespace quillet::testing;
+
+namespace {
+
+// What the user sees of a saying, without the showing stamps each computer keeps for itself.
+struct Content {
+    SayingDraft draft;
+    bool isResting = false;
+    std::optional<Date> modifiedAt;
+
+    friend bool operator==(const Content&, const Content&) = default;
+};
+
+QHash<QUuid, Content> contents(const SyncDevice& device)
+{
+    QHash<QUuid, Content> all;
+    for (const Saying& saying : device.store().sayings())
+        all.insert(saying.id, Content{SayingDraft(saying), saying.isResting, saying.modifiedAt});
+    return all;
+}
+
+// The sayings that differ, one line each, for a readable failure.
+std::string differences(const SyncDevice& a, const SyncDevice& b)
+{
+    const QHash<QUuid, Content> left = contents(a);
+    const QHash<QUuid, Content> right = contents(b);
+    QSet<QUuid> ids(left.keyBegin(), left.keyEnd());
+    ids.unite(QSet<QUuid>(right.keyBegin(), right.keyEnd()));
+    const auto describe = [](const std::optional<Content>& c) {
+        return c ? QStringLiteral("%1 rating %2 resting %3 modified %4")
+                       .arg(c->draft.text)
+                       .arg(c->draft.rating)
+                       .arg(c->isResting)
+                       .arg(c->modifiedAt ? c->modifiedAt->seconds : -1)
+                 : QStringLiteral("absent");
+    };
+    QString out;
+    for (const QUuid& id : ids) {
+        const auto l = left.contains(id) ? std::optional(left.value(id)) : std::nullopt;
+        const auto r = right.contains(id) ? std::optional(right.value(id)) : std::nullopt;
+        if (l != r)
+            out += id.toString() + QStringLiteral(": ") + describe(l) + QStringLiteral(" | ") + describe(r) +
+                   QLatin1Char('\n');
+    }
+    return out.toStdString();
+}
+
+} // namespace
+
+TEST(WebDavConvergenceTest, ThousandRandomEditsWithTheServerComingAndGoingEndTheSameOnBoth)
+{
+    if (!ApacheServer::isAvailable())
+        GTEST_SKIP() << "apache2 is not installed";
+    TestClock clock;
+    ApacheServer server;
+    ASSERT_TRUE(server.start());
+    SyncDevice laptop;
+    SyncDevice desktop;
+    attachWebDav(laptop, account(server));
+    attachWebDav(desktop, account(server));
+    const SharedCollection stoics(QStringLiteral("Stoics"), QStringLiteral("Ann"), QString(),
+                                  {Saying(QUuid::createUuid(), QStringLiteral("Be calm."), {}, {}, {}, {}, {}, {}, 0,
+                                          false, Date(1), {}, {}, 0, {})});
+    laptop.model->addCollection(stoics, clock.now);
+    ASSERT_TRUE(exchange({&laptop, &desktop}));
+
+    std::mt19937 random(20261216);
+    const auto pick = [&](int below) { return int(std::uniform_int_distribution<int>(0, below - 1)(random)); };
+    for (int edit = 0; edit < 1000; ++edit) {
+        SyncDevice& device = pick(2) ? laptop : desktop;
+        clock.now = clock.now.adding(1);
+        const QList<Saying> own = device.store().sayings();
+        const int kind = own.isEmpty() ? 0 : pick(9);
+        const QUuid id = own.isEmpty() ? QUuid() : own.at(pick(int(own.size()))).id;
+        switch (kind) {
+        case 0:
+        case 1:
+            device.store().add(QStringLiteral("Saying %1").arg(edit), QString(), 0, clock.now);
+            break;
+        case 2: {
+            SayingDraft draft(*device.store().saying(id));
+            draft.text = QStringLiteral("Edited %1").arg(edit);
+            device.store().edit(id, draft, clock.now);
+            break;
+        }
+        case 3:
+            device.model->setRating(1 + pick(5), id);
+            break;
+        case 4:
+            device.model->setResting(pick(2), id, clock.now);
+            break;
+        case 5:
+            device.model->remove(id, clock.now);
+            break;
+        case 6:
+            device.collections().setEnabled(pick(2), stoics.id(), clock.now);
+            break;
+        case 7:
+            device.collections().setMix(CollectionMix(pick(3)), clock.now);
+            break;
+        default:
+            device.model->updateSchedule(clock.now, [&](Schedule& s) {
+                s.hour = pick(24);
+                s.minute = pick(60);
+            });
+            break;
+        }
+        if (pick(40) == 0) {
+            if (server.isRunning())
+                server.stop();
+            else
+                ASSERT_TRUE(server.start());
+        }
+        // Let the engines work a little between edits.
+        const QDeadlineTimer pause(pick(3));
+        do
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        while (!pause.hasExpired());
+    }
+    ASSERT_TRUE(server.start());
+    ASSERT_TRUE(exchange({&laptop, &desktop}, 3));
+
+    EXPECT_EQ(differences(laptop, desktop), "");
+    EXPECT_FALSE(contents(laptop).isEmpty());
+    EXPECT_EQ(laptop.collections().enabled(), desktop.collections().enabled());
+    EXPECT_EQ(laptop.collections().mix(), desktop.collections().mix());
+    EXPECT_EQ(laptop.model->schedule().hour, desktop.model->schedule().hour);
+    EXPECT_EQ(laptop.model->schedule().minute, desktop.model->schedule().minute);
+    EXPECT_EQ(laptop.sync->status().kind(), CloudSync::Status::Kind::upToDate);
+    EXPECT_EQ(desktop.sync->status().kind(), CloudSync::Status::Kind::upToDate);
+}

@@ -1,0 +1,90 @@
+#pragma once
+
+// The sync tests' devices with the WebDAV engine attached, and waiting for them to settle.
+
+#include "apache_server.h"
+#include "sync_device.h"
+
+#include "sync/webdav_sync_engine.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QTimer>
+
+#include <initializer_list>
+
+namespace quillet::testing {
+
+inline WebDavAccount account(const ApacheServer& server, const QString& password = ApacheServer::password)
+{
+    return WebDavAccount{server.address(), QString::fromLatin1(ApacheServer::userName), password};
+}
+
+// Short pauses, so that a test runs in seconds; the conflict pause stays over Apache's one
+// second of weak tags.
+inline WebDavSyncEngine::Timing quickTiming()
+{
+    using namespace std::chrono_literals;
+    WebDavSyncEngine::Timing timing;
+    timing.sendDelay = 20ms;
+    timing.conflictDelay = 1100ms;
+    timing.firstRetry = 100ms;
+    timing.lastRetry = 400ms;
+    timing.requestTimeout = 5s;
+    return timing;
+}
+
+inline WebDavSyncEngine& attachWebDav(SyncDevice& device, const WebDavAccount& account)
+{
+    auto made = std::make_unique<WebDavSyncEngine>(account, device.sync->memory().state());
+    made->setTiming(quickTiming());
+    WebDavSyncEngine& engine = *made;
+    device.sync->attach(std::move(made));
+    return engine;
+}
+
+inline WebDavSyncEngine* webDavEngine(const SyncDevice& device)
+{
+    return qobject_cast<WebDavSyncEngine*>(device.sync->engine());
+}
+
+// Runs the event loop until every device's engine is idle with nothing pending (or until the
+// time limit); gives whether they settled.
+inline bool waitSettled(std::initializer_list<const SyncDevice*> devices, int milliseconds = 30000)
+{
+    const QDeadlineTimer deadline(milliseconds);
+    // Wakes the loop now and then, so that it sleeps while waiting for the server instead of
+    // spinning.
+    QTimer beat;
+    beat.start(5);
+    int quiet = 0;
+    while (!deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        bool settled = true;
+        for (const SyncDevice* device : devices) {
+            const WebDavSyncEngine* engine = webDavEngine(*device);
+            settled = settled && engine && engine->isIdle() && device->pending().isEmpty() &&
+                      engine->state().pendingDatabaseChanges().isEmpty();
+        }
+        // Idle twice in a row: a run about to start is posted, not yet idle.
+        quiet = settled ? quiet + 1 : 0;
+        if (quiet >= 3)
+            return true;
+    }
+    return false;
+}
+
+// Each device fetches and sends in turn until all hold the same.
+inline bool exchange(std::initializer_list<SyncDevice*> devices, int rounds = 2)
+{
+    bool settled = true;
+    for (int round = 0; round < rounds; ++round) {
+        for (SyncDevice* device : devices) {
+            webDavEngine(*device)->fetchChanges();
+            settled = waitSettled({device}) && settled;
+        }
+    }
+    return settled;
+}
+
+} // namespace quillet::testing

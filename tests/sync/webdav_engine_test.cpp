@@ -1,0 +1,187 @@
+// Two computers syncing through a real Apache mod_dav server, started by the tests.
+
+#include "webdav_device.h"
+
+#include "core/uuid_text.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace quillet;
+using namespace quillet::testing;
+
+namespace {
+
+class WebDavEngineTest : public ::testing::Test {
+protected:
+    TestClock clock;
+    ApacheServer server;
+    SyncDevice laptop;
+    SyncDevice desktop;
+
+    void SetUp() override
+    {
+        if (!ApacheServer::isAvailable())
+            GTEST_SKIP() << "apache2 is not installed";
+        ASSERT_TRUE(server.start()) << server.errorLog().toStdString();
+    }
+
+    void attachBoth()
+    {
+        attachWebDav(laptop, account(server));
+        attachWebDav(desktop, account(server));
+    }
+
+    void later() { clock.now = clock.now.adding(60); }
+
+    QString recordPath(const QString& name) const { return server.folder() + QStringLiteral("/Quillet/") + name; }
+
+    qsizetype count(const QString& line) const { return server.requests().filter(line).size(); }
+};
+
+} // namespace
+
+TEST_F(WebDavEngineTest, SayingsTravelWithConflictsSettledAndDeletesReachTheOtherComputer)
+{
+    attachBoth();
+    const QUuid id = laptop.model->add(QStringLiteral("Slow is smooth."), QStringLiteral("Anon"), 0, clock.now)->id;
+    ASSERT_TRUE(exchange({&laptop, &desktop}));
+    ASSERT_TRUE(desktop.store().saying(id));
+    EXPECT_EQ(desktop.store().saying(id)->text, QLatin1String("Slow is smooth."));
+    QFile file(recordPath(uuidText(id)));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().startsWith("quillet-record 1\ntype Saying\n\n{"));
+
+    // Both edit before either hears of the other: the second to send meets a 412 and merges.
+    const QString put412 = QStringLiteral("PUT /Quillet/%1 412").arg(uuidText(id));
+    const qsizetype conflictsBefore = count(put412);
+    later();
+    SayingDraft onLaptop(*laptop.store().saying(id));
+    onLaptop.text = QStringLiteral("Slow is smooth, smooth is fast.");
+    laptop.store().edit(id, onLaptop, clock.now);
+    later();
+    SayingDraft onDesktop(*desktop.store().saying(id));
+    onDesktop.credit = QStringLiteral("Navy saying");
+    desktop.store().edit(id, onDesktop, clock.now);
+    ASSERT_TRUE(exchange({&desktop, &laptop}));
+    EXPECT_GT(count(put412), conflictsBefore);
+    EXPECT_EQ(laptop.store().saying(id)->credit, QLatin1String("Navy saying"));
+    EXPECT_EQ(desktop.store().saying(id)->text, laptop.store().saying(id)->text);
+    EXPECT_EQ(desktop.store().saying(id)->credit, laptop.store().saying(id)->credit);
+
+    later();
+    desktop.model->setRating(4, id);
+    ASSERT_TRUE(exchange({&desktop, &laptop}));
+    EXPECT_EQ(laptop.store().saying(id)->rating, 4);
+
+    laptop.model->remove(id, clock.now);
+    ASSERT_TRUE(exchange({&laptop, &desktop}));
+    EXPECT_FALSE(desktop.store().saying(id));
+    EXPECT_FALSE(QFile::exists(recordPath(uuidText(id))));
+    EXPECT_EQ(laptop.sync->status().kind(), CloudSync::Status::Kind::upToDate);
+    EXPECT_EQ(desktop.sync->status().kind(), CloudSync::Status::Kind::upToDate);
+}
+
+TEST_F(WebDavEngineTest, CollectionChoicesTimesAndAddedCollectionsTravel)
+{
+    attachBoth();
+    const SharedCollection stoics(QStringLiteral("Stoics"), QStringLiteral("Ann"), QString(),
+                                  {Saying(QUuid::createUuid(), QStringLiteral("Be calm."), {}, {}, {}, {}, {}, {}, 0,
+                                          false, Date(1), {}, {}, 0, {})});
+    laptop.model->addCollection(stoics, clock.now);
+    later();
+    laptop.collections().setMix(CollectionMix::halfAndHalf, clock.now);
+    desktop.model->updateSchedule(clock.now, [](Schedule& s) {
+        s.frequency = Schedule::Frequency::twiceADay;
+        s.hour = 6;
+        s.minute = 15;
+    });
+    ASSERT_TRUE(exchange({&laptop, &desktop}));
+    EXPECT_EQ(desktop.collections().added(), laptop.collections().added());
+    EXPECT_EQ(desktop.collections().enabled(), (QSet<QString>{stoics.id()}));
+    EXPECT_EQ(desktop.collections().mix(), CollectionMix::halfAndHalf);
+    EXPECT_EQ(laptop.model->schedule().frequency, Schedule::Frequency::twiceADay);
+    EXPECT_EQ(laptop.model->schedule().minute, 15);
+
+    later();
+    desktop.model->removeCollection(stoics.id(), clock.now);
+    ASSERT_TRUE(exchange({&desktop, &laptop}));
+    EXPECT_TRUE(laptop.collections().added().isEmpty());
+}
+
+TEST_F(WebDavEngineTest, ASaveRightAfterAnotherSettlesDespiteTheWeakTag)
+{
+    attachWebDav(laptop, account(server));
+    const QUuid id = laptop.add(QStringLiteral("First"));
+    ASSERT_TRUE(waitSettled({&laptop}));
+    // Within Apache's second of weak tags: the save meets a false 412 and goes again later.
+    for (int i = 0; i < 3; ++i) {
+        later();
+        SayingDraft draft(*laptop.store().saying(id));
+        draft.text = QStringLiteral("Edit %1").arg(i);
+        laptop.store().edit(id, draft, clock.now);
+        ASSERT_TRUE(waitSettled({&laptop}));
+    }
+    attachWebDav(desktop, account(server));
+    ASSERT_TRUE(waitSettled({&desktop}));
+    EXPECT_EQ(desktop.store().saying(id)->text, QLatin1String("Edit 2"));
+    // A few false conflicts at most, never a loop.
+    EXPECT_LE(count(QStringLiteral(" 412")), 6) << server.requests().join(u'\n').toStdString();
+}
+
+TEST_F(WebDavEngineTest, NothingIsLostWhenTheServerStopsMidSend)
+{
+    attachBoth();
+    for (int i = 0; i < 60; ++i)
+        laptop.add(QStringLiteral("Saying %1").arg(i));
+    // Stop as soon as the first records are on the server.
+    const QDeadlineTimer deadline(10000);
+    while (!deadline.hasExpired() && count(QStringLiteral("PUT /Quillet/")) < 5)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    server.stop();
+    waitSettled({&laptop}, 1500);
+    EXPECT_FALSE(laptop.pending().isEmpty());
+    EXPECT_NE(laptop.sync->status().kind(), CloudSync::Status::Kind::upToDate);
+
+    ASSERT_TRUE(server.start());
+    ASSERT_TRUE(exchange({&laptop, &desktop}));
+    EXPECT_EQ(desktop.store().sayings().size(), 60);
+    EXPECT_EQ(laptop.sync->status().kind(), CloudSync::Status::Kind::upToDate);
+}
+
+TEST_F(WebDavEngineTest, AWrongPasswordSendsNothingAndTheRightOneSyncs)
+{
+    laptop.add(QStringLiteral("Kept here"));
+    WebDavSyncEngine& wrong = attachWebDav(laptop, account(server, QStringLiteral("wrong")));
+    waitSettled({&laptop}, 1500);
+    EXPECT_TRUE(wrong.hasFailed());
+    EXPECT_FALSE(laptop.pending().isEmpty());
+    EXPECT_NE(laptop.sync->status().kind(), CloudSync::Status::Kind::upToDate);
+    EXPECT_EQ(count(QStringLiteral(" 401")), server.requests().size());
+    // Paused between tries, not hammering the server.
+    EXPECT_LT(server.requests().size(), 20);
+
+    attachWebDav(laptop, account(server));
+    ASSERT_TRUE(waitSettled({&laptop}));
+    attachWebDav(desktop, account(server));
+    ASSERT_TRUE(waitSettled({&desktop}));
+    EXPECT_EQ(desktop.store().sayings().size(), 1);
+}
+
+TEST_F(WebDavEngineTest, AZoneFolderDeletedOnTheServerIsFilledAgainFromBothComputers)
+{
+    attachBoth();
+    const QUuid first = laptop.add(QStringLiteral("From the laptop"));
+    ASSERT_TRUE(exchange({&laptop, &desktop}));
+    ASSERT_TRUE(QDir(server.folder() + QStringLiteral("/Quillet")).removeRecursively());
+
+    const QUuid second = desktop.add(QStringLiteral("From the desktop"));
+    ASSERT_TRUE(exchange({&desktop, &laptop}));
+    EXPECT_TRUE(laptop.store().saying(second));
+    EXPECT_TRUE(desktop.store().saying(first));
+    EXPECT_TRUE(QFile::exists(recordPath(uuidText(first))));
+    EXPECT_TRUE(QFile::exists(recordPath(uuidText(second))));
+    EXPECT_EQ(laptop.sync->status().kind(), CloudSync::Status::Kind::upToDate);
+}
