@@ -24,6 +24,7 @@
 #include "library/sync_account_store.h"
 #include "platform/keychain_secret_store.h"
 #include "sync/cloud_sync.h"
+#include "sync/webdav_sync_engine.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -75,6 +76,8 @@ void AppDelegate::setUpSync()
 {
     connect(syncAccounts_.get(), &SyncAccountStore::accountSaved, this,
             [this](const WebDavAccount& account) { syncAccountChanged(account); });
+    // Switching off detaches the engine itself; switching on is ours to answer.
+    connect(sync_.get(), &CloudSync::isOnChanged, this, [this] { attachSyncEngine(); });
     const QPointer<AppDelegate> self(this);
     syncAccounts_->load([self](std::optional<WebDavAccount> account) {
         if (self)
@@ -84,8 +87,19 @@ void AppDelegate::setUpSync()
 
 void AppDelegate::syncAccountChanged(const std::optional<WebDavAccount>& account)
 {
-    // The WebDAV engine for the account is attached to the cloud sync here once it exists.
+    // A new account replaces the engine of the old one.
+    syncAccount_ = account;
+    if (sync_->engine())
+        sync_->detach();
     sync_->setHasAccount(account.has_value());
+    attachSyncEngine();
+}
+
+void AppDelegate::attachSyncEngine()
+{
+    if (!syncAccount_ || !sync_->isOn() || sync_->engine())
+        return;
+    sync_->attach(std::make_unique<WebDavSyncEngine>(*syncAccount_, sync_->memory().state()));
 }
 
 void AppDelegate::applicationDidFinishLaunching()

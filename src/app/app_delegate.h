@@ -118,6 +118,8 @@ private:
     void setUpSync();
     // The engine set-up: a complete account or none, at launch and after each save.
     void syncAccountChanged(const std::optional<WebDavAccount>& account);
+    // Attaches a WebDAV engine for the account while sync is on and none is attached.
+    void attachSyncEngine();
     void registerHotKey();
     void hotKeySettled();
     void clearPopoverFocus();
@@ -135,6 +137,7 @@ private:
     // Before the windows, so that they go first.
     std::unique_ptr<SecretStore> secrets_;
     std::unique_ptr<SyncAccountStore> syncAccounts_;
+    std::optional<WebDavAccount> syncAccount_;
     PopoverRouter router_;
     std::unique_ptr<WindowRouter> windowRouter_;
     std::unique_ptr<Notifier> notifier_;

@@ -1,7 +1,8 @@
 #include "webdav_protocol.h"
 
+#include "sync_server.h"
+
 #include <QCoreApplication>
-#include <QHostAddress>
 #include <QRegularExpression>
 
 namespace quillet::webdav {
@@ -17,24 +18,12 @@ QString tr(const char* text)
 
 } // namespace
 
-bool isOnThisComputer(const QString& host)
-{
-    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
-        return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
-}
-
 std::optional<QString> addressProblem(const QUrl& address)
 {
-    const QString scheme = address.scheme().toLower();
-    if (!address.isValid() || address.host().isEmpty() || (scheme != u"https" && scheme != u"http"))
-        return tr("Enter the address of your WebDAV server, starting with https://.");
-    if (scheme == u"http" && !isOnThisComputer(address.host()))
-        return tr("Quillet only talks to a sync server over HTTPS, so your password stays private. Use an "
-                  "address starting with https://.");
-    if (!address.userInfo().isEmpty() || address.hasQuery() || address.hasFragment())
-        return tr("Enter the server's address without a user name, query or fragment.");
+    // The settings' rule: the engine refuses what the dialog would not have kept.
+    const std::variant<QUrl, QString> checked = SyncServer::checkedAddress(address.toString());
+    if (const QString* problem = std::get_if<QString>(&checked))
+        return *problem;
     return std::nullopt;
 }
 

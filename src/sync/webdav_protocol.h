@@ -36,7 +36,6 @@ inline constexpr qsizetype markFileLimit = 256;
 // Why the address cannot be used, in the user's words, or nothing: it must be an http(s)
 // address with a host, and HTTPS unless the host is this computer.
 std::optional<QString> addressProblem(const QUrl& address);
-bool isOnThisComputer(const QString& host);
 
 // The zone folder's address (with a trailing slash) and a file's address inside it.
 QUrl zoneUrl(const QUrl& address);

@@ -249,27 +249,37 @@ TEST(AppDelegateTest, WithoutAnX11ConnectionTheShortcutIsLoggedAndLaunchGoesOn)
     EXPECT_TRUE(app.delegate->timer().isActive());
 }
 
-TEST(AppDelegateTest, TheSyncStatusSaysWhetherASyncServerIsSetUp)
+TEST(AppDelegateTest, ASyncServerSetUpAttachesAnEngineWhileSyncIsOn)
 {
     Running app;
     CloudSync& sync = app.delegate->sync();
     ASSERT_TRUE(sync.isOn());
     EXPECT_TRUE(QTest::qWaitFor([&] { return sync.status() == CloudSync::Status::noAccount(); }, 3000));
     EXPECT_FALSE(sync.hasAccount());
+    EXPECT_EQ(sync.engine(), nullptr);
 
+    // A server on this computer that nothing answers: the engine only retries there.
     QString error = QStringLiteral("not answered");
-    const WebDavAccount account{QUrl(QStringLiteral("https://cloud.example.org/dav/")), QStringLiteral("ann"),
+    const WebDavAccount account{QUrl(QStringLiteral("http://127.0.0.1:9/dav/")), QStringLiteral("ann"),
                                 QStringLiteral("app password")};
     app.delegate->syncAccounts().save(account, [&](const QString& e) { error = e; });
     EXPECT_TRUE(QTest::qWaitFor([&] { return error.isEmpty(); }, 3000)) << error.toStdString();
     EXPECT_TRUE(sync.hasAccount());
-    EXPECT_TRUE(sync.status() == CloudSync::Status::notAvailable()) << "no engine is attached yet";
+    EXPECT_NE(sync.engine(), nullptr);
+    EXPECT_NE(sync.status(), CloudSync::Status::noAccount());
 
-    // The next launch finds the account kept.
+    // Switched off the engine goes; switched on again one comes back for the kept account.
+    sync.setOn(false);
+    EXPECT_EQ(sync.engine(), nullptr);
+    sync.setOn(true);
+    EXPECT_NE(sync.engine(), nullptr);
+
+    // The next launch finds the account kept and attaches its engine.
     Running relaunched({{QString(SyncServer::addressKey), account.address.toString()},
                         {QString(SyncServer::userKey), account.userName}},
                        false);
     relaunched.secrets->secrets = app.secrets->secrets;
     relaunched.delegate->applicationDidFinishLaunching();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return relaunched.delegate->sync().hasAccount(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return relaunched.delegate->sync().engine() != nullptr; }, 3000));
+    EXPECT_TRUE(relaunched.delegate->sync().hasAccount());
 }
