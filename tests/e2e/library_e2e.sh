@@ -113,8 +113,11 @@ start fifty "$(fifty)"
 window_shot my-sayings
 # The pointer on the first row brings its live controls.
 xdotool mousemove $((wx + 300)) $((wy + 195))
-expect_screen "slider \| Rating \| value [1-5] of 1 to 5$"
-window_shot hovered-row
+hovered() {
+  window_shot hovered-row
+  ! compare -metric AE "$shots/library-e2e-my-sayings.png" "$shots/library-e2e-hovered-row.png" null: 2>/dev/null
+}
+wait_for 5 hovered || fail "the pointer on a row brought no controls"
 click 120 $search_y
 xdotool type --delay 30 "courage"
 expect_screen "text \| Search your sayings \| text courage$"

@@ -95,7 +95,7 @@ stop() {
 # --- The first launch shows the long saying: the popover stays within the 800-pixel screen.
 start
 wait_for 10 popup_shown || fail "the first-launch popover did not open"
-expect_screen "label \| The longest journey begins with a single step, and then with another one\. The longest"
+expect_screen "text \| The longest journey begins with a single step, and then with another one\. The longest"
 read -r x y width height <<<"$(popup_frame)"
 shot long-saying
 [ "$y" -ge 0 ] && [ $((y + height)) -le "$screen_height" ] ||
@@ -113,7 +113,7 @@ dunstctl context
 rated() { grep -Eq '"rating" *: *[1-5]' "$folder/sayings.json"; }
 wait_for 10 rated || fail "the answer did not rate the saying"
 wait_for 10 not_displayed || fail "the answered notification stayed on screen"
-expect_notification "Today's saying | The longest journey begins with a single step, and then with another one. The longest*"
+expect_notification "Today's saying | The longest journey begins with a single step, and then with another one. The longest" starts
 shot answered
 echo "ok: the answered notification went from dunst's screen"
 stop

@@ -1,13 +1,18 @@
 #!/usr/bin/python3
-"""Prints what the user sees of the running program through the accessibility tree (AT-SPI),
-one element a line, indented by depth: role | name, then its states and value where it has them.
+"""Watches what the user sees of a program through the accessibility tree (AT-SPI) and keeps it
+in a file, one element a line, indented by depth: role | name, then its states and value where
+it has them. The file is rewritten four times a second, whole, while the program runs.
 
-usage: screen.py APPLICATION_NAME
-Exits 1 when no such application is on the accessibility bus.
+Popups (the popover, menus) are not children of the application in the tree: they are found by
+the events they send when they show, so the watcher must run before they open.
+
+usage: screen.py APPLICATION_NAME FILE
 """
+import os
 import sys
 
 import pyatspi
+from gi.repository import GLib
 
 STATES = {pyatspi.STATE_CHECKED: "checked", pyatspi.STATE_SELECTED: "selected"}
 
@@ -40,16 +45,54 @@ def describe(element, depth, lines):
 
 
 def main():
-    desktop = pyatspi.Registry.getDesktop(0)
-    for index in range(desktop.childCount):
-        application = desktop.getChildAtIndex(index)
-        if application is not None and application.name == sys.argv[1]:
+    name, path = sys.argv[1], sys.argv[2]
+    popups = []
+
+    def top_of(element):
+        while True:
+            parent = element.parent
+            if parent is None or parent.getRole() == pyatspi.ROLE_APPLICATION:
+                return element
+            element = parent
+
+    def heard(event):
+        try:
+            application = event.source.getApplication()
+            if application is None or application.name != name:
+                return
+            top = top_of(event.source)
+            if all(top != known for known in popups):
+                popups.append(top)
+        except Exception:  # the element went away meanwhile
+            pass
+
+    def write():
+        lines = []
+        try:
+            desktop = pyatspi.Registry.getDesktop(0)
+            for index in range(desktop.childCount):
+                application = desktop.getChildAtIndex(index)
+                if application is not None and application.name == name:
+                    describe(application, 0, lines)
+                    break
+            for popup in list(popups):
+                try:
+                    if popup.getState().contains(pyatspi.STATE_SHOWING) and popup.getRoleName() != "frame":
+                        describe(popup, 1, lines)
+                except Exception:
+                    popups.remove(popup)
+        except Exception:
             lines = []
-            describe(application, 0, lines)
-            print("\n".join(lines))
-            return 0
-    return 1
+        with open(path + ".new", "w", encoding="utf-8") as file:
+            file.write("\n".join(lines) + "\n")
+        os.replace(path + ".new", path)
+        return True
+
+    pyatspi.Registry.registerEventListener(
+        heard, "object:state-changed:showing", "object:state-changed:focused", "window:activate")
+    GLib.timeout_add(250, write)
+    pyatspi.Registry.start()
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    main()

@@ -94,8 +94,9 @@ e2e_start_screen() {
   export DISPLAY=":$(head -n1 "$scratch/display")"
 }
 
-# The accessibility bus on the session bus, and Qt's bridge to it always on, so that the script
-# reads what the user sees with screen_text. Skips (77) without AT-SPI or its Python binding.
+# The accessibility bus on the session bus, Qt's bridge to it always on, and a watcher that keeps
+# what the user sees of Quillet in a file (see screen.py), which screen_text prints. Skips (77)
+# without AT-SPI or its Python binding.
 e2e_start_accessibility() {
   local launcher=/usr/libexec/at-spi-bus-launcher
   if [ ! -x "$launcher" ] || ! /usr/bin/python3 -c 'import pyatspi' 2>/dev/null; then
@@ -109,11 +110,15 @@ e2e_start_accessibility() {
   }
   wait_for 10 a11y_bus_up || fail "the accessibility bus did not start"
   export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+  /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/screen.py" Quillet "$scratch/screen.txt" \
+    2>"$scratch/screen.log" &
+  pids+=($!)
+  wait_for 10 test -f "$scratch/screen.txt" || fail "the accessibility watcher did not start"
 }
 
-# What the program shows now, through the accessibility tree (see screen.py).
+# What Quillet shows now, through the accessibility tree.
 screen_text() {
-  timeout 20 /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/screen.py" "${1:-Quillet}" 2>/dev/null
+  cat "$scratch/screen.txt"
 }
 
 # Whether a line of the accessibility tree matches the extended regular expression.
@@ -146,10 +151,14 @@ latest = json.load(sys.stdin)["data"][0][0]
 print(latest["summary"]["data"] + " | " + latest["body"]["data"].replace("\n", "\\n"))'
 }
 
-# Fails unless the latest notification reads "title | body" as given (a glob pattern).
+# Fails unless the latest notification reads "title | body" as given; with "starts" as the second
+# argument, unless it starts so.
 expect_notification() {
   local got
   got=$(last_notification)
-  # shellcheck disable=SC2053
-  [[ "$got" == $1 ]] || fail "the notification read \"$got\", not \"$1\""
+  if [ "${2:-}" = starts ]; then
+    [[ "$got" == "$1"* ]] || fail "the notification read \"$got\", not \"$1...\""
+  else
+    [ "$got" = "$1" ] || fail "the notification read \"$got\", not \"$1\""
+  fi
 }

@@ -54,9 +54,9 @@ show() {
   fi
 }
 
-show empty "" "XXX"
+show empty "" "filler \\| Your sayings will live here\\.$"
 show short-quote "[$(saying '"Well done is better than well said."' '"Benjamin Franklin"' '"kind":"quote",' '"Poor Richard'"'"'s Almanack"' '[]' '""')]" \
-  "label \| Well done is better than well said\.$"
+  "text \| Well done is better than well said\.$"
 show long-verse "[$(saying '"Tyger Tyger, burning bright,\nIn the forests of the night;\nWhat immortal hand or eye,\nCould frame thy fearful symmetry?\n\nIn what distant deeps or skies.\nBurnt the fire of thine eyes?\nOn what wings dare he aspire?\nWhat the hand, dare seize the fire?"' '"William Blake"' '"kind":"verse",' '"The Tyger"' '[]' '""')]" \
   "William Blake"
 show note-and-themes "[$(saying '"Still waters run deep."' '""' '"kind":"proverb",' '""' '["Calm","Patience"]' '"Said by my grandmother whenever I rushed."')]" \

@@ -120,7 +120,7 @@ echo "ok: the flame is in the tray"
 
 # The first launch shows today's saying after 0.7 s, its stars one adjustable element.
 wait_for 10 popup_shown || fail "the first-launch popover did not open"
-expect_screen "label \| Luck is what happens when preparation meets opportunity\.$"
+expect_screen "text \| Luck is what happens when preparation meets opportunity\.$"
 expect_screen "\| Seneca$"
 expect_screen "slider \| Rating \| value 0 of 1 to 5$"
 shot 2-welcome
@@ -133,7 +133,7 @@ sleep 1
 popup_gone || fail "the popover came back after the click that closed it"
 click_flame 1
 wait_for 5 popup_shown || fail "a click on the flame did not open the popover"
-expect_screen "label \| Luck is what happens when preparation meets opportunity\.$"
+expect_screen "text \| Luck is what happens when preparation meets opportunity\.$"
 shot 3-popover
 xdotool key Escape
 wait_for 5 popup_gone || fail "Escape did not close the popover"
