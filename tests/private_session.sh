@@ -30,4 +30,5 @@ cat >"$private/bus.conf" <<CONF
   </policy>
 </busconfig>
 CONF
-dbus-run-session --config-file="$private/bus.conf" -- "$@"
+# The bus daemon's one warning (it may not raise its file limit) would only clutter the output.
+dbus-run-session --config-file="$private/bus.conf" -- "$@" 2> >(grep -v 'Failed to set fd limit' >&2)

@@ -258,7 +258,8 @@ TEST_F(SayingModelDeliveryTest, NextArrivalAndTheHintFollowTheRhythm)
         {"first of day", firstOfDay(), berlin(2024, 1, 16, 4), Upcoming::firstVisit(berlin(2024, 1, 16, 4))},
         {"first of day, weekends only", firstOfDay({1, 7}), berlin(2024, 1, 20, 4),
          Upcoming::firstVisit(berlin(2024, 1, 20, 4))},
-        {"every return", everyReturn(), std::nullopt, Upcoming::whenBack(berlin(2024, 1, 15, 9, 59))},
+        // Today is one of its days: whenever the user is back, from now on.
+        {"every return", everyReturn(), std::nullopt, Upcoming::whenBack(berlin(2024, 1, 15, 9))},
         {"set times", setTimes(true, Frequency::twiceADay), berlin(2024, 1, 15, 13, 30),
          Upcoming::at(berlin(2024, 1, 15, 13, 30))},
         {"set times, no weekday", setTimes(true, Frequency::onceADay, {}), std::nullopt, Upcoming::paused()},

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
-"""Watches what the user sees of a program through the accessibility tree (AT-SPI) and keeps it
-in a file, one element a line, indented by depth: role | name, then its states and value where
-it has them. The file is rewritten four times a second, whole, while the program runs.
+"""Watches what the user sees of a program through the accessibility tree (AT-SPI) and writes it
+into a file whenever FILE.wanted appears (removing it once done): one element a line, indented
+by depth, role | name, then its states and value where it has them.
 
 Popups (the popover, menus) are not children of the application in the tree: they are found by
 the events they send when they show, so the watcher must run before they open.
@@ -67,6 +67,9 @@ def main():
             pass
 
     def write():
+        # Only when asked: reading the tree keeps the program busy.
+        if not os.path.exists(path + ".wanted"):
+            return True
         lines = []
         try:
             desktop = pyatspi.Registry.getDesktop(0)
@@ -86,11 +89,12 @@ def main():
         with open(path + ".new", "w", encoding="utf-8") as file:
             file.write("\n".join(lines) + "\n")
         os.replace(path + ".new", path)
+        os.remove(path + ".wanted")
         return True
 
     pyatspi.Registry.registerEventListener(
         heard, "object:state-changed:showing", "object:state-changed:focused", "window:activate")
-    GLib.timeout_add(250, write)
+    GLib.timeout_add(50, write)
     pyatspi.Registry.start()
 
 

@@ -95,7 +95,7 @@ e2e_start_screen() {
 }
 
 # The accessibility bus on the session bus, Qt's bridge to it always on, and a watcher that keeps
-# what the user sees of Quillet in a file (see screen.py), which screen_text prints. Skips (77)
+# what the user sees of Quillet into a file when asked (see screen.py), which screen_text prints. Skips (77)
 # without AT-SPI or its Python binding.
 e2e_start_accessibility() {
   local launcher=/usr/libexec/at-spi-bus-launcher
@@ -113,12 +113,14 @@ e2e_start_accessibility() {
   /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/screen.py" Quillet "$scratch/screen.txt" \
     2>"$scratch/screen.log" &
   pids+=($!)
-  wait_for 10 test -f "$scratch/screen.txt" || fail "the accessibility watcher did not start"
+  screen_text >/dev/null || fail "the accessibility watcher did not start"
 }
 
 # What Quillet shows now, through the accessibility tree.
 screen_text() {
-  cat "$scratch/screen.txt"
+  touch "$scratch/screen.txt.wanted"
+  written() { [ ! -e "$scratch/screen.txt.wanted" ]; }
+  wait_for 10 written && cat "$scratch/screen.txt"
 }
 
 # Whether a line of the accessibility tree matches the extended regular expression.
