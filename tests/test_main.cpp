@@ -1,4 +1,5 @@
 #include <QCoreApplication>
+#include <QLocale>
 #include <gtest/gtest.h>
 
 // Tests run headless; discovery also runs the executables, so set the platform here too.
@@ -7,6 +8,9 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QCoreApplication app(argc, argv);
+    // Texts and formats the tests expect are those of American English, whatever the machine's
+    // locale; a test that needs another sets it for itself.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -4,6 +4,7 @@
 #include "ui/buttons.h"
 #include "ui/saying_fields.h"
 #include "ui/styles.h"
+#include "ui/words.h"
 #include "core/clock.h"
 #include "core/saying_model.h"
 #include "core/saying_store.h"
@@ -11,7 +12,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLocale>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -31,7 +31,7 @@ AddSayingView::AddSayingView(SayingModel& model, PopoverRouter& router, PopoverA
     QFont titleFont = Styles::font(Styles::TextStyle::caption, QFont::DemiBold);
     titleFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
     title->setFont(titleFont);
-    title->setText(QLocale().toUpper(tr("Add a saying")));
+    title->setText(Words::uppercased(tr("Add a saying")));
     QPalette secondary = title->palette();
     secondary.setColor(QPalette::WindowText, Styles::secondary(secondary));
     title->setPalette(secondary);

@@ -46,7 +46,7 @@ WrappingText* heading(const QString& text, Styles::TextStyle style)
 {
     QFont font = Styles::font(style, QFont::DemiBold);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
-    return new WrappingText(QLocale().toUpper(text), font, Styles::secondary);
+    return new WrappingText(Words::uppercased(text), font, Styles::secondary);
 }
 
 QVBoxLayout* column(QWidget* widget, int spacing)

@@ -17,7 +17,6 @@
 #include <QAbstractButton>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
-#include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
 #include <QShowEvent>
@@ -369,7 +368,7 @@ void TodayView::refresh()
     const Calendar calendar = Calendar::current();
     const std::optional<Saying> current = model_.current();
 
-    title_->setText(QLocale().toUpper(model_.schedule().isDaily() ? tr("Today's saying") : tr("Your saying")));
+    title_->setText(Words::uppercased(model_.schedule().isDaily() ? tr("Today's saying") : tr("Your saying")));
 
     another_->setVisible(current.has_value());
     another_->setEnabled(model_.choiceCount() >= 2);

@@ -2,10 +2,10 @@
 
 #include "ui/card_text.h"
 #include "ui/styles.h"
+#include "ui/words.h"
 #include "ui/symbols.h"
 
 #include <QFontMetricsF>
-#include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -103,7 +103,7 @@ void CollectionCard::paint(QPainter& painter) const
     painter.setPen(CardStyle::glow());
     painter.setFont(titleFont);
     painter.drawText(QPointF(padding, y + titleMetrics.ascent()),
-                     titleMetrics.elidedText(QLocale().toUpper(tr("A collection for you")), Qt::ElideRight, column));
+                     titleMetrics.elidedText(Words::uppercased(tr("A collection for you")), Qt::ElideRight, column));
     y += titleMetrics.height();
 
     // The name on at most three lines, shrinking to half its size before it is cut.

@@ -9,6 +9,7 @@
 #include "library/segmented_control.h"
 #include "ui/divider.h"
 #include "ui/styles.h"
+#include "ui/words.h"
 #include "ui/wrapping_text.h"
 
 #include <QFrame>
@@ -111,7 +112,7 @@ QWidget* CollectionsView::makeMix()
 
     QFont headingFont = Styles::font(Styles::TextStyle::caption, QFont::DemiBold);
     headingFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
-    auto* heading = new QLabel(tr("How they mix with your own").toUpper());
+    auto* heading = new QLabel(Words::uppercased(tr("How they mix with your own")));
     heading->setTextFormat(Qt::PlainText);
     heading->setFont(headingFont);
     QPalette palette = heading->palette();

@@ -24,6 +24,8 @@ public:
     // Disarms the timer; a cancelled timer never fires.
     void cancel();
     bool isActive() const { return active_; }
+    // The moment it was last armed for.
+    Date deadline() const { return deadline_; }
     // Whether the kernel timer could be made; without it the timer never fires.
     bool isValid() const { return fd_ >= 0; }
 

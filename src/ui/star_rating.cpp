@@ -49,9 +49,22 @@ private:
 
 // The whole row as one adjustable element; the stars themselves are hidden from assistive
 // technology.
-class StarRatingAccessible : public QAccessibleWidget {
+class StarRatingAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
 public:
     explicit StarRatingAccessible(StarRating* row) : QAccessibleWidget(row, QAccessible::Slider) {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::ValueInterface)
+            return static_cast<QAccessibleValueInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    QVariant currentValue() const override { return row()->rating(); }
+    void setCurrentValue(const QVariant& value) override { row()->choose(std::clamp(value.toInt(), 1, 5)); }
+    QVariant maximumValue() const override { return 5; }
+    QVariant minimumValue() const override { return 1; }
+    QVariant minimumStepSize() const override { return 1; }
 
     int childCount() const override { return 0; }
     QAccessibleInterface* child(int) const override { return nullptr; }

@@ -14,8 +14,9 @@ namespace quillet {
 // making: a click reports the chosen number through onChange, and the caller shows the stored
 // rating again with setRating. There is no way back to unrated through the stars.
 //
-// For assistive technology the row is one adjustable element "Rating" whose increase and decrease
-// actions report the next rating up or down (never below 1 or above 5).
+// For assistive technology the row is one adjustable element "Rating" with a value of 1 to 5 (0
+// while unrated) whose increase and decrease actions report the next rating up or down (never
+// below 1 or above 5).
 class StarRating : public QWidget {
     Q_OBJECT
 
@@ -40,9 +41,10 @@ public:
     // The adjustable element's actions: one star more (at most 5) or one fewer (at least 1).
     void increment();
     void decrement();
+    // Reports the rating as the user's choice (a click, or assistive technology setting it).
+    void choose(int rating);
 
 private:
-    void choose(int rating);
 
     int rating_;
     double size_;

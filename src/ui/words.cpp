@@ -239,4 +239,10 @@ QString upcoming(const Schedule::Upcoming& upcoming, const Calendar& calendar, D
     return Text::tr("Your sayings are paused. Choose some days in Settings to start them again.");
 }
 
+QString uppercased(const QString& title)
+{
+    const QLocale language(Text::tr("en", "the language of this translation, a BCP 47 code; titles are upper-cased by its rules"));
+    return language.toUpper(title);
+}
+
 } // namespace quillet::Words

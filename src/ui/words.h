@@ -38,4 +38,8 @@ QString relativeDate(Date moment, Date now, const Calendar& calendar);
 // The full name of the moment's day of the week ("Tuesday").
 QString weekday(Date moment, const Calendar& calendar);
 
+// A title of the program's own texts in capitals, by the rules of the language those texts are
+// written in rather than the machine's ("saying" stays "SAYING" on a Turkish desktop).
+QString uppercased(const QString& title);
+
 } // namespace quillet::Words

@@ -78,7 +78,7 @@ protected:
     void savePicture(const char* name)
     {
         QCoreApplication::processEvents();
-        popover.grab().save(QStringLiteral(QUILLET_TEST_OUTPUT_DIR "/%1.png").arg(QLatin1String(name)));
+        EXPECT_TRUE(popover.grab().save(QStringLiteral(QUILLET_TEST_OUTPUT_DIR "/%1.png").arg(QLatin1String(name))));
     }
 };
 
@@ -88,10 +88,18 @@ TEST_F(AddSayingViewTest, Pictures)
 {
     open();
     savePicture("add-saying-empty");
+    EXPECT_FALSE(keep()->isEnabled());
+    EXPECT_FALSE(find<QWidget>("kind")->isVisible());
     QTest::keyClicks(textField(), QStringLiteral("Fortune favours the bold."));
     QTest::keyClicks(find<QLineEdit>("credit"), QStringLiteral("Virgil"));
     QTest::mouseClick(find<QWidget>("disclosure"), Qt::LeftButton);
     savePicture("add-saying-more");
+    EXPECT_EQ(textField()->toPlainText(), "Fortune favours the bold.");
+    EXPECT_EQ(find<QLineEdit>("credit")->text(), "Virgil");
+    EXPECT_TRUE(keep()->isEnabled());
+    // The disclosure opened the rest of the form.
+    for (const char* name : {"kind", "note", "themes"})
+        EXPECT_TRUE(find<QWidget>(name)->isVisible()) << name;
 }
 
 TEST_F(AddSayingViewTest, TheFormSitsInThePopoversPaddingAndNamesTheShortcut)

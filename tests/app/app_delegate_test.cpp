@@ -17,9 +17,11 @@
 #include "platform/presence_events.h"
 #include "platform/realtime_timer.h"
 #include "support/log_capture.h"
+#include "support/moments.h"
 #include "support/printers.h"
 #include "support/running_app.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
@@ -46,13 +48,42 @@ TEST(AppDelegateTest, DelayRule)
         EXPECT_DOUBLE_EQ(AppDelegate::delay(c.until), c.delay) << c.until;
 }
 
+namespace {
+
+void everyReturn(Schedule& s)
+{
+    s.arrival = Schedule::Arrival::everyReturn;
+    s.weekdays = {1, 2, 3, 4, 5, 6, 7};
+    s.waitUntilAtMac = false;
+}
+
+// Once a day at 08:30, every day of the week.
+void everyDayAt0830(Schedule& s, bool waitUntilBack)
+{
+    s.arrival = Schedule::Arrival::setTimes;
+    s.frequency = Schedule::Frequency::onceADay;
+    s.hour = 8;
+    s.minute = 30;
+    s.weekdays = {1, 2, 3, 4, 5, 6, 7};
+    s.waitUntilAtMac = waitUntilBack;
+}
+
+} // namespace
+
 TEST(AppDelegateTest, FirstLaunchWelcomesWithTodayAndMarksItRead)
 {
-    Running app;
-    EXPECT_TRUE(app.model().isFirstLaunch());
+    Running app({}, /*launch*/ false);
+    ASSERT_TRUE(app.model().isFirstLaunch());
+    app.addSaying("Every journey begins with a single step.");
+    app.model().updateSchedule(clock::now().adding(-7200), everyReturn);
+    ASSERT_TRUE(app.model().deliverIfDue(clock::now(), false, true, Calendar::current()));
+    ASSERT_TRUE(app.model().hasUnread());
+
+    app.delegate->applicationDidFinishLaunching();
     EXPECT_FALSE(app.delegate->popover().isShown());
     EXPECT_TRUE(QTest::qWaitFor([&] { return app.delegate->popover().isShown(); }, 3000));
     EXPECT_EQ(app.delegate->router().route(), PopoverRouter::Route::today);
+    EXPECT_EQ(app.model().current()->text, "Every journey begins with a single step.");
     EXPECT_FALSE(app.model().hasUnread());
 }
 
@@ -60,25 +91,62 @@ TEST(AppDelegateTest, LaunchKeysThatSuppressTheWelcome)
 {
     for (const char* key : {"snapshot", "demo"}) {
         Running app({{QString::fromLatin1(key), QString()}});
-        QTest::qWait(1000);
+        // A first launch without the key, started later: once it is welcomed, so would the
+        // other have been.
+        Running witness;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return witness.delegate->popover().isShown(); }, 3000)) << key;
         EXPECT_FALSE(app.delegate->popover().isShown()) << key;
     }
 }
 
-TEST(AppDelegateTest, OpenSettingsOpensTheLibraryWindowThere)
+TEST(AppDelegateTest, TheOpenLaunchValueShowsItsPlace)
 {
-    Running app({{"open", QString("settings")}});
-    EXPECT_TRUE(QTest::qWaitFor([&] { return app.delegate->windows().window("main") != nullptr; }, 3000));
-    EXPECT_FALSE(app.delegate->popover().isShown());
-    EXPECT_EQ(app.delegate->windowRouter().section(), WindowRouter::Section::settings);
-    EXPECT_EQ(app.standard.string("windowSection"), QString("settings"));
-}
-
-TEST(AppDelegateTest, OpenNotificationWithoutASayingPostsNothing)
-{
-    Running app({{"open", QString("notification")}});
-    QTest::qWait(1000);
-    EXPECT_TRUE(app.center->added.isEmpty());
+    using Section = WindowRouter::Section;
+    using Route = PopoverRouter::Route;
+    struct Case {
+        const char* open;
+        std::optional<Section> section; // the library window in this section
+        bool about = false;
+        std::optional<Route> route; // the popover on this page
+        bool posts = false;
+    };
+    const Case cases[] = {
+        {"library", Section::sayings, false, std::nullopt},
+        {"collections", Section::collections, false, std::nullopt},
+        {"settings", Section::settings, false, std::nullopt},
+        {"about", std::nullopt, true, std::nullopt},
+        {"add", std::nullopt, false, Route::add},
+        {"today", std::nullopt, false, Route::today},
+        {"notification", std::nullopt, false, std::nullopt, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.open);
+        Running app({{"open", QString::fromLatin1(c.open)}}, /*launch*/ false);
+        app.addSaying("Slow and steady wins the race.");
+        app.model().ensureCurrent(clock::now());
+        app.delegate->applicationDidFinishLaunching();
+        const auto window = [&](const char* id) { return app.delegate->windows().window(QString::fromLatin1(id)); };
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return window("main") || window("about") || app.delegate->popover().isShown() ||
+                       !app.center->added.isEmpty();
+            },
+            3000));
+        EXPECT_EQ(window("main") != nullptr, c.section.has_value());
+        if (c.section) {
+            EXPECT_EQ(app.delegate->windowRouter().section(), *c.section);
+            EXPECT_EQ(app.standard.string("windowSection"), WindowRouter::rawValue(*c.section));
+        }
+        EXPECT_EQ(window("about") != nullptr, c.about);
+        EXPECT_EQ(app.delegate->popover().isShown(), c.route.has_value());
+        if (c.route) {
+            EXPECT_EQ(app.delegate->router().route(), *c.route);
+        }
+        ASSERT_EQ(app.center->added.size(), c.posts ? 1 : 0);
+        if (c.posts) {
+            EXPECT_EQ(app.center->added[0].content.body, "Slow and steady wins the race.");
+        }
+    }
 }
 
 TEST(AppDelegateTest, AProfileGetsItsOwnDataFolder)
@@ -97,25 +165,27 @@ TEST(AppDelegateTest, ADeliveryIsPostedUnlessTheTodayPageShowsIt)
     app.addSaying("Well begun is half done.");
     const auto deliverNow = [&] {
         // Every return with no gap restriction left: the arrival delivers.
-        app.model().updateSchedule(clock::now().adding(-7200), [](Schedule& s) {
-            s.arrival = Schedule::Arrival::everyReturn;
-            s.weekdays = {1, 2, 3, 4, 5, 6, 7};
-            s.waitUntilAtMac = false;
-        });
+        app.model().updateSchedule(clock::now().adding(-7200), everyReturn);
     };
 
     deliverNow();
     app.delegate->tick(true);
     ASSERT_EQ(app.center->added.size(), 1);
     EXPECT_EQ(app.center->added[0].content.title, "A saying for you");
+    EXPECT_EQ(app.center->added[0].content.body, "Well begun is half done.");
     EXPECT_TRUE(app.model().hasUnread());
     EXPECT_FALSE(app.delegate->timer().isActive()); // every return arms no timer
 
+    // Two hours on, the next return delivers the other saying onto the open today page.
+    app.addSaying("Practice makes perfect.");
     app.delegate->showPopover(PopoverRouter::Route::today);
-    deliverNow();
+    const int removals = app.center->removals;
+    clock::Override later(clock::now().adding(7200));
     app.delegate->tick(true);
+    EXPECT_EQ(app.model().current()->text, "Practice makes perfect.");
     EXPECT_EQ(app.center->added.size(), 1);
     EXPECT_FALSE(app.model().hasUnread());
+    EXPECT_EQ(app.center->removals, removals + 1); // the earlier notification is taken away
 }
 
 TEST(AppDelegateTest, ADeliveryWhileTheAddFormShowsIsPostedAndStaysUnread)
@@ -132,16 +202,86 @@ TEST(AppDelegateTest, ADeliveryWhileTheAddFormShowsIsPostedAndStaysUnread)
     EXPECT_TRUE(app.model().hasUnread());
 }
 
-TEST(AppDelegateTest, TwoQuickTicksLeaveOneTimerForTheNextArrival)
+TEST(AppDelegateTest, TheTimerIsArmedHalfASecondAfterTheNextArrivalAndDisarmedWhenNoneComes)
 {
+    ZoneOverride zone("UTC");
+    // Evenings years ahead, so that the timer never fires during the test.
+    std::optional<clock::Override> now;
+    now.emplace(utc(2031, 1, 8, 22, 0)); // a Wednesday
     Running app({{"demo", QString("1")}});
-    int ticks = 0;
-    QObject::connect(&app.delegate->timer(), &RealtimeTimer::timeout, [&] { ++ticks; });
+    // The default rhythm, the first visit of each weekday from 04:00.
+    ASSERT_TRUE(app.delegate->timer().isActive());
+    EXPECT_EQ(app.delegate->timer().deadline(), utc(2031, 1, 9, 4, 0, 0.5));
+
+    now.reset();
+    now.emplace(utc(2031, 1, 10, 22, 0)); // a Friday: the weekend is skipped
     app.delegate->tick(false);
-    app.delegate->tick(false);
-    EXPECT_TRUE(app.delegate->timer().isActive());
-    QTest::qWait(300);
-    EXPECT_EQ(ticks, 0); // the next day start is hours away, and the first arming was replaced
+    EXPECT_EQ(app.delegate->timer().deadline(), utc(2031, 1, 13, 4, 0, 0.5));
+
+    // Set times: 08:30 on the next morning.
+    app.model().updateSchedule(utc(2031, 1, 10, 22, 0), [](Schedule& s) { everyDayAt0830(s, true); });
+    EXPECT_EQ(app.delegate->timer().deadline(), utc(2031, 1, 11, 8, 30, 0.5));
+
+    // No weekday left: nothing will arrive and the armed moment is dropped.
+    app.model().updateSchedule(utc(2031, 1, 10, 22, 0), [](Schedule& s) { s.weekdays.clear(); });
+    EXPECT_FALSE(app.delegate->timer().isActive());
+}
+
+TEST(AppDelegateTest, TheTimerDeliversWhenTheSetTimeComes)
+{
+    ZoneOverride zone("UTC");
+    // A clock that runs from a few milliseconds before Wednesday's 08:30 in a past year. The
+    // moment the timer is armed for is behind the real clock, so it fires at once; each tick
+    // arms it again until the slot has come and the tick delivers.
+    const Date slot = utc(2025, 1, 8, 8, 30);
+    qint64 began = QDateTime::currentMSecsSinceEpoch();
+    clock::Override running(
+        [&] { return slot.adding(-0.03 + double(QDateTime::currentMSecsSinceEpoch() - began) / 1000.0); });
+    Running app({{"demo", QString("1")}});
+    app.addSaying("Fortune favours the bold.");
+    began = QDateTime::currentMSecsSinceEpoch();
+    app.model().updateSchedule(clock::now(), [](Schedule& s) { everyDayAt0830(s, false); });
+    EXPECT_TRUE(app.center->added.isEmpty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !app.center->added.isEmpty(); }, 3000));
+    ASSERT_EQ(app.center->added.size(), 1);
+    EXPECT_EQ(app.center->added[0].content.title, "Today's saying");
+    EXPECT_EQ(app.center->added[0].content.body, "Fortune favours the bold.");
+    EXPECT_TRUE(app.model().hasUnread());
+}
+
+TEST(AppDelegateTest, ComingBackDeliversOnEveryReturn)
+{
+    using Report = void (PresenceEvents::*)(bool);
+    const std::pair<const char*, Report> aways[] = {{"lock", &PresenceEvents::lockReported},
+                                                    {"screen sleep", &PresenceEvents::screenSleepReported}};
+    for (const auto& [name, report] : aways) {
+        Running app({{"demo", QString("1")}});
+        app.addSaying("Absence makes the heart grow fonder.");
+        app.model().updateSchedule(clock::now().adding(-7200), everyReturn);
+        emit(app.events->*report)(true);
+        EXPECT_TRUE(app.center->added.isEmpty()) << name;
+        emit(app.events->*report)(false);
+        ASSERT_EQ(app.center->added.size(), 1) << name;
+        EXPECT_EQ(app.center->added[0].content.title, "A saying for you") << name;
+        EXPECT_TRUE(app.model().hasUnread()) << name;
+    }
+}
+
+TEST(AppDelegateTest, ASetTimeThatPassedWhileAwayWaitsUntilTheUserIsBack)
+{
+    ZoneOverride zone("UTC");
+    clock::Override now(utc(2031, 1, 8, 8, 31)); // a minute after Wednesday's 08:30
+    Running app({{"demo", QString("1")}});
+    app.addSaying("Patience is a virtue.");
+    app.events->lockReported(true);
+    app.model().updateSchedule(utc(2031, 1, 8, 8, 0), [](Schedule& s) { everyDayAt0830(s, true); });
+    EXPECT_TRUE(app.center->added.isEmpty());
+    EXPECT_FALSE(app.model().hasUnread());
+
+    app.events->lockReported(false);
+    ASSERT_EQ(app.center->added.size(), 1);
+    EXPECT_EQ(app.center->added[0].content.title, "Today's saying");
+    EXPECT_TRUE(app.model().hasUnread());
 }
 
 TEST(AppDelegateTest, QuietDeliveryOnlyFillsTheFlame)
@@ -149,9 +289,7 @@ TEST(AppDelegateTest, QuietDeliveryOnlyFillsTheFlame)
     Running app({{"demo", QString("1")}});
     app.addSaying("Still waters run deep.");
     app.model().updateSchedule(clock::now().adding(-7200), [](Schedule& s) {
-        s.arrival = Schedule::Arrival::everyReturn;
-        s.weekdays = {1, 2, 3, 4, 5, 6, 7};
-        s.waitUntilAtMac = false;
+        everyReturn(s);
         s.delivery = Schedule::Delivery::quiet;
     });
     app.delegate->tick(true);
@@ -159,19 +297,40 @@ TEST(AppDelegateTest, QuietDeliveryOnlyFillsTheFlame)
     EXPECT_TRUE(app.model().hasUnread());
 }
 
-TEST(AppDelegateTest, NudgesFromNotificationsRateAndMarkRead)
+TEST(AppDelegateTest, OpeningANotificationShowsTheTodayPage)
 {
     Running app({{"demo", QString("1")}});
-    app.addSaying("Measure twice, cut once.");
-    const Saying saying = app.model().store().sayings().front();
-    app.model().ensureCurrent(clock::now());
-    app.delegate->notifier().post(saying, true);
+    app.addSaying("Curiosity is the wick in the candle of learning.");
+    ASSERT_TRUE(app.deliver());
     ASSERT_EQ(app.center->added.size(), 1);
+    ASSERT_FALSE(app.delegate->popover().isShown());
 
-    app.center->respond(QStringLiteral("saying.more"), app.center->added[0]);
-    EXPECT_EQ(app.model().store().saying(saying.id)->rating, Saying::unratedWeight + 1);
+    app.center->respond(QStringLiteral("default"), app.center->added[0]);
+    EXPECT_TRUE(app.delegate->popover().isShown());
+    EXPECT_EQ(app.delegate->router().route(), PopoverRouter::Route::today);
     EXPECT_FALSE(app.model().hasUnread());
-    EXPECT_GE(app.center->removals, 1);
+}
+
+TEST(AppDelegateTest, NudgesFromNotificationsRateAndMarkRead)
+{
+    struct Case {
+        const char* action;
+        int rating;
+    };
+    for (const Case c : {Case{"saying.more", Saying::unratedWeight + 1}, Case{"saying.less", Saying::unratedWeight - 1}}) {
+        Running app({{"demo", QString("1")}});
+        app.addSaying("Measure twice, cut once.");
+        ASSERT_TRUE(app.deliver());
+        ASSERT_EQ(app.center->added.size(), 1);
+        ASSERT_TRUE(app.model().hasUnread());
+        const QUuid id = *app.model().currentID();
+        const int removals = app.center->removals;
+
+        app.center->respond(QString::fromLatin1(c.action), app.center->added[0]);
+        EXPECT_EQ(app.model().store().saying(id)->rating, c.rating) << c.action;
+        EXPECT_FALSE(app.model().hasUnread()) << c.action;
+        EXPECT_EQ(app.center->removals, removals + 1) << c.action;
+    }
 }
 
 TEST(AppDelegateTest, ServicesTextArrivesInTheAddForm)
@@ -207,7 +366,11 @@ TEST(AppDelegateTest, TheFirstLaunchWelcomeLeavesTextHandedOverAtLaunchInTheForm
     Running app;
     ASSERT_TRUE(app.model().isFirstLaunch());
     app.delegate->addToQuillet(QStringLiteral("Know thyself - Socrates"));
-    QTest::qWait(1200); // past the welcome's moment
+    // A first launch started later: once it is welcomed, the welcome's moment has passed here.
+    {
+        Running witness;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return witness.delegate->popover().isShown(); }, 3000));
+    }
     EXPECT_TRUE(app.delegate->popover().isShown());
     EXPECT_EQ(app.delegate->router().route(), PopoverRouter::Route::add);
     EXPECT_EQ(app.delegate->router().draft().text, "Know thyself");

@@ -162,10 +162,25 @@ TEST_F(TodayViewTest, TheTitleSaysTodayOnlyForADailyRhythm)
     }
 }
 
+TEST_F(TodayViewTest, TheTitleIsUpperCasedAsEnglishOnATurkishDesktop)
+{
+    // Turkish upper-cases i as a dotted İ; the English title must not follow it.
+    const QLocale savedLocale;
+    QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
+    build({});
+    model->add(draft(QStringLiteral("One")), now);
+    page();
+    EXPECT_EQ(title(), QStringLiteral("TODAY'S SAYING"));
+    QLocale::setDefault(savedLocale);
+}
+
 TEST_F(TodayViewTest, TheNextArrivalIsWordedForTheLastRebuild)
 {
     const QByteArray savedZone = qgetenv("TZ");
     qputenv("TZ", "Europe/Berlin");
+    // British English: 24-hour times.
+    const QLocale savedLocale;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
     build({});
     model->add(draft(QStringLiteral("One")), now);
     page();
@@ -177,7 +192,6 @@ TEST_F(TodayViewTest, TheNextArrivalIsWordedForTheLastRebuild)
               QStringLiteral("Your sayings are paused. Choose some days in Settings to start them again."));
 
     // Now is 22:26 in Berlin: a set time at 23:00 every day is still to come today.
-    const Calendar berlin = calendarOf("Europe/Berlin");
     model->updateSchedule(now, [](Schedule& schedule) {
         schedule.arrival = Schedule::Arrival::setTimes;
         schedule.hour = 23;
@@ -185,19 +199,18 @@ TEST_F(TodayViewTest, TheNextArrivalIsWordedForTheLastRebuild)
         schedule.weekdays = {1, 2, 3, 4, 5, 6, 7};
     });
     settle();
-    const Date eleven = *berlin.timeOnDay(23, 0, 0, now);
-    EXPECT_EQ(nextArrival(), QStringLiteral("Your next saying arrives today at %1").arg(Words::time(eleven, berlin)));
+    EXPECT_EQ(nextArrival(), QStringLiteral("Your next saying arrives today at 23:00"));
 
     // The line has no timer: an hour later it still says today, until the page is brought back.
     clock::Override later(now.adding(3600));
     QCoreApplication::processEvents();
-    EXPECT_EQ(nextArrival(), QStringLiteral("Your next saying arrives today at %1").arg(Words::time(eleven, berlin)));
+    EXPECT_EQ(nextArrival(), QStringLiteral("Your next saying arrives today at 23:00"));
     router.setRoute(PopoverRouter::Route::add);
     router.setRoute(PopoverRouter::Route::today);
     settle();
-    EXPECT_EQ(nextArrival(),
-              QStringLiteral("Your next saying arrives tomorrow at %1").arg(Words::time(eleven, berlin)));
+    EXPECT_EQ(nextArrival(), QStringLiteral("Your next saying arrives tomorrow at 23:00"));
 
+    QLocale::setDefault(savedLocale);
     qputenv("TZ", savedZone);
     if (savedZone.isNull())
         qunsetenv("TZ");

@@ -5,12 +5,16 @@
 #include "core/saying_store.h"
 #include "core/user_defaults.h"
 #include "support/log_capture.h"
+#include "support/moments.h"
 #include "support/printers.h"
 
 #include <QDBusConnection>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -86,6 +90,48 @@ TEST(WidgetNoteTest, WritesOnlyRealChangesAndReloadsAfterEachWrite)
     QTest::qWait(300);
     EXPECT_EQ(listener.reloads, 2);
     EXPECT_EQ(QFileInfo(s.snapshot).lastModified(), written);
+}
+
+TEST(WidgetNoteTest, TheFileFollowsTheRhythmAndThePlannedArrivals)
+{
+    using quillet::testing::utc;
+    quillet::testing::ZoneOverride zone("UTC");
+    ModelWithFolder s;
+    const auto file = [&] {
+        QFile f(s.snapshot);
+        return f.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(f.readAll()).object() : QJsonObject();
+    };
+    const Date now = utc(2031, 1, 8, 10, 0); // a Wednesday
+    WidgetNote::keepFresh(*s.model, s.standard);
+    EXPECT_EQ(file().value("isDaily"), QJsonValue(true)); // the first visit of each weekday
+    EXPECT_EQ(file().value("upcoming"), QJsonValue(QJsonArray()));
+    EXPECT_FALSE(file().contains("current"));
+
+    s.model->updateSchedule(now, [](Schedule& schedule) {
+        schedule.arrival = Schedule::Arrival::everyReturn;
+        schedule.weekdays = {1, 2, 3, 4, 5, 6, 7};
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return file().value("isDaily") == QJsonValue(false); }, 2000));
+
+    // Set times at 08:30 every day, two arrivals planned: Thursday's and Friday's.
+    s.model->updateSchedule(now, [](Schedule& schedule) {
+        schedule.arrival = Schedule::Arrival::setTimes;
+        schedule.hour = 8;
+        schedule.minute = 30;
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return file().value("isDaily") == QJsonValue(true); }, 2000));
+    SayingDraft draft;
+    draft.text = "Little strokes fell great oaks.";
+    draft.credit = "Benjamin Franklin";
+    s.model->add(draft, now);
+    ASSERT_EQ(s.model->planArrivals(2, now, Calendar::current()).size(), 2);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return file().value("upcoming").toArray().size() == 2; }, 2000));
+    const QJsonArray upcoming = file().value("upcoming").toArray();
+    const QJsonObject line{{"text", "Little strokes fell great oaks."}, {"credit", "Benjamin Franklin"}};
+    EXPECT_EQ(upcoming[0].toObject(),
+              (QJsonObject{{"date", utc(2031, 1, 9, 8, 30).since(Date())}, {"line", line}}));
+    EXPECT_EQ(upcoming[1].toObject(),
+              (QJsonObject{{"date", utc(2031, 1, 10, 8, 30).since(Date())}, {"line", line}}));
 }
 
 TEST(WidgetNoteTest, AProfileOrDemoKeyStopsTheWriter)

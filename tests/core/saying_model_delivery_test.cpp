@@ -247,22 +247,28 @@ TEST_F(SayingModelDeliveryTest, CollectionSayingsAreCountedInTheirOwnStore)
 TEST_F(SayingModelDeliveryTest, NextArrivalAndTheHintFollowTheRhythm)
 {
     const Date now = berlin(2024, 1, 15, 9); // a Monday
+    using Upcoming = Schedule::Upcoming;
+    // The last delivery was a minute ago.
     struct Case {
         const char* what;
         Schedule schedule;
         std::optional<Date> next;
+        Upcoming upcoming;
     } cases[] = {
-        {"first of day", firstOfDay(), berlin(2024, 1, 16, 4)},
-        {"first of day, weekends only", firstOfDay({1, 7}), berlin(2024, 1, 20, 4)},
-        {"every return", everyReturn(), std::nullopt},
-        {"set times", setTimes(true, Frequency::twiceADay), berlin(2024, 1, 15, 13, 30)},
-        {"set times, no weekday", setTimes(true, Frequency::onceADay, {}), std::nullopt},
+        {"first of day", firstOfDay(), berlin(2024, 1, 16, 4), Upcoming::firstVisit(berlin(2024, 1, 16, 4))},
+        {"first of day, weekends only", firstOfDay({1, 7}), berlin(2024, 1, 20, 4),
+         Upcoming::firstVisit(berlin(2024, 1, 20, 4))},
+        // Today is one of its days: whenever the user is back, from now on.
+        {"every return", everyReturn(), std::nullopt, Upcoming::whenBack(berlin(2024, 1, 15, 9))},
+        {"set times", setTimes(true, Frequency::twiceADay), berlin(2024, 1, 15, 13, 30),
+         Upcoming::at(berlin(2024, 1, 15, 13, 30))},
+        {"set times, no weekday", setTimes(true, Frequency::onceADay, {}), std::nullopt, Upcoming::paused()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         auto model = restart(c.schedule, now.adding(-60), now);
         EXPECT_EQ(model->nextArrival(now, calendar), c.next);
-        EXPECT_EQ(model->upcoming(now, calendar), c.schedule.upcoming(now, now.adding(-60), calendar));
+        EXPECT_EQ(model->upcoming(now, calendar), c.upcoming);
     }
 }
 

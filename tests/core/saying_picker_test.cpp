@@ -163,6 +163,36 @@ TEST(SayingPickerTest, RecentlyShownSayingsSitOut)
     }
 }
 
+TEST(SayingPickerTest, HowManyRecentlyShownSitOutFollowsTheCount)
+{
+    // n sayings, each shown a minute after the one before it, so the last ones in the list are
+    // the most recent. Among three to six, (n - 1) / 2 of them sit out; from seven on, three.
+    const Date now(700000000);
+    struct Case {
+        int count;
+        int sitOut;
+    };
+    const Case cases[] = {{2, 0}, {3, 1}, {4, 1}, {5, 2}, {6, 2}, {7, 3}, {9, 3}};
+    for (const Case& c : cases) {
+        QList<Saying> sayings;
+        QStringList expected;
+        for (int i = 0; i < c.count; ++i) {
+            const QByteArray text = QByteArray::number(i + 1);
+            sayings.append(saying(text.constData(), 1, now.adding(60.0 * (i - c.count))));
+            if (i < c.count - c.sitOut)
+                expected.append(QString::fromLatin1(text));
+        }
+        // Equal weights: roll k of the n - sitOut that stay draws the k-th of them.
+        const quint64 total = quint64(c.count - c.sitOut);
+        QStringList chosen;
+        for (quint64 roll = 0; roll < total; ++roll) {
+            ScriptedSource source({rollWord(roll, total)});
+            chosen.append(textOf(SayingPicker::pick(sayings, std::nullopt, source)));
+        }
+        EXPECT_EQ(chosen, expected) << c.count;
+    }
+}
+
 TEST(SayingPickerTest, TheExcludedAndRestingSayingsAreLeftOut)
 {
     const Saying current = saying("current");

@@ -27,6 +27,7 @@ fail() {
 
 # --- A session bus that starts nothing by itself, and a screen.
 e2e_start_bus
+e2e_start_accessibility
 
 e2e_start_screen
 
@@ -48,15 +49,15 @@ wait_for 10 runs || fail "quillet did not take its bus name"
 grep -q "The add shortcut is taken" "$scratch/quillet.log" && fail "the add shortcut was not registered"
 
 # The first launch shows the popover on the today page after a moment; Escape closes it.
-sleep 1.5
+expect_screen "filler \| TODAY'S SAYING$"
 xdotool key Escape
-sleep 0.3
+expect_screen_gone "filler \| TODAY'S SAYING$"
 
 # --- Super+Shift+K from anywhere: the form, a typed saying, Return.
 xdotool key super+shift+k
-sleep 0.7
+expect_screen "label \| ADD A SAYING$"
 xdotool type --delay 20 "Well begun is half done."
-sleep 0.3
+expect_screen "text \| What do you want to remember\? \| text Well begun is half done\.$"
 shot shortcut-form
 xdotool key Return
 
@@ -71,7 +72,8 @@ shot kept
 # --- A second launch hands its text over to the running copy and ends.
 "$program" -profile "$profile" --add "Know thyself - Socrates" >>"$scratch/quillet.log" 2>&1 ||
   fail "the second launch did not hand its text over"
-sleep 1
+expect_screen "text \| What do you want to remember\? \| text Know thyself$"
+expect_screen "\| Credit \| text Socrates$"
 shot handed-over
 xdotool key Return
 has_credit() { grep -Eq '"text" *: *"Know thyself"' "$sayings" && grep -Eq '"credit" *: *"Socrates"' "$sayings"; }

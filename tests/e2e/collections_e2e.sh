@@ -26,6 +26,7 @@ fail() {
 }
 
 e2e_start_bus
+e2e_start_accessibility
 screen_width=1024
 screen_height=768
 e2e_start_screen "${screen_width}x${screen_height}"
@@ -79,11 +80,15 @@ second_launch() {
   timeout 20 "$program" -profile "$profile" "$@" >>"$scratch/quillet.log" 2>&1 \
     || fail "a second launch with $* failed"
 }
-# Waits for the offer over the collections, checks both windows fit the screen, saves the
-# screen as <name>, confirms with Return and saves the pane with the addition as <name>-added.
-offered() {  # name
+# Waits for the offer over the collections, checks that it names the collection as plain text
+# (the pattern) and that both windows fit the screen, saves the screen as <name>, confirms with
+# Return and saves the pane with the addition as <name>-added.
+offered() {  # name pattern
   wait_for 15 has_sheet || fail "no offer sheet for $1"
   wait_for 5 section_is collections || fail "the window is not on the collections for $1"
+  expect_screen "check box \| Collections \| checked$"
+  expect_screen "dialog \| Shared Collection$"
+  expect_screen "$2"
   wait_for 10 painted "$(sheet)" "$scratch/sheet.png" || fail "the sheet for $1 was not drawn"
   on_screen "$(sheet)" "the sheet for $1"
   on_screen "$(library)" "the window under the sheet for $1"
@@ -141,7 +146,7 @@ wait_for 10 runs || fail "quillet did not take its bus name"
 # --- The library window is closed: the file opens it on the collections, with the offer.
 has_library && fail "the library window is open before any file arrives"
 second_launch "$scratch/Stoics.quillet"
-offered 1-stoics
+offered 1-stoics "filler \| Stoics$"
 echo "ok: a file handed over while the window was closed was offered over the collections"
 
 # --- The window is open on "My sayings": the file moves it to the collections, with the offer.
@@ -149,6 +154,6 @@ second_launch -open library
 wait_for 10 section_is sayings || fail "the window did not go to My sayings"
 wait_for 10 has_library || fail "the library window did not open"
 second_launch "$scratch/Hostile.quillet"
-offered 2-hostile
+offered 2-hostile "filler \| <b>Bold</b> <i>italic</i> &amp; <img src=x> WWWW"
 echo "ok: a hostile file handed over while the window showed My sayings was offered over the collections"
 echo "screenshots in $shots"

@@ -23,6 +23,7 @@ fail() {
 }
 
 e2e_start_bus
+e2e_start_accessibility
 e2e_start_screen
 
 # One saying as sayings.json holds it: text credit work themes(json) rating resting lastShownAt addedAt
@@ -85,7 +86,7 @@ start() {
   pid=$!
   pids+=($pid)
   wait_for 15 library_window >/dev/null || fail "no library window for $name"
-  sleep 1
+  expect_screen "check box \| My sayings \| checked$"
   read -r win wx wy ww wh <<<"$(library_window)"
 }
 
@@ -97,7 +98,6 @@ stop() {
 # Clicks at a point of the library window.
 click() {
   xdotool mousemove $((wx + $1)) $((wy + $2)) click 1
-  sleep 0.5
 }
 
 window_shot() {
@@ -113,37 +113,44 @@ start fifty "$(fifty)"
 window_shot my-sayings
 # The pointer on the first row brings its live controls.
 xdotool mousemove $((wx + 300)) $((wy + 195))
-sleep 0.5
-window_shot hovered-row
+hovered() {
+  window_shot hovered-row
+  ! compare -metric AE "$shots/library-e2e-my-sayings.png" "$shots/library-e2e-hovered-row.png" null: 2>/dev/null
+}
+wait_for 5 hovered || fail "the pointer on a row brought no controls"
 click 120 $search_y
 xdotool type --delay 30 "courage"
-sleep 0.5
+expect_screen "text \| Search your sayings \| text courage$"
 window_shot search
 xdotool key ctrl+a BackSpace
-sleep 0.3
+expect_screen_gone "text courage$"
 click $((ww - 30)) $search_y   # "More": the transfer menu
+expect_screen "menu item \| Paste a List…$"
 shot transfer-menu
 xdotool key Escape
-sleep 0.3
+expect_screen_gone "menu item \| Paste a List…$"
 click $((ww - 92)) $search_y   # "Add"
-sleep 0.5
+expect_screen "dialog \| New Saying$"
 xdotool type --delay 20 "A journey of a thousand miles begins with a single step."
-sleep 0.3
+expect_screen "A journey of a thousand miles begins with a single step\.$"
 shot editor
 xdotool key Escape
-sleep 0.3
+expect_screen_gone "dialog \| New Saying$"
 click 120 $search_y
 xdotool type --delay 30 "zebra crossing"
-sleep 0.5
+expect_screen "label \| Nothing matches$"
 window_shot nothing-matches
 stop
 
 start empty ""
+expect_screen "label \| No sayings yet$"
 window_shot no-sayings
 stop
 
 start none-resting "[$(saying "Still waters run deep." "" "" '["Calm"]' 4 false "" "2026-03-01T08:00:00Z")]"
 click 215 $show_y   # "Resting 0"
+expect_screen "check box \| Resting 0 \| checked$"
+expect_screen "label \| Nothing is resting$"
 window_shot nothing-resting
 stop
 

@@ -30,6 +30,7 @@ fail() {
 
 screen_height=800
 e2e_start_bus
+e2e_start_accessibility
 e2e_start_screen "1280x$screen_height"
 
 trayer --edge top --align right --widthtype request --height 28 --SetDockType true \
@@ -94,7 +95,7 @@ stop() {
 # --- The first launch shows the long saying: the popover stays within the 800-pixel screen.
 start
 wait_for 10 popup_shown || fail "the first-launch popover did not open"
-sleep 0.5
+expect_screen "text \| The longest journey begins with a single step, and then with another one\. The longest"
 read -r x y width height <<<"$(popup_frame)"
 shot long-saying
 [ "$y" -ge 0 ] && [ $((y + height)) -le "$screen_height" ] ||
@@ -107,12 +108,12 @@ wait_for 5 popup_gone || fail "Escape did not close the popover"
 timeout 20 "$program" -profile "$profile" -open notification >>"$scratch/quillet.log" 2>&1 ||
   fail "a second launch with -open notification failed"
 wait_for 10 displayed || fail "no notification was shown"
-sleep 0.5
 shot notification
 dunstctl context
 rated() { grep -Eq '"rating" *: *[1-5]' "$folder/sayings.json"; }
 wait_for 10 rated || fail "the answer did not rate the saying"
 wait_for 10 not_displayed || fail "the answered notification stayed on screen"
+expect_notification "Today's saying | The longest journey begins with a single step, and then with another one. The longest" starts
 shot answered
 echo "ok: the answered notification went from dunst's screen"
 stop
@@ -120,14 +121,15 @@ stop
 # --- --add on a cold start places the form where -open add does: under the flame.
 start -open add
 wait_for 10 popup_shown || fail "-open add did not show the popover"
-sleep 0.5
+expect_screen "label \| ADD A SAYING$"
 opened=$(popup_frame)
 shot open-add
 stop
 
 start --add "Know thyself - Socrates"
 wait_for 10 popup_shown || fail "--add did not show the popover"
-sleep 0.5
+expect_screen "text \| What do you want to remember\? \| text Know thyself$"
+expect_screen "\| Credit \| text Socrates$"
 added=$(popup_frame)
 shot cold-add
 [ "$added" = "$opened" ] || fail "--add placed the form at $added, -open add at $opened"

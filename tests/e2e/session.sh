@@ -1,6 +1,7 @@
 # The private session every end-to-end script runs in: its own home and XDG folders, a session
 # bus that starts no services by itself (so only what the script runs answers), an X screen,
-# and the clean-up of everything it started. Sourced by the *_e2e.sh scripts.
+# the accessibility bus the scripts read the screen through, and the clean-up of everything it
+# started. Sourced by the *_e2e.sh scripts.
 
 # Skips the test (exit 77) when one of the tools is missing.
 e2e_require() {
@@ -41,6 +42,8 @@ e2e_begin() {
   chmod 700 "$XDG_RUNTIME_DIR"
   unset WAYLAND_DISPLAY XDG_SESSION_TYPE SESSION_MANAGER
   export QT_QPA_PLATFORM=xcb
+  # The texts the scripts read are English, whatever the machine's locale.
+  export LC_ALL=C.UTF-8 LANGUAGE=en
   mkdir -p "$shots"
   rm -f "$shots/$shot_prefix"-*.png
 }
@@ -89,4 +92,75 @@ e2e_start_screen() {
   pids+=($!)
   wait_for 10 test -s "$scratch/display" || fail "Xvfb did not start"
   export DISPLAY=":$(head -n1 "$scratch/display")"
+}
+
+# The accessibility bus on the session bus, Qt's bridge to it always on, and a watcher that keeps
+# what the user sees of Quillet into a file when asked (see screen.py), which screen_text prints. Skips (77)
+# without AT-SPI or its Python binding.
+e2e_start_accessibility() {
+  local launcher=/usr/libexec/at-spi-bus-launcher
+  if [ ! -x "$launcher" ] || ! /usr/bin/python3 -c 'import pyatspi' 2>/dev/null; then
+    echo "SKIP: AT-SPI (at-spi2-core, python3-pyatspi) is not installed"
+    exit 77
+  fi
+  "$launcher" --launch-immediately >"$scratch/atspi.log" 2>&1 &
+  pids+=($!)
+  a11y_bus_up() {
+    dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null 2>&1
+  }
+  wait_for 10 a11y_bus_up || fail "the accessibility bus did not start"
+  export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+  /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/screen.py" Quillet "$scratch/screen.txt" \
+    2>"$scratch/screen.log" &
+  pids+=($!)
+  screen_text >/dev/null || fail "the accessibility watcher did not start"
+}
+
+# What Quillet shows now, through the accessibility tree.
+screen_text() {
+  touch "$scratch/screen.txt.wanted"
+  written() { [ ! -e "$scratch/screen.txt.wanted" ]; }
+  wait_for 10 written && cat "$scratch/screen.txt"
+}
+
+# Whether a line of the accessibility tree matches the extended regular expression.
+screen_shows() {
+  screen_text | grep -Eq -- "$1"
+}
+
+# Waits up to 10 seconds for the pattern to show in the accessibility tree.
+expect_screen() {
+  wait_for 10 screen_shows "$1" || {
+    echo "--- the accessibility tree"
+    screen_text || true
+    fail "not on screen: $1"
+  }
+}
+
+# Waits up to 10 seconds for the pattern to leave the accessibility tree.
+expect_screen_gone() {
+  screen_lacks() { ! screen_shows "$1"; }
+  wait_for 10 screen_lacks "$1" || fail "still on screen: $1"
+}
+
+# Closes the notifications on screen and prints the latest one as "title | body", line breaks
+# written as \n (dunst keeps closed notifications in its history).
+last_notification() {
+  dunstctl close-all
+  dunstctl history | /usr/bin/python3 -c '
+import json, sys
+latest = json.load(sys.stdin)["data"][0][0]
+print(latest["summary"]["data"] + " | " + latest["body"]["data"].replace("\n", "\\n"))'
+}
+
+# Fails unless the latest notification reads "title | body" as given; with "starts" as the second
+# argument, unless it starts so.
+expect_notification() {
+  local got
+  got=$(last_notification)
+  if [ "${2:-}" = starts ]; then
+    [[ "$got" == "$1"* ]] || fail "the notification read \"$got\", not \"$1...\""
+  else
+    [ "$got" = "$1" ] || fail "the notification read \"$got\", not \"$1\""
+  fi
 }

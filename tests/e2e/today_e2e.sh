@@ -20,6 +20,7 @@ fail() {
 }
 
 e2e_start_bus
+e2e_start_accessibility
 e2e_start_screen
 
 saying() {  # text credit kind work themes(json) note
@@ -29,16 +30,17 @@ saying() {  # text credit kind work themes(json) note
 JSON
 }
 
-# Starts the program on a list of its own and saves the popover that "-open today" shows.
+# Starts the program on a list of its own, waits for the popover that "-open today" shows to
+# read the pattern, and saves it.
 show() {
-  local name=$1 list=$2 profile="today$$$1"
+  local name=$1 list=$2 reads=$3 profile="today$$$1"
   profile=${profile//-/}
   mkdir -p "$XDG_DATA_HOME/Quillet-$profile"
   [ -n "$list" ] && printf '%s' "$list" >"$XDG_DATA_HOME/Quillet-$profile/sayings.json"
   "$program" -profile "$profile" -open today >"$scratch/$name.log" 2>&1 &
   local pid=$!
   pids+=($pid)
-  sleep 3
+  expect_screen "$reads"
   local shot="$shots/today-e2e-$name.png"
   import -display "$DISPLAY" -window root -crop 460x520+564+0 "$shot"
   kill "$pid"
@@ -52,8 +54,11 @@ show() {
   fi
 }
 
-show empty ""
-show short-quote "[$(saying '"Well done is better than well said."' '"Benjamin Franklin"' '"kind":"quote",' '"Poor Richard'"'"'s Almanack"' '[]' '""')]"
-show long-verse "[$(saying '"Tyger Tyger, burning bright,\nIn the forests of the night;\nWhat immortal hand or eye,\nCould frame thy fearful symmetry?\n\nIn what distant deeps or skies.\nBurnt the fire of thine eyes?\nOn what wings dare he aspire?\nWhat the hand, dare seize the fire?"' '"William Blake"' '"kind":"verse",' '"The Tyger"' '[]' '""')]"
-show note-and-themes "[$(saying '"Still waters run deep."' '""' '"kind":"proverb",' '""' '["Calm","Patience"]' '"Said by my grandmother whenever I rushed."')]"
+show empty "" "filler \\| Your sayings will live here\\.$"
+show short-quote "[$(saying '"Well done is better than well said."' '"Benjamin Franklin"' '"kind":"quote",' '"Poor Richard'"'"'s Almanack"' '[]' '""')]" \
+  "text \| Well done is better than well said\.$"
+show long-verse "[$(saying '"Tyger Tyger, burning bright,\nIn the forests of the night;\nWhat immortal hand or eye,\nCould frame thy fearful symmetry?\n\nIn what distant deeps or skies.\nBurnt the fire of thine eyes?\nOn what wings dare he aspire?\nWhat the hand, dare seize the fire?"' '"William Blake"' '"kind":"verse",' '"The Tyger"' '[]' '""')]" \
+  "William Blake"
+show note-and-themes "[$(saying '"Still waters run deep."' '""' '"kind":"proverb",' '""' '["Calm","Patience"]' '"Said by my grandmother whenever I rushed."')]" \
+  "Said by my grandmother whenever I rushed\."
 echo "screenshots in $shots"

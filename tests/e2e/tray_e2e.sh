@@ -4,7 +4,8 @@
 # current saying to a notification server (dunst), one that hands over a collection file, one
 # with nothing that shows the popover, and quitting from the menu. Then a launch on a later
 # day: the morning's saying is delivered, the flame fills in, and opening the popover reads it.
-# Screenshots go into the folder given, for people to look at.
+# What the user sees is read through the accessibility tree (and dunst's own record for the
+# notifications). Screenshots go into the folder given, for people to look at.
 #
 # usage: tray_e2e.sh QUILLET SOURCE_DIR SCREENSHOT_DIR
 # Exits 77 (skipped) when a tool it needs is missing.
@@ -31,7 +32,7 @@ fail() {
 # --- The session: bus, screen, tray and notification server. The bus starts no services
 # by itself (dunst is activatable on a normal session bus), so only what runs here answers.
 e2e_start_bus
-
+e2e_start_accessibility
 e2e_start_screen
 
 trayer --edge top --align right --widthtype request --height 28 --SetDockType true \
@@ -41,8 +42,15 @@ dunst -config "$source_dir/resources/test/dunstrc" >"$scratch/dunst.log" 2>&1 &
 pids+=($!)
 wait_for 10 dunstctl is-paused >/dev/null 2>&1 || fail "dunst did not start"
 
-# --- What the program will find: one saying of the user's own.
+# --- What the program will find: one saying of the user's own, and a rhythm of every day of the
+# week, so that the test holds on any day.
 profile="e2e$$"
+defaults="$XDG_CONFIG_HOME/quillet/studio.velmora.quillet.$profile.json"
+every_day=$(printf '%s' '{"arrival":"firstOfDay","delivery":"notification","frequency":"onceADay","hour":8,"minute":30,"waitUntilAtMac":true,"weekdays":[1,2,3,4,5,6,7]}' | base64 -w0)
+mkdir -p "$XDG_CONFIG_HOME/quillet"
+cat >"$defaults" <<JSON
+{"schedule": {"type": "data", "value": "$every_day"}}
+JSON
 mkdir -p "$XDG_DATA_HOME/Quillet-$profile"
 cat >"$XDG_DATA_HOME/Quillet-$profile/sayings.json" <<'JSON'
 [
@@ -90,6 +98,11 @@ click_flame() {
   # shellcheck disable=SC2086
   xdotool mousemove $at click "$button"
 }
+flame_picture() {
+  local w
+  w=$(quillet_windows | awk '$4 <= 48 && $5 <= 48 { print $1; exit }')
+  import -display "$DISPLAY" -window "$w" "$1"
+}
 quillet_runs() { kill -0 "$quillet" 2>/dev/null; }
 displayed() { [ "$(dunstctl count displayed 2>/dev/null || echo 0)" -ge 1 ] 2>/dev/null; }
 second_launch() {
@@ -105,11 +118,13 @@ wait_for 15 flame_shown || fail "the flame did not appear in the tray"
 shot 1-flame
 echo "ok: the flame is in the tray"
 
-# The first launch shows today's saying after 0.7 s.
+# The first launch shows today's saying after 0.7 s, its stars one adjustable element.
 wait_for 10 popup_shown || fail "the first-launch popover did not open"
-sleep 0.3
+expect_screen "text \| Luck is what happens when preparation meets opportunity\.$"
+expect_screen "\| Seneca$"
+expect_screen "slider \| Rating \| value 0 of 1 to 5$"
 shot 2-welcome
-echo "ok: the first-launch popover opened"
+echo "ok: the first-launch popover opened on the saying and its credit"
 
 # A click on the flame closes the popover (the same click must not reopen it); the next opens it.
 click_flame 1
@@ -118,17 +133,20 @@ sleep 1
 popup_gone || fail "the popover came back after the click that closed it"
 click_flame 1
 wait_for 5 popup_shown || fail "a click on the flame did not open the popover"
-sleep 0.3
+expect_screen "text \| Luck is what happens when preparation meets opportunity\.$"
 shot 3-popover
 xdotool key Escape
 wait_for 5 popup_gone || fail "Escape did not close the popover"
 echo "ok: clicks on the flame toggle the popover"
+# The flame of a read saying, to tell the unread one from later.
+flame_picture "$scratch/flame-read.png"
 
-# A right click pops up the menu; Escape closes it.
-sleep 0.5
+# A right click pops up the menu with its items; Escape closes it.
 click_flame 3
 wait_for 5 popup_shown || fail "a right click did not pop up the menu"
-sleep 0.3
+for item in "Add a Saying…" "Your Sayings…" "Collections…" "Settings…" "About Quillet" "Quit Quillet"; do
+  expect_screen "menu item \| $item$"
+done
 shot 4-menu
 xdotool key Escape
 wait_for 5 popup_gone || fail "Escape did not close the menu"
@@ -137,9 +155,8 @@ echo "ok: a right click pops up the menu"
 # A second launch asks the running copy to post the current saying.
 second_launch -open notification
 wait_for 10 displayed || fail "no notification was shown"
-sleep 0.5
 shot 5-notification
-dunstctl close-all
+expect_notification "Today's saying | Luck is what happens when preparation meets opportunity.\\nSeneca"
 echo "ok: a second launch with -open notification posted the saying"
 
 # A second launch with nothing shows the popover on today.
@@ -164,7 +181,8 @@ cat >"$scratch/Stoics.quillet" <<'JSON'
 JSON
 second_launch "$scratch/Stoics.quillet"
 wait_for 10 window_shown || fail "the collection file did not open the library window"
-sleep 0.5
+expect_screen "check box \| Collections \| checked$"
+expect_screen "Stoics"
 shot 6-collection-file
 echo "ok: a second launch with a collection file opened the library window"
 
@@ -182,21 +200,20 @@ echo "ok: Quit Quillet ended the program"
 # --- A later day: the last delivery was two days ago, so the launch delivers the morning's
 # saying (no first-launch popover this time).
 seconds_now=$(date +%s)
-cat >"$XDG_CONFIG_HOME/quillet/studio.velmora.quillet.$profile.json" <<JSON
-{"lastDeliveryAt": {"type": "double", "value": $((seconds_now - 2 * 86400))}}
+cat >"$defaults" <<JSON
+{"lastDeliveryAt": {"type": "double", "value": $((seconds_now - 2 * 86400))},
+ "schedule": {"type": "data", "value": "$every_day"}}
 JSON
 "$program" -profile "$profile" >>"$scratch/quillet.log" 2>&1 &
 quillet=$!
 pids+=("$quillet")
 wait_for 15 flame_shown || fail "the flame did not appear in the tray again"
 wait_for 10 displayed || fail "the delivered saying was not posted"
-flame_picture() {
-  local w
-  w=$(quillet_windows | awk '$4 <= 48 && $5 <= 48 { print $1; exit }')
-  import -display "$DISPLAY" -window "$w" "$1"
+flame_filled() {
+  flame_picture "$scratch/flame-now.png"
+  ! compare -metric AE "$scratch/flame-read.png" "$scratch/flame-now.png" null: 2>/dev/null
 }
-sleep 0.5
-flame_picture "$scratch/flame-unread.png"
+wait_for 5 flame_filled || fail "the flame did not fill in for the unread saying"
 shot 7-delivered
 echo "ok: the morning's saying was delivered and posted"
 
@@ -205,11 +222,9 @@ click_flame 1
 wait_for 5 popup_shown || fail "a click on the flame did not open the popover"
 not_displayed() { ! displayed; }
 wait_for 10 not_displayed || fail "the notification stayed after the saying was read"
-flame_changed() {
-  flame_picture "$scratch/flame-read.png"
-  ! compare -metric AE "$scratch/flame-unread.png" "$scratch/flame-read.png" null: 2>/dev/null
-}
-wait_for 5 flame_changed || fail "the flame did not change when the saying was read"
+expect_notification "Today's saying | Luck is what happens when preparation meets opportunity.\\nSeneca"
+flame_empty() { ! flame_filled; }
+wait_for 5 flame_empty || fail "the flame did not empty when the saying was read"
 shot 8-read
 echo "ok: opening the popover read the saying; the notification went and the flame emptied"
 xdotool key Escape

@@ -127,10 +127,11 @@ for family in small medium; do picture "$family" "$scratch/quote-$family.png"; d
 echo "ok: the widgets show the saying Quillet wrote"
 
 # --- A later day: a long verse joins the list and the last delivery was two days ago, so the
-# next launch delivers the verse; the widgets follow without being restarted.
+# next launch delivers the verse (a rhythm of every day of the week, so that this holds on any
+# day); the widgets follow without being restarted.
 stop "$quillet_pid"
 python3 - "$XDG_DATA_HOME/Quillet/sayings.json" "$XDG_CONFIG_HOME/quillet/studio.velmora.quillet.json" <<'PY'
-import json, sys, time
+import base64, json, sys, time
 sayings_path, defaults_path = sys.argv[1], sys.argv[2]
 with open(sayings_path) as f:
     sayings = json.load(f)
@@ -145,6 +146,10 @@ with open(sayings_path, "w") as f:
 with open(defaults_path) as f:
     defaults = json.load(f)
 defaults["lastDeliveryAt"] = {"type": "double", "value": time.time() - 2 * 86400}
+every_day = {"arrival": "firstOfDay", "delivery": "notification", "frequency": "onceADay", "hour": 8,
+             "minute": 30, "waitUntilAtMac": True, "weekdays": [1, 2, 3, 4, 5, 6, 7]}
+defaults["schedule"] = {"type": "data",
+                        "value": base64.b64encode(json.dumps(every_day).encode()).decode()}
 with open(defaults_path, "w") as f:
     json.dump(defaults, f)
 PY

@@ -1,13 +1,18 @@
 #include "platform/app_bus.h"
 
+#include "support/log_capture.h"
 #include "support/printers.h"
+#include "support/private_bus.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusPendingCallWatcher>
 #include <QDBusReply>
+#include <QProcess>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 using namespace quillet;
 
@@ -90,4 +95,48 @@ TEST(AppBusTest, AddedTextIsLimitedTo64KiBOfUtf8)
     };
     for (const Case& c : cases)
         EXPECT_EQ(AppBus::acceptsAddedText(c.text), c.accepted) << c.name;
+}
+
+TEST(AppBusTest, RequestsFromAnotherUserAreRefused)
+{
+    if (::getuid() != 0)
+        GTEST_SKIP() << "calling as another user needs root";
+    quillet::testing::PrivateBus bus;
+    ASSERT_TRUE(bus.isRunning());
+    ASSERT_TRUE(bus.openToOtherUsers());
+    AppBus app(bus.connect());
+    QStringList added;
+    QStringList opened;
+    app.onAdd = [&](const QString& text) { added.append(text); };
+    app.onOpen = [&](const QStringList&, const QString& open) { opened.append(open); };
+    ASSERT_EQ(app.claim(QString()), AppBus::Claim::first);
+
+    // dbus-send, run as this user or as "nobody"; the answer comes from this thread, so the
+    // event loop runs while it waits.
+    const auto send = [&](bool asNobody, const QStringList& call) {
+        QProcess process;
+        QStringList arguments;
+        if (asNobody)
+            arguments << "--reuid=65534" << "--regid=65534" << "--clear-groups" << "dbus-send";
+        arguments << "--bus=" + bus.address() << "--print-reply" << "--dest=" + AppBus::serviceName(QString())
+                  << AppBus::objectPath();
+        process.start(asNobody ? "setpriv" : "dbus-send", arguments + call);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 10000));
+        return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    };
+    const QStringList add{"studio.velmora.quillet.App.AddToQuillet", "string:Know thyself."};
+    const QStringList open{"studio.velmora.quillet.App.Open", "array:string:", "string:today"};
+
+    quillet::testing::LogCapture log;
+    ASSERT_TRUE(send(true, add)); // answered, and nothing taken
+    ASSERT_TRUE(send(true, open));
+    EXPECT_TRUE(added.isEmpty());
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_TRUE(log.text().contains("Text from another user was refused.")) << log.text().toStdString();
+    EXPECT_TRUE(log.text().contains("A request from another user was refused.")) << log.text().toStdString();
+
+    ASSERT_TRUE(send(false, add));
+    ASSERT_TRUE(send(false, open));
+    EXPECT_EQ(added, QStringList{"Know thyself."});
+    EXPECT_EQ(opened, QStringList{"today"});
 }

@@ -7,6 +7,9 @@
 
 #include <date/date.h>
 
+#include <QByteArray>
+#include <QtGlobal>
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -28,5 +31,27 @@ inline Calendar calendarOf(const char* zoneName)
         throw std::runtime_error(std::string("unknown zone ") + zoneName);
     return *calendar;
 }
+
+// Sets the zone the program's calendar reads (TZ) while it lives.
+class ZoneOverride {
+public:
+    explicit ZoneOverride(const char* zoneName) : had_(qEnvironmentVariableIsSet("TZ")), saved_(qgetenv("TZ"))
+    {
+        qputenv("TZ", zoneName);
+    }
+    ~ZoneOverride()
+    {
+        if (had_)
+            qputenv("TZ", saved_);
+        else
+            qunsetenv("TZ");
+    }
+    ZoneOverride(const ZoneOverride&) = delete;
+    ZoneOverride& operator=(const ZoneOverride&) = delete;
+
+private:
+    bool had_;
+    QByteArray saved_;
+};
 
 } // namespace quillet::testing

@@ -35,6 +35,7 @@ public:
     <allow send_destination="*" eavesdrop="true"/>
     <allow eavesdrop="true"/>
     <allow own="*"/>
+    <allow user="*"/>
   </policy>
 </busconfig>
 )")
@@ -66,6 +67,13 @@ public:
     PrivateBus& operator=(const PrivateBus&) = delete;
 
     bool isRunning() const { return !address_.isEmpty(); }
+    // Lets other users of the machine reach the bus's socket (the bus itself lets any user in).
+    bool openToOtherUsers()
+    {
+        return QFile::setPermissions(dir_.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                      QFileDevice::ExeOwner | QFileDevice::ExeGroup |
+                                                      QFileDevice::ExeOther);
+    }
     QString address() const { return address_; }
 
     // A new connection of its own (its own unique name on the bus).

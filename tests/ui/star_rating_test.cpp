@@ -98,4 +98,17 @@ TEST(StarRatingTest, IsOneAdjustableElementForAssistiveTechnology)
     reported.clear();
     actions->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_TRUE(reported.isEmpty());
+
+    // Its value is the number of stars, set within 1 to 5.
+    EXPECT_EQ(element->role(), QAccessible::Slider);
+    QAccessibleValueInterface* value = element->valueInterface();
+    ASSERT_NE(value, nullptr);
+    row.setRating(2);
+    EXPECT_EQ(value->currentValue(), QVariant(2));
+    EXPECT_EQ(value->minimumValue(), QVariant(1));
+    EXPECT_EQ(value->maximumValue(), QVariant(5));
+    reported.clear();
+    for (int wanted : {4, 9, -1})
+        value->setCurrentValue(wanted);
+    EXPECT_EQ(reported, (QList<int>{4, 5, 1}));
 }

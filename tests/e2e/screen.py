@@ -1,0 +1,102 @@
+#!/usr/bin/python3
+"""Watches what the user sees of a program through the accessibility tree (AT-SPI) and writes it
+into a file whenever FILE.wanted appears (removing it once done): one element a line, indented
+by depth, role | name, then its states and value where it has them.
+
+Popups (the popover, menus) are not children of the application in the tree: they are found by
+the events they send when they show, so the watcher must run before they open.
+
+usage: screen.py APPLICATION_NAME FILE
+"""
+import os
+import sys
+
+import pyatspi
+from gi.repository import GLib
+
+STATES = {pyatspi.STATE_CHECKED: "checked", pyatspi.STATE_SELECTED: "selected"}
+
+
+def describe(element, depth, lines):
+    states = element.getState()
+    if depth > 0 and not states.contains(pyatspi.STATE_SHOWING):
+        return
+    line = "  " * depth + element.getRoleName() + " | " + (element.name or "")
+    marks = [word for state, word in STATES.items() if states.contains(state)]
+    if marks:
+        line += " | " + " ".join(marks)
+    try:
+        value = element.queryValue()
+        line += " | value %g of %g to %g" % (value.currentValue, value.minimumValue, value.maximumValue)
+    except NotImplementedError:
+        pass
+    try:
+        text = element.queryText()
+        content = text.getText(0, -1)
+        if content and content != element.name:
+            line += " | text " + content.replace("\n", "\\n")
+    except NotImplementedError:
+        pass
+    lines.append(line)
+    for index in range(element.childCount):
+        child = element.getChildAtIndex(index)
+        if child is not None:
+            describe(child, depth + 1, lines)
+
+
+def main():
+    name, path = sys.argv[1], sys.argv[2]
+    popups = []
+
+    def top_of(element):
+        while True:
+            parent = element.parent
+            if parent is None or parent.getRole() == pyatspi.ROLE_APPLICATION:
+                return element
+            element = parent
+
+    def heard(event):
+        try:
+            application = event.source.getApplication()
+            if application is None or application.name != name:
+                return
+            top = top_of(event.source)
+            if all(top != known for known in popups):
+                popups.append(top)
+        except Exception:  # the element went away meanwhile
+            pass
+
+    def write():
+        # Only when asked: reading the tree keeps the program busy.
+        if not os.path.exists(path + ".wanted"):
+            return True
+        lines = []
+        try:
+            desktop = pyatspi.Registry.getDesktop(0)
+            for index in range(desktop.childCount):
+                application = desktop.getChildAtIndex(index)
+                if application is not None and application.name == name:
+                    describe(application, 0, lines)
+                    break
+            for popup in list(popups):
+                try:
+                    if popup.getState().contains(pyatspi.STATE_SHOWING) and popup.getRoleName() != "frame":
+                        describe(popup, 1, lines)
+                except Exception:
+                    popups.remove(popup)
+        except Exception:
+            lines = []
+        with open(path + ".new", "w", encoding="utf-8") as file:
+            file.write("\n".join(lines) + "\n")
+        os.replace(path + ".new", path)
+        os.remove(path + ".wanted")
+        return True
+
+    pyatspi.Registry.registerEventListener(
+        heard, "object:state-changed:showing", "object:state-changed:focused", "window:activate")
+    GLib.timeout_add(50, write)
+    pyatspi.Registry.start()
+
+
+if __name__ == "__main__":
+    main()
