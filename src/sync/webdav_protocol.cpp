@@ -2,7 +2,6 @@
 
 #include "sync_server.h"
 
-#include <QCoreApplication>
 #include <QRegularExpression>
 
 namespace quillet::webdav {
@@ -10,11 +9,6 @@ namespace quillet::webdav {
 namespace {
 
 const QByteArray fileMagic = QByteArrayLiteral("quillet-record 1\n");
-
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("WebDavSyncEngine", text);
-}
 
 } // namespace
 
