@@ -137,17 +137,34 @@ QString withoutBullet(const QString& line, bool dashesCount)
 // The name on a credit line such as "— Marcus Aurelius".
 std::optional<QString> leadingDash(const QString& line)
 {
-    const QStringList characters = text::characters(line);
-    if (characters.isEmpty() || !isDash(characters.first()))
+    // Walked character by character and left as soon as the answer is known: a long line that
+    // is no credit costs nothing here.
+    bool isCredit = true;
+    bool skipping = true;
+    qsizetype skipped = 0; // code units of the dashes and spaces before the name
+    qsizetype count = 0;   // characters of the name
+    text::forEachCharacter(line, [&](QStringView character) {
+        if (skipping) {
+            const QString c = character.toString();
+            if (skipped == 0 && !isDash(c)) {
+                isCredit = false;
+                return false;
+            }
+            if (isDash(c) || c == QLatin1String(" ")) {
+                skipped += character.size();
+                return true;
+            }
+            skipping = false;
+        }
+        if (++count > creditLimit) {
+            isCredit = false;
+            return false;
+        }
+        return true;
+    });
+    if (!isCredit || count == 0)
         return std::nullopt;
-    qsizetype skipped = 0;
-    while (skipped < characters.size() &&
-           (isDash(characters.at(skipped)) || characters.at(skipped) == QLatin1String(" ")))
-        ++skipped;
-    const qsizetype count = characters.size() - skipped;
-    if (count == 0 || count > creditLimit)
-        return std::nullopt;
-    return characters.mid(skipped).join(QString());
+    return line.mid(skipped);
 }
 
 bool startsWithUpperCaseLetter(const QString& name)
@@ -225,15 +242,31 @@ void setCredit(const QString& credit, SayingDraft& draft)
 QString unquoted(const QString& text)
 {
     const QString trimmed = text::trimmed(text);
-    const QStringList characters = text::characters(trimmed);
-    if (characters.size() < 2)
+    if (trimmed.isEmpty())
         return trimmed;
-    const QList<char32_t> first = text::scalars(characters.first());
-    const QList<char32_t> last = text::scalars(characters.last());
-    if (!isWrapping(first.first()) || !isWrapping(last.last()))
+    // The first scalar of the first character and the last scalar of the last one: most texts
+    // end here, before their characters are walked.
+    const qsizetype n = trimmed.size();
+    const char32_t first = n > 1 && trimmed.at(0).isHighSurrogate() && trimmed.at(1).isLowSurrogate()
+                               ? QChar::surrogateToUcs4(trimmed.at(0), trimmed.at(1))
+                               : trimmed.at(0).unicode();
+    const char32_t last = n > 1 && trimmed.at(n - 2).isHighSurrogate() && trimmed.at(n - 1).isLowSurrogate()
+                              ? QChar::surrogateToUcs4(trimmed.at(n - 2), trimmed.at(n - 1))
+                              : trimmed.at(n - 1).unicode();
+    if (!isWrapping(first) || !isWrapping(last))
         return trimmed;
-    const qsizetype inner = trimmed.size() - characters.first().size() - characters.last().size();
-    return text::trimmed(trimmed.mid(characters.first().size(), inner));
+    qsizetype count = 0;
+    qsizetype firstSize = 0;
+    qsizetype lastSize = 0;
+    text::forEachCharacter(trimmed, [&](QStringView character) {
+        if (count++ == 0)
+            firstSize = character.size();
+        lastSize = character.size();
+        return true;
+    });
+    if (count < 2)
+        return trimmed;
+    return text::trimmed(trimmed.mid(firstSize, trimmed.size() - firstSize - lastSize));
 }
 
 std::optional<SayingDraft> draft(QStringList lines)

@@ -226,6 +226,16 @@ QStringList characters(const QString& text)
     return result;
 }
 
+void forEachCharacter(const QString& text, const std::function<bool(QStringView character)>& step)
+{
+    qsizetype start = 0;
+    forEachCharacterEnd(text, [&](qsizetype end) {
+        const QStringView character = QStringView(text).sliced(start, end - start);
+        start = end;
+        return step(character);
+    });
+}
+
 QString cutToUtf8Bytes(const QString& text, qsizetype maxBytes)
 {
     if (utf8Size(text) <= maxBytes)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+
+#include <functional>
 #include <QStringList>
 
 namespace quillet::text {
@@ -30,6 +32,9 @@ QString lowercased(const QString& text);
 // User-perceived characters (extended grapheme clusters).
 qsizetype characterCount(const QString& text);
 QStringList characters(const QString& text);
+// Calls step with each user-perceived character in turn, without copying; stops when step
+// returns false. (A long text is walked this way when only its start or its end matters.)
+void forEachCharacter(const QString& text, const std::function<bool(QStringView character)>& step);
 
 // The longest start of the text whose UTF-8 takes at most maxBytes, cut between user-perceived
 // characters; between scalars only when even the first character is longer than maxBytes.

@@ -165,6 +165,9 @@ TEST(PlainImportTest, OneLineSayings)
         {"“ Be kind 」", "Be kind", "", ""},
         {"'Be kind' (Ann)", "Be kind", "Ann", ""},
         {"\"\"", "", "", ""},
+        {"“\u0301Be kind”", "Be kind", "", ""},
+        {"“Be kind”\u0301", "“Be kind”\u0301", "", ""},
+        {"“Be kind 😀”", "Be kind 😀", "", ""},
     };
     for (const Case& c : cases) {
         const QList<SayingDraft> drafts = SayingImport::drafts(QString::fromUtf8(c.line));
@@ -183,6 +186,8 @@ TEST(PlainImportTest, LongCreditNamesAreText)
     EXPECT_EQ(SayingImport::drafts("Know thyself (" + name81 + ")")[0].credit, "");
     EXPECT_EQ(SayingImport::drafts("Know thyself (" + name81.chopped(1) + ")")[0].credit, name81.chopped(1));
     EXPECT_EQ(SayingImport::drafts("Know thyself\n— " + name81 + "\n\nNext")[0].credit, "");
+    EXPECT_EQ(SayingImport::drafts("Know thyself\n—— — " + name81.chopped(1) + "\n\nNext")[0].credit,
+              name81.chopped(1));
     // 62 characters, each emoji one of them even beside Devanagari.
     const QString emojiName = QString::fromUtf8("😀").repeated(60) + QString::fromUtf8(" क");
     EXPECT_EQ(SayingImport::drafts("Know thyself (" + emojiName + ")")[0].credit, emojiName);
