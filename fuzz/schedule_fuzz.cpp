@@ -67,7 +67,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::optional<Schedule> schedule = Schedule::fromJson(document->toObject());
     if (!schedule)
         return 0;
-    FUZZ_CHECK(schedule->hour >= 0 && schedule->hour <= 23 && schedule->minute >= 0 && schedule->minute <= 59);
+    // A time that cannot be formed is kept as read, and gives no slot.
+    const bool formable =
+        schedule->hour >= 0 && schedule->hour <= 23 && schedule->minute >= 0 && schedule->minute <= 59;
     FUZZ_CHECK(Schedule::fromJson(schedule->toJson()) == schedule);
     const std::optional<QJsonValue> written = json::parse(json::write(schedule->toJson(), json::Layout::compact));
     FUZZ_CHECK(written && Schedule::fromJson(written->toObject()) == schedule);
@@ -84,8 +86,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             FUZZ_CHECK(*latest <= now);
         if (const std::optional<Date> start = schedule->dayStart(now, calendar))
             FUZZ_CHECK(*start <= now);
-        for (const Date slot : schedule->slotsOn(now, calendar))
+        const QList<Date> daySlots = schedule->slotsOn(now, calendar);
+        for (const Date slot : daySlots)
             FUZZ_CHECK(slot.isInStoredRange());
+        FUZZ_CHECK(formable || (daySlots.isEmpty() && !schedule->nextSlot(now, calendar)));
         if (const std::optional<Date> due = schedule->dueSlot(now, moments.lastDelivery, calendar))
             FUZZ_CHECK(*due <= now);
         const Schedule::Upcoming upcoming = schedule->upcoming(now, moments.lastDelivery, calendar);
