@@ -7,6 +7,7 @@
 #include "core/safe_file.h"
 
 #include <QDir>
+#include <QHash>
 #include <QTemporaryDir>
 
 using namespace quillet;
@@ -22,6 +23,17 @@ bool kept(const QDir& folder, const QByteArray& bytes)
             return true;
     }
     return false;
+}
+
+// The files of the folder other than the store's own two, with their bytes.
+QHash<QString, QByteArray> setAside(const QDir& folder)
+{
+    QHash<QString, QByteArray> files;
+    for (const QString& name : folder.entryList(QDir::Files)) {
+        if (name != QStringLiteral("collections.json") && name != QStringLiteral("added-collections.json"))
+            files.insert(name, SafeFile::read(folder.filePath(name)).bytes);
+    }
+    return files;
 }
 
 } // namespace
@@ -47,15 +59,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(SafeFile::write(folder.filePath(QStringLiteral("added-collections.json")), *added));
 
     CollectionStore store({}, choicesPath);
-    // A change writes both files (an added collection taken in again writes the second).
-    store.setMix(store.mix(), Date(0));
-    if (!store.added().isEmpty())
-        store.add(store.added().constFirst(), Date(0));
-
-    // Nothing the user had is lost: what could not be read was kept aside.
+    // Nothing the user had is lost: a file the store could not read was set aside whole.
     FUZZ_CHECK(kept(folder, choices));
     if (added)
         FUZZ_CHECK(kept(folder, *added));
+    const QHash<QString, QByteArray> asideBefore = setAside(folder);
+
+    // A change writes both files (an added collection taken in again writes the second), and
+    // never over what was set aside.
+    store.setMix(store.mix(), Date(0));
+    if (!store.added().isEmpty())
+        store.add(store.added().constFirst(), Date(0));
+    FUZZ_CHECK(setAside(folder) == asideBefore);
 
     // What was written reads back as what the store holds.
     const CollectionStore again({}, choicesPath);

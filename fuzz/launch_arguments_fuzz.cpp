@@ -44,8 +44,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // No word is read twice: the words account for the files, keys and requests.
     FUZZ_CHECK(parsed.files.size() + parsed.keys.size() + (parsed.add ? 1 : 0) + (parsed.addSelection ? 1 : 0) <=
                arguments.size() - 1);
-    for (const QString& file : parsed.files)
-        FUZZ_CHECK(!parsed.add || file != *parsed.add || arguments.count(file) > 1);
+    // The text of "--add TEXT" is never also a file; that of "--add=TEXT" is no word of its own.
+    for (const QString& file : parsed.files) {
+        const bool ownWord = !arguments.contains(QStringLiteral("--add=") + file);
+        FUZZ_CHECK(!parsed.add || file != *parsed.add || arguments.count(file) > (ownWord ? 1 : 0));
+    }
 
     // Written the plain way, the command line means the same.
     const LaunchArguments again = LaunchArguments::parse(canonical(parsed));

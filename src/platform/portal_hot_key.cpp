@@ -255,6 +255,7 @@ void PortalHotKey::follow(const QVariant& value)
         if (shortcut.id == shortcut_.id)
             ours = shortcut.properties;
     }
+    argument.endArray(); // frees the reader of the array, also when it stopped early
     if (!ours) {
         fail(reasonLine(QStringLiteral("the desktop did not bind it")));
         return;

@@ -5,6 +5,7 @@
 #include "support/fake_services.h"
 #include "support/printers.h"
 #include "support/private_bus.h"
+#include "support/time_limits.h"
 
 #include <QTest>
 
@@ -49,7 +50,8 @@ protected:
         screenSaver = std::make_unique<FakeScreenSaver>(*sessionBus, QStringLiteral("org.freedesktop.ScreenSaver"));
         ASSERT_TRUE(logind->ownsName() && screenSaver->ownsName());
         auto events = std::make_unique<LinuxPresenceEvents>();
-        ASSERT_TRUE(QTest::qWaitFor([e = events.get()] { return e->isSettled() && e->hasLoginSession(); }, 5000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([e = events.get()] { return e->isSettled() && e->hasLoginSession(); }, timeLimit(5000)));
         presence = std::make_unique<Presence>(std::move(events));
         presence->onChange = [this](bool arrived) { reports.append(arrived); };
     }
@@ -115,7 +117,7 @@ TEST_F(PresenceOverDBus, OnlyTheMoveFromAwayToPresentIsAnArrival)
                 logind->prepareForSleep(false);
                 break;
             }
-            ASSERT_TRUE(QTest::qWaitFor([&] { return reports.size() > before; }, 5000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return reports.size() > before; }, timeLimit(5000)));
         }
         QTest::qWait(30);
         EXPECT_EQ(reports, c.arrivals);

@@ -4,6 +4,7 @@
 #include "platform/app_bus.h"
 
 #include "support/printers.h"
+#include "support/time_limits.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -15,6 +16,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+using quillet::testing::timeLimit;
 
 namespace {
 
@@ -54,13 +57,13 @@ struct Folders {
 bool waitForName(const QString& name)
 {
     return QTest::qWaitFor([&] { return QDBusConnection::sessionBus().interface()->isServiceRegistered(name).value(); },
-                           10000);
+                           timeLimit(10000));
 }
 
 void stop(QProcess& process)
 {
     process.terminate();
-    if (!process.waitForFinished(5000))
+    if (!process.waitForFinished(timeLimit(5000)))
         process.kill();
 }
 
@@ -76,12 +79,12 @@ TEST(ProgramTest, ASecondLaunchHandsItsRequestOverAndEnds)
     ASSERT_TRUE(waitForName(quillet::AppBus::serviceName(profile)));
 
     auto second = folders.start({"-profile", profile, "-open", "settings"});
-    ASSERT_TRUE(second->waitForFinished(10000));
+    ASSERT_TRUE(second->waitForFinished(timeLimit(10000)));
     EXPECT_EQ(second->exitCode(), 0);
     // The running copy opened the library window on Settings, which remembers the section.
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return folders.standardDefaults().value("windowSection").toObject().value("value") == "settings"; },
-        5000));
+        timeLimit(5000)));
     EXPECT_EQ(first->state(), QProcess::Running);
     stop(*first);
 }
@@ -92,7 +95,7 @@ TEST(ProgramTest, AProfileThatIsNoPlainNameEndsTheProgram)
     for (const char* bad :
          {"../escape", "a b", "x/y", "toolongtoolongtoolongtoolongtoolongtoolongtoolongtoolongtoolong12"}) {
         auto process = folders.start({"-profile", QString::fromLatin1(bad)});
-        ASSERT_TRUE(process->waitForFinished(10000)) << bad;
+        ASSERT_TRUE(process->waitForFinished(timeLimit(10000))) << bad;
         EXPECT_EQ(process->exitCode(), 2) << bad;
     }
     EXPECT_FALSE(QFile::exists(folders.dir.filePath("data/Quillet")));
@@ -113,7 +116,7 @@ TEST(ProgramTest, AnEmptyProfileUsesTheDefaultFolderButWritesNoWidgetSnapshot)
             return QFile::exists(folders.dir.filePath("data/Quillet/collections.json")) ||
                    QFile::exists(folders.dir.filePath("config/quillet"));
         },
-        5000));
+        timeLimit(5000)));
     QTest::qWait(500);
     EXPECT_FALSE(QFile::exists(folders.dir.filePath("data/group.studio.velmora.quillet/widget.json")));
     stop(*process);
@@ -134,7 +137,7 @@ TEST(ProgramTest, WithoutTheBusNameOrTheLockFileTheProgramDoesNotStart)
     QProcess process;
     process.setProcessEnvironment(env);
     process.start(QStringLiteral(QUILLET_PROGRAM), {"-profile", "alone"});
-    ASSERT_TRUE(process.waitForFinished(10000));
+    ASSERT_TRUE(process.waitForFinished(timeLimit(10000)));
     EXPECT_EQ(process.exitCode(), 1);
     EXPECT_TRUE(process.readAllStandardError().contains("could not make sure it runs only once"));
     EXPECT_FALSE(QFile::exists(folders.dir.filePath("data/Quillet-alone")));
@@ -150,7 +153,7 @@ TEST(ProgramTest, WithoutADisplayTheProgramSaysItNeedsAGraphicalSession)
         auto process = std::make_unique<QProcess>();
         process->setProcessEnvironment(env);
         process->start(QStringLiteral(QUILLET_PROGRAM), arguments);
-        EXPECT_TRUE(process->waitForFinished(10000)) << arguments.join(' ').toStdString();
+        EXPECT_TRUE(process->waitForFinished(timeLimit(10000))) << arguments.join(' ').toStdString();
         return process;
     };
     for (const QStringList& arguments :

@@ -18,6 +18,7 @@
 #include <QTextLayout>
 #include <QUrl>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 using namespace quillet;
@@ -133,7 +134,9 @@ TEST(VerseSizeTest, CountsDownToTheLargestSizeAtWhichTheWidestLineFits)
     for (const Case& c : cases) {
         sizes.clear();
         EXPECT_EQ(VerseSize::fitting(c.text, c.width, c.largest, c.smallest, measure), c.size) << c.what;
-        EXPECT_EQ(sizes, c.sizesMeasured) << c.what;
+        // Element by element: Qt 6.4's == on lists of numbers hands memcmp a null pointer when one
+        // list is empty (undefined behaviour that the sanitizer build stops on).
+        EXPECT_THAT(sizes, ::testing::ElementsAreArray(c.sizesMeasured)) << c.what;
     }
 
     // Empty lines are not measured.

@@ -77,7 +77,7 @@ on_screen() {  # window what
   echo "ok: $2 is ${width}x${height}"
 }
 second_launch() {
-  timeout 20 "$program" -profile "$profile" "$@" >>"$scratch/quillet.log" 2>&1 \
+  timeout "$(e2e_seconds 20)" "$program" -profile "$profile" "$@" >>"$scratch/quillet.log" 2>&1 \
     || fail "a second launch with $* failed"
 }
 # Waits for the offer over the collections, checks that it names the collection as plain text

@@ -105,7 +105,7 @@ xdotool key Escape
 wait_for 5 popup_gone || fail "Escape did not close the popover"
 
 # --- A notification answered with "Show me this more" rates the saying and leaves the screen.
-timeout 20 "$program" -profile "$profile" -open notification >>"$scratch/quillet.log" 2>&1 ||
+timeout "$(e2e_seconds 20)" "$program" -profile "$profile" -open notification >>"$scratch/quillet.log" 2>&1 ||
   fail "a second launch with -open notification failed"
 wait_for 10 displayed || fail "no notification was shown"
 shot notification

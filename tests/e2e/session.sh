@@ -48,9 +48,15 @@ e2e_begin() {
   rm -f "$shots/$shot_prefix"-*.png
 }
 
-# Waits up to the given seconds for a command to succeed.
+# The given seconds stretched by QUILLET_TEST_TIME_SCALE (a slow build sets it), rounded up.
+e2e_seconds() {
+  awk -v seconds="$1" -v scale="${QUILLET_TEST_TIME_SCALE:-1}" \
+    'BEGIN { if (scale + 0 < 1) scale = 1; s = seconds * scale; printf "%d\n", (s == int(s)) ? s : int(s) + 1 }'
+}
+
+# Waits up to the given seconds (stretched in a slow build) for a command to succeed.
 wait_for() {
-  local deadline=$((SECONDS + $1))
+  local deadline=$((SECONDS + $(e2e_seconds "$1")))
   shift
   until "$@"; do
     if [ "$SECONDS" -ge "$deadline" ]; then

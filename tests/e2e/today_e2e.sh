@@ -42,16 +42,23 @@ show() {
   pids+=($pid)
   expect_screen "$reads"
   local shot="$shots/today-e2e-$name.png"
-  import -display "$DISPLAY" -window root -crop 460x520+564+0 "$shot"
-  kill "$pid"
-  wait "$pid" 2>/dev/null || true
-  # The popover is light on the black screen: an all-black crop means nothing showed.
-  local mean
-  mean=$(convert "$shot" -colorspace Gray -format '%[fx:mean]' info:)
-  if awk "BEGIN { exit !($mean < 0.05) }"; then
+  if ! wait_for 10 popover_shown "$shot"; then
     cat "$scratch/$name.log"
     fail "no popover in $shot"
   fi
+  sleep 0.5 # let it finish drawing
+  popover_shown "$shot" || fail "the popover went away in $shot"
+  kill "$pid"
+  wait "$pid" 2>/dev/null || true
+}
+
+# Saves the popover's corner of the screen; the popover is light on the black screen, so an
+# all-black crop means nothing shows (yet).
+popover_shown() {
+  import -display "$DISPLAY" -window root -crop 460x520+564+0 "$1"
+  local mean
+  mean=$(convert "$1" -colorspace Gray -format '%[fx:mean]' info:)
+  awk "BEGIN { exit !($mean >= 0.05) }"
 }
 
 show empty "" "filler \\| Your sayings will live here\\.$"

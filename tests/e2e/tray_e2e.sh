@@ -106,7 +106,7 @@ flame_picture() {
 quillet_runs() { kill -0 "$quillet" 2>/dev/null; }
 displayed() { [ "$(dunstctl count displayed 2>/dev/null || echo 0)" -ge 1 ] 2>/dev/null; }
 second_launch() {
-  timeout 20 "$program" -profile "$profile" "$@" >>"$scratch/quillet.log" 2>&1 \
+  timeout "$(e2e_seconds 20)" "$program" -profile "$profile" "$@" >>"$scratch/quillet.log" 2>&1 \
     || fail "a second launch with $* failed"
 }
 

@@ -3,6 +3,7 @@
 #include "support/fake_services.h"
 #include "support/printers.h"
 #include "support/private_bus.h"
+#include "support/time_limits.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -72,14 +73,14 @@ protected:
         QObject::connect(e, &PresenceEvents::clockChanged, [this] { heard << QStringLiteral("clock"); });
         QObject::connect(e, &PresenceEvents::timeZoneChanged, [this] { heard << QStringLiteral("zone"); });
         QObject::connect(e, &PresenceEvents::dayChanged, [this] { heard << QStringLiteral("day"); });
-        EXPECT_TRUE(QTest::qWaitFor([e] { return e->isSettled(); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([e] { return e->isSettled(); }, timeLimit(5000)));
         return *e;
     }
 
     // Waits for `count` reports, then a moment for any that should not have come.
     QStringList waitForReports(qsizetype count)
     {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return heard.size() >= count; }, 5000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return heard.size() >= count; }, timeLimit(5000)))
             << heard.join(QLatin1Char(' ')).toStdString();
         QTest::qWait(30);
         return heard;
@@ -194,7 +195,7 @@ TEST_F(LinuxPresenceEventsTest, WithoutBusesItStillRunsAndFindsNoSession)
     LinuxPresenceEvents e({QDBusConnection(QStringLiteral("no-system-bus")),
                            QDBusConnection(QStringLiteral("no-session-bus")),
                            QStringLiteral("/nonexistent/localtime")});
-    EXPECT_TRUE(QTest::qWaitFor([&] { return e.isSettled(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return e.isSettled(); }, timeLimit(5000)));
     EXPECT_FALSE(e.hasLoginSession());
 }
 
