@@ -9,6 +9,7 @@ set -euo pipefail
 program=$(realpath "${1:-$(dirname "$0")/../build/src/app/quillet}")
 runs="${2:-5}"
 count="${3:-20000}"
+source "$(dirname "$0")/../tests/private_folders.sh"
 
 for tool in Xvfb trayer xdotool xwininfo dbus-daemon awk; do
   command -v "$tool" >/dev/null || { echo "$tool is not installed" >&2; exit 1; }
@@ -38,20 +39,7 @@ awk -v n="$count" 'BEGIN {
   printf "\n]\n"
 }' >"$scratch/sayings.json"
 
-cat >"$scratch/bus.conf" <<CONF
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:path=$scratch/bus</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-CONF
+write_bus_config "$scratch/bus.conf" "unix:path=$scratch/bus"
 dbus-daemon --config-file="$scratch/bus.conf" --nofork --nopidfile 2>/dev/null &
 pids+=($!)
 Xvfb -displayfd 4 -screen 0 1024x768x24 -nolisten tcp 4>"$scratch/display" 2>/dev/null &

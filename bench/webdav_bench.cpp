@@ -18,7 +18,7 @@ namespace {
 constexpr int sayingCount = 20000;
 
 struct Setting {
-    ApacheServer server;
+    LocalDavServer server;
     SyncDevice device;
     bool uploaded = false;
 };
@@ -42,7 +42,7 @@ Setting& setting()
 
 void firstUpload(benchmark::State& state)
 {
-    if (!ApacheServer::isAvailable()) {
+    if (!LocalDavServer::isInstalled()) {
         state.SkipWithError("apache2 is not installed");
         return;
     }
@@ -52,7 +52,7 @@ void firstUpload(benchmark::State& state)
         // Until everything is sent and the tags Apache gives no PUT answer are learnt.
         s.uploaded = waitSettled({&s.device}, 600000);
     }
-    state.counters["files"] = double(s.server.requests().filter(QStringLiteral("PUT /Quillet/")).size());
+    state.counters["files"] = double(s.server.requests().filter(QStringLiteral("PUT /dav/Quillet/")).size());
     if (!s.uploaded)
         state.SkipWithError("the upload did not settle");
 }

@@ -6,29 +6,13 @@
 #
 # usage: private_session.sh PROGRAM [ARGUMENTS...]
 set -u
+source "$(dirname "${BASH_SOURCE[0]}")/private_folders.sh"
 private=$(mktemp -d) || exit 1
 trap 'rm -rf "$private"' EXIT
-export HOME="$private/home"
-export XDG_CONFIG_HOME="$private/config" XDG_DATA_HOME="$private/data" XDG_CACHE_HOME="$private/cache"
-export XDG_STATE_HOME="$private/state" XDG_RUNTIME_DIR="$private/runtime"
-mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
+use_private_folders "$private"
 export QT_QPA_PLATFORM=offscreen
 unset DISPLAY WAYLAND_DISPLAY XDG_SESSION_TYPE SESSION_MANAGER DBUS_SESSION_BUS_ADDRESS
 
-cat >"$private/bus.conf" <<CONF
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:dir=$private</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-CONF
+write_bus_config "$private/bus.conf" "unix:dir=$private"
 # The bus daemon's one warning (it may not raise its file limit) would only clutter the output.
 dbus-run-session --config-file="$private/bus.conf" -- "$@" 2> >(grep -v 'Failed to set fd limit' >&2)

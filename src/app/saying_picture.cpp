@@ -2,6 +2,7 @@
 
 #include "platform/beep.h"
 #include "core/logging.h"
+#include "ui/file_dialogs.h"
 #include "ui/saying_picture_card.h"
 #include "platform/share_folder.h"
 #include "ui/sharing_picker.h"
@@ -11,7 +12,6 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
-#include <QDir>
 #include <QFileDialog>
 #include <QMimeData>
 #include <QStandardPaths>
@@ -49,21 +49,13 @@ std::optional<QString> askWhereToSave(const QString& proposedName)
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setMimeTypeFilters({QStringLiteral("image/png")});
     dialog.setDefaultSuffix(QStringLiteral("png"));
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    if (folder.isEmpty() || !QDir(folder).exists())
-        folder = QDir::homePath();
-    dialog.setDirectory(folder);
+    dialog.setDirectory(dialogStartFolder(QStandardPaths::PicturesLocation));
     dialog.selectFile(proposedName);
     dialog.setWindowModality(Qt::ApplicationModal);
     dialog.show();
     dialog.raise();
     dialog.activateWindow();
-    if (dialog.exec() != QDialog::Accepted)
-        return std::nullopt;
-    const QStringList chosen = dialog.selectedFiles();
-    if (chosen.isEmpty() || chosen.first().isEmpty())
-        return std::nullopt;
-    return chosen.first();
+    return chosenFile(dialog);
 }
 
 void save(const Saying& saying)

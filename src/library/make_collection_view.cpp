@@ -10,10 +10,10 @@
 #include "core/saying_store.h"
 #include "core/user_defaults.h"
 #include "platform/beep.h"
+#include "ui/file_dialogs.h"
 #include "ui/styles.h"
 
 #include <QComboBox>
-#include <QDir>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -201,18 +201,10 @@ std::optional<QString> MakeCollectionView::askWhereToSave(QWidget* parent, const
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilter(tr("Quillet collections (*.%1)").arg(SharedCollection::fileExtension));
     dialog.setDefaultSuffix(SharedCollection::fileExtension);
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (folder.isEmpty() || !QDir(folder).exists())
-        folder = QDir::homePath();
-    dialog.setDirectory(folder);
+    dialog.setDirectory(dialogStartFolder(QStandardPaths::DocumentsLocation));
     dialog.selectFile(proposedName);
     dialog.setWindowModality(Qt::WindowModal);
-    if (dialog.exec() != QDialog::Accepted)
-        return std::nullopt;
-    const QStringList chosen = dialog.selectedFiles();
-    if (chosen.isEmpty() || chosen.first().isEmpty())
-        return std::nullopt;
-    return chosen.first();
+    return chosenFile(dialog);
 }
 
 QList<Saying> MakeCollectionView::candidates() const

@@ -7,9 +7,9 @@
 #include "library/chosen_file.h"
 #include "library/collection_offer.h"
 #include "platform/beep.h"
+#include "ui/file_dialogs.h"
 
 #include <QClipboard>
-#include <QDir>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QStandardPaths>
@@ -21,12 +21,6 @@ namespace {
 QString menuText(QString text)
 {
     return text.replace(QLatin1Char('&'), QLatin1String("&&"));
-}
-
-QString startFolder()
-{
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return !documents.isEmpty() && QDir(documents).exists() ? documents : QDir::homePath();
 }
 
 QString filterOf(SayingExport::Format format)
@@ -146,14 +140,9 @@ std::optional<QString> TransferMenu::askForFile(QWidget* parent)
         tr("Quillet collections (%1)").arg(collections),
         tr("Any text file (*)"),
     });
-    dialog.setDirectory(startFolder());
+    dialog.setDirectory(dialogStartFolder(QStandardPaths::DocumentsLocation));
     dialog.setWindowModality(Qt::WindowModal);
-    if (dialog.exec() != QDialog::Accepted)
-        return std::nullopt;
-    const QStringList chosen = dialog.selectedFiles();
-    if (chosen.isEmpty() || chosen.first().isEmpty())
-        return std::nullopt;
-    return chosen.first();
+    return chosenFile(dialog);
 }
 
 std::optional<QString> TransferMenu::askWhereToSave(QWidget* parent, const QString& proposedName,
@@ -164,15 +153,10 @@ std::optional<QString> TransferMenu::askWhereToSave(QWidget* parent, const QStri
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilter(filterOf(format));
     dialog.setDefaultSuffix(SayingExport::fileExtension(format));
-    dialog.setDirectory(startFolder());
+    dialog.setDirectory(dialogStartFolder(QStandardPaths::DocumentsLocation));
     dialog.selectFile(proposedName);
     dialog.setWindowModality(Qt::WindowModal);
-    if (dialog.exec() != QDialog::Accepted)
-        return std::nullopt;
-    const QStringList chosen = dialog.selectedFiles();
-    if (chosen.isEmpty() || chosen.first().isEmpty())
-        return std::nullopt;
-    return chosen.first();
+    return chosenFile(dialog);
 }
 
 } // namespace quillet

@@ -3,6 +3,8 @@
 # the accessibility bus the scripts read the screen through, and the clean-up of everything it
 # started. Sourced by the *_e2e.sh scripts.
 
+source "$(dirname "${BASH_SOURCE[0]}")/../private_folders.sh"
+
 # Skips the test (exit 77) when one of the tools is missing.
 e2e_require() {
   local tool
@@ -35,11 +37,7 @@ e2e_begin() {
   scratch=$(mktemp -d)
   pids=()
   trap e2e_cleanup EXIT
-  export HOME="$scratch/home"
-  export XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$scratch/data" XDG_CACHE_HOME="$scratch/cache"
-  export XDG_STATE_HOME="$scratch/state" XDG_RUNTIME_DIR="$scratch/runtime"
-  mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME" "$XDG_RUNTIME_DIR"
-  chmod 700 "$XDG_RUNTIME_DIR"
+  use_private_folders "$scratch"
   unset WAYLAND_DISPLAY XDG_SESSION_TYPE SESSION_MANAGER
   export QT_QPA_PLATFORM=xcb
   # The texts the scripts read are English, whatever the machine's locale.
@@ -72,20 +70,7 @@ shot() {
 }
 
 e2e_start_bus() {
-  cat >"$scratch/bus.conf" <<CONF
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:path=$scratch/bus</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-CONF
+  write_bus_config "$scratch/bus.conf" "unix:path=$scratch/bus"
   export DBUS_SESSION_BUS_ADDRESS="unix:path=$scratch/bus"
   dbus-daemon --config-file="$scratch/bus.conf" --nofork --nopidfile 2>"$scratch/bus.log" &
   pids+=($!)

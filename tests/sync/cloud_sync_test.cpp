@@ -141,9 +141,7 @@ TEST(CloudSyncTest, EachStatusHasItsSentence)
 TEST(CloudSyncTest, EachLocalChangeQueuesItsRecordWhileAnEngineIsAttached)
 {
     TestClock clock;
-    const SharedCollection stoics(QStringLiteral("Stoics"), QStringLiteral("Ann"), QString(),
-                                  {Saying(QUuid::createUuid(), QStringLiteral("Be calm."), {}, {}, {}, {}, {}, {}, 0,
-                                          false, Date(1), {}, {}, 0, {})});
+    const SharedCollection stoics = stoicsCollection();
     const QString stoicsID = stoics.id();
     struct Case {
         const char* name;
@@ -194,9 +192,7 @@ TEST(CloudSyncTest, RemovingAnAddedCollectionQueuesTheChoicesAndItsDeletion)
     TestClock clock;
     MemoryCloudServer server;
     SyncDevice device;
-    const SharedCollection stoics(QStringLiteral("Stoics"), QStringLiteral("Ann"), QString(),
-                                  {Saying(QUuid::createUuid(), QStringLiteral("Be calm."), {}, {}, {}, {}, {}, {}, 0,
-                                          false, Date(1), {}, {}, 0, {})});
+    const SharedCollection stoics = stoicsCollection();
     device.collections().add(stoics, Date(1));
     device.attachIdle(server);
     device.collections().removeAdded(stoics.id(), Date(2));
@@ -221,9 +217,7 @@ TEST(CloudSyncTest, WithoutAnEngineTheHooksQueueNothing)
 TEST(CloudSyncTest, ChangesMadeWithoutAnEngineAreQueuedWhenOneAttachesAndNothingElse)
 {
     TestClock clock;
-    const SharedCollection stoics(QStringLiteral("Stoics"), QStringLiteral("Ann"), QString(),
-                                  {Saying(QUuid::createUuid(), QStringLiteral("Be calm."), {}, {}, {}, {}, {}, {}, 0,
-                                          false, Date(1), {}, {}, 0, {})});
+    const SharedCollection stoics = stoicsCollection();
     // Switched off and on again, or quit and started again before the engine attached.
     for (const bool restart : {false, true}) {
         MemoryCloudServer server;

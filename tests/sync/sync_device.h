@@ -151,4 +151,34 @@ private:
     }
 };
 
+// What the user sees of a saying, without the showing stamps each device keeps for itself.
+struct SayingContent {
+    SayingDraft draft;
+    bool isResting = false;
+    std::optional<Date> modifiedAt;
+
+    friend bool operator==(const SayingContent&, const SayingContent&) = default;
+};
+
+inline SayingContent contentOf(const Saying& saying)
+{
+    return SayingContent{SayingDraft(saying), saying.isResting, saying.modifiedAt};
+}
+
+inline std::optional<SayingContent> content(const SyncDevice& device, const QUuid& id)
+{
+    const std::optional<Saying> saying = device.store().saying(id);
+    if (!saying)
+        return std::nullopt;
+    return contentOf(*saying);
+}
+
+// A shared collection of one saying, to add, choose and remove on a device.
+inline SharedCollection stoicsCollection()
+{
+    return SharedCollection(QStringLiteral("Stoics"), QStringLiteral("Ann"), QString(),
+                            {Saying(QUuid::createUuid(), QStringLiteral("Be calm."), {}, {}, {}, {}, {}, {}, 0, false,
+                                    Date(1), {}, {}, 0, {})});
+}
+
 } // namespace quillet::testing

@@ -9,23 +9,6 @@ using namespace quillet::testing;
 
 namespace {
 
-// What the user sees of a saying, without the showing stamps each device keeps for itself.
-struct Content {
-    SayingDraft draft;
-    bool isResting = false;
-    std::optional<Date> modifiedAt;
-
-    friend bool operator==(const Content&, const Content&) = default;
-};
-
-std::optional<Content> content(const SyncDevice& device, const QUuid& id)
-{
-    const std::optional<Saying> saying = device.store().saying(id);
-    if (!saying)
-        return std::nullopt;
-    return Content{SayingDraft(*saying), saying->isResting, saying->modifiedAt};
-}
-
 class TwoDevicesTest : public ::testing::Test {
 protected:
     TestClock clock;
@@ -97,9 +80,7 @@ TEST_F(TwoDevicesTest, AnOwnSayingArrivesChangedAndGoesAsItDoesOnTheOtherDevice)
 
 TEST_F(TwoDevicesTest, CollectionChoicesTimesAndAddedCollectionsTravel)
 {
-    const SharedCollection stoics(QStringLiteral("Stoics"), QStringLiteral("Ann"), QString(),
-                                  {Saying(QUuid::createUuid(), QStringLiteral("Be calm."), {}, {}, {}, {}, {}, {}, 0,
-                                          false, Date(1), {}, {}, 0, {})});
+    const SharedCollection stoics = stoicsCollection();
     laptop.model->addCollection(stoics, clock.now);
     later();
     laptop.collections().setMix(CollectionMix::halfAndHalf, clock.now);

@@ -14,31 +14,22 @@ using namespace quillet::testing;
 
 namespace {
 
-// What the user sees of a saying, without the showing stamps each computer keeps for itself.
-struct Content {
-    SayingDraft draft;
-    bool isResting = false;
-    std::optional<Date> modifiedAt;
-
-    friend bool operator==(const Content&, const Content&) = default;
-};
-
-QHash<QUuid, Content> contents(const SyncDevice& device)
+QHash<QUuid, SayingContent> contents(const SyncDevice& device)
 {
-    QHash<QUuid, Content> all;
+    QHash<QUuid, SayingContent> all;
     for (const Saying& saying : device.store().sayings())
-        all.insert(saying.id, Content{SayingDraft(saying), saying.isResting, saying.modifiedAt});
+        all.insert(saying.id, contentOf(saying));
     return all;
 }
 
 // The sayings that differ, one line each, for a readable failure.
 std::string differences(const SyncDevice& a, const SyncDevice& b)
 {
-    const QHash<QUuid, Content> left = contents(a);
-    const QHash<QUuid, Content> right = contents(b);
+    const QHash<QUuid, SayingContent> left = contents(a);
+    const QHash<QUuid, SayingContent> right = contents(b);
     QSet<QUuid> ids(left.keyBegin(), left.keyEnd());
     ids.unite(QSet<QUuid>(right.keyBegin(), right.keyEnd()));
-    const auto describe = [](const std::optional<Content>& c) {
+    const auto describe = [](const std::optional<SayingContent>& c) {
         return c ? QStringLiteral("%1 rating %2 resting %3 modified %4")
                        .arg(c->draft.text)
                        .arg(c->draft.rating)
@@ -61,18 +52,16 @@ std::string differences(const SyncDevice& a, const SyncDevice& b)
 
 TEST(WebDavConvergenceTest, ThousandRandomEditsWithTheServerComingAndGoingEndTheSameOnBoth)
 {
-    if (!ApacheServer::isAvailable())
+    if (!LocalDavServer::isInstalled())
         GTEST_SKIP() << "apache2 is not installed";
     TestClock clock;
-    ApacheServer server;
+    LocalDavServer server;
     ASSERT_TRUE(server.start());
     SyncDevice laptop;
     SyncDevice desktop;
     attachWebDav(laptop, account(server));
     attachWebDav(desktop, account(server));
-    const SharedCollection stoics(QStringLiteral("Stoics"), QStringLiteral("Ann"), QString(),
-                                  {Saying(QUuid::createUuid(), QStringLiteral("Be calm."), {}, {}, {}, {}, {}, {}, 0,
-                                          false, Date(1), {}, {}, 0, {})});
+    const SharedCollection stoics = stoicsCollection();
     laptop.model->addCollection(stoics, clock.now);
     ASSERT_TRUE(exchange({&laptop, &desktop}));
 

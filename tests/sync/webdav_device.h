@@ -2,8 +2,8 @@
 
 // The sync tests' devices with the WebDAV engine attached, and waiting for them to settle.
 
-#include "apache_server.h"
 #include "sync_device.h"
+#include "support/local_dav_server.h"
 
 #include "sync/webdav_sync_engine.h"
 
@@ -15,9 +15,15 @@
 
 namespace quillet::testing {
 
-inline WebDavAccount account(const ApacheServer& server, const QString& password = ApacheServer::password)
+// The server's WebDAV folder as its user, with the right password or the one given.
+inline WebDavAccount account(const LocalDavServer& server, const QString& password)
 {
-    return WebDavAccount{server.address(), QString::fromLatin1(ApacheServer::userName), password};
+    return WebDavAccount{server.url(), server.user(), password};
+}
+
+inline WebDavAccount account(const LocalDavServer& server)
+{
+    return account(server, server.password());
 }
 
 // Short pauses, so that a test runs in seconds; the conflict pause stays over Apache's one

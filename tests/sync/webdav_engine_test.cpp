@@ -17,15 +17,16 @@ namespace {
 class WebDavEngineTest : public ::testing::Test {
 protected:
     TestClock clock;
-    ApacheServer server;
+    LocalDavServer server;
     SyncDevice laptop;
     SyncDevice desktop;
 
     void SetUp() override
     {
-        if (!ApacheServer::isAvailable())
+        if (!LocalDavServer::isInstalled())
             GTEST_SKIP() << "apache2 is not installed";
-        ASSERT_TRUE(server.start()) << server.errorLog().toStdString();
+        QString error;
+        ASSERT_TRUE(server.start(&error)) << error.toStdString();
     }
 
     void attachBoth()
@@ -36,7 +37,7 @@ protected:
 
     void later() { clock.now = clock.now.adding(60); }
 
-    QString recordPath(const QString& name) const { return server.folder() + QStringLiteral("/Quillet/") + name; }
+    QString recordPath(const QString& name) const { return server.davFolder() + QStringLiteral("/Quillet/") + name; }
 
     qsizetype count(const QString& line) const { return server.requests().filter(line).size(); }
 };
@@ -55,7 +56,7 @@ TEST_F(WebDavEngineTest, SayingsTravelWithConflictsSettledAndDeletesReachTheOthe
     EXPECT_TRUE(file.readAll().startsWith("quillet-record 1\ntype Saying\n\n{"));
 
     // Both edit before either hears of the other: the second to send meets a 412 and merges.
-    const QString put412 = QStringLiteral("PUT /Quillet/%1 412").arg(uuidText(id));
+    const QString put412 = QStringLiteral("PUT /dav/Quillet/%1 412").arg(uuidText(id));
     const qsizetype conflictsBefore = count(put412);
     later();
     SayingDraft onLaptop(*laptop.store().saying(id));
@@ -87,9 +88,7 @@ TEST_F(WebDavEngineTest, SayingsTravelWithConflictsSettledAndDeletesReachTheOthe
 TEST_F(WebDavEngineTest, CollectionChoicesTimesAndAddedCollectionsTravel)
 {
     attachBoth();
-    const SharedCollection stoics(QStringLiteral("Stoics"), QStringLiteral("Ann"), QString(),
-                                  {Saying(QUuid::createUuid(), QStringLiteral("Be calm."), {}, {}, {}, {}, {}, {}, 0,
-                                          false, Date(1), {}, {}, 0, {})});
+    const SharedCollection stoics = stoicsCollection();
     laptop.model->addCollection(stoics, clock.now);
     later();
     laptop.collections().setMix(CollectionMix::halfAndHalf, clock.now);
@@ -138,7 +137,7 @@ TEST_F(WebDavEngineTest, NothingIsLostWhenTheServerStopsMidSend)
         laptop.add(QStringLiteral("Saying %1").arg(i));
     // Stop as soon as the first records are on the server.
     const QDeadlineTimer deadline(10000);
-    while (!deadline.hasExpired() && count(QStringLiteral("PUT /Quillet/")) < 5)
+    while (!deadline.hasExpired() && count(QStringLiteral("PUT /dav/Quillet/")) < 5)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
     server.stop();
     waitSettled({&laptop}, 1500);
@@ -175,7 +174,7 @@ TEST_F(WebDavEngineTest, AZoneFolderDeletedOnTheServerIsFilledAgainFromBothCompu
     attachBoth();
     const QUuid first = laptop.add(QStringLiteral("From the laptop"));
     ASSERT_TRUE(exchange({&laptop, &desktop}));
-    ASSERT_TRUE(QDir(server.folder() + QStringLiteral("/Quillet")).removeRecursively());
+    ASSERT_TRUE(QDir(server.davFolder() + QStringLiteral("/Quillet")).removeRecursively());
 
     const QUuid second = desktop.add(QStringLiteral("From the desktop"));
     ASSERT_TRUE(exchange({&desktop, &laptop}));
