@@ -70,8 +70,14 @@ void RealtimeTimer::arm()
     if (fd_ < 0)
         return;
     const itimerspec spec = absoluteSpec(deadline_);
-    if (::timerfd_settime(fd_, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &spec, nullptr) != 0)
-        qCCritical(lcPlatform, "The delivery timer could not be set: %s", std::strerror(errno));
+    if (::timerfd_settime(fd_, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &spec, nullptr) == 0)
+        return;
+    if (errno == ECANCELED) {
+        // Armed all the same; the clock was set since the last read, which is a clock change.
+        QMetaObject::invokeMethod(this, &RealtimeTimer::clockChanged, Qt::QueuedConnection);
+        return;
+    }
+    qCCritical(lcPlatform, "The delivery timer could not be set: %s", std::strerror(errno));
 }
 
 void RealtimeTimer::readable()

@@ -50,10 +50,16 @@ protected:
         screenSaver = std::make_unique<FakeScreenSaver>(*sessionBus, QStringLiteral("org.freedesktop.ScreenSaver"));
         ASSERT_TRUE(logind->ownsName() && screenSaver->ownsName());
         auto events = std::make_unique<LinuxPresenceEvents>();
-        ASSERT_TRUE(
-            QTest::qWaitFor([e = events.get()] { return e->isSettled() && e->hasLoginSession(); }, timeLimit(5000)));
+        LinuxPresenceEvents* e = events.get();
+        ASSERT_TRUE(QTest::qWaitFor([e] { return e->isSettled() && e->hasLoginSession(); }, timeLimit(5000)));
         presence = std::make_unique<Presence>(std::move(events));
         presence->onChange = [this](bool arrived) { reports.append(arrived); };
+        // The machine's own clock can be set while a test runs; the recheck that follows is no
+        // report of these tests. (Presence heard the change first: it connected first.)
+        QObject::connect(e, &PresenceEvents::clockChanged, [this] {
+            if (!reports.isEmpty() && !reports.last())
+                reports.removeLast();
+        });
     }
 
     static inline PrivateBus* systemBus = nullptr;

@@ -59,7 +59,8 @@ protected:
             qunsetenv("TZ");
     }
 
-    // The reports, written as "lock:1", "sleep:0", "woke", "clock", "zone", "day".
+    // The reports, written as "lock:1", "sleep:0", "woke", "zone", "day". Clock changes are not
+    // listed: the machine's own clock can be set at any moment while a test runs.
     LinuxPresenceEvents& start()
     {
         events = std::make_unique<LinuxPresenceEvents>(
@@ -70,7 +71,6 @@ protected:
         QObject::connect(e, &PresenceEvents::screenSleepReported,
                          [this](bool v) { heard << QStringLiteral("sleep:%1").arg(v); });
         QObject::connect(e, &PresenceEvents::woke, [this] { heard << QStringLiteral("woke"); });
-        QObject::connect(e, &PresenceEvents::clockChanged, [this] { heard << QStringLiteral("clock"); });
         QObject::connect(e, &PresenceEvents::timeZoneChanged, [this] { heard << QStringLiteral("zone"); });
         QObject::connect(e, &PresenceEvents::dayChanged, [this] { heard << QStringLiteral("day"); });
         EXPECT_TRUE(QTest::qWaitFor([e] { return e->isSettled(); }, timeLimit(5000)));
