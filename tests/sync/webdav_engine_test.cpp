@@ -158,9 +158,11 @@ TEST_F(WebDavEngineTest, AWrongPasswordSendsNothingAndTheRightOneSyncs)
     EXPECT_TRUE(wrong.hasFailed());
     EXPECT_FALSE(laptop.pending().isEmpty());
     EXPECT_NE(laptop.sync->status().kind(), CloudSync::Status::Kind::upToDate);
-    EXPECT_EQ(count(QStringLiteral(" 401")), server.requests().size());
+    // One reading of the log: the engine may try again while it is read.
+    const QStringList requests = server.requests();
+    EXPECT_EQ(requests.filter(QStringLiteral(" 401")).size(), requests.size());
     // Paused between tries, not hammering the server.
-    EXPECT_LT(server.requests().size(), 20);
+    EXPECT_LT(requests.size(), 20);
 
     attachWebDav(laptop, account(server));
     ASSERT_TRUE(waitSettled({&laptop}));
