@@ -10,16 +10,17 @@ using namespace quillet;
 
 namespace {
 
-// The same request written the plain way: keys as "-key value" (or "--key=value" when the value
-// starts with "--" or the key with "-", as "---key=value" gives), then the requests, then "--" and the files.
+// The same request written the plain way: each key as "--key=value", except a key that holds "="
+// or is "add" (both can only come from "-key value", whose value never starts with "--"), then
+// the requests, then "--" and the files. "-h" is never a key: it asks for help.
 QStringList canonical(const LaunchArguments& parsed)
 {
     QStringList words{QStringLiteral("quillet")};
     for (auto it = parsed.keys.begin(); it != parsed.keys.end(); ++it) {
-        if (it.value().startsWith(QStringLiteral("--")) || it.key().startsWith(u'-'))
-            words << QStringLiteral("--") + it.key() + QLatin1Char('=') + it.value();
-        else
+        if (it.key().contains(u'=') || it.key() == QLatin1String("add"))
             words << QLatin1Char('-') + it.key() << it.value();
+        else
+            words << QStringLiteral("--") + it.key() + QLatin1Char('=') + it.value();
     }
     if (parsed.add)
         words << QStringLiteral("--add=") + *parsed.add;
