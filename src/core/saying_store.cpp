@@ -1,6 +1,7 @@
 #include "saying_store.h"
 
 #include "data_folder.h"
+#include "heap_room.h"
 
 #include "clock.h"
 #include "json.h"
@@ -18,24 +19,7 @@
 
 #include <algorithm>
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
 namespace quillet {
-
-namespace {
-
-// glibc keeps the memory that reading a large file freed; give it back to the system, since
-// the store lives as long as the program.
-void releaseFreedMemory()
-{
-#ifdef __GLIBC__
-    malloc_trim(0);
-#endif
-}
-
-} // namespace
 
 QString SayingStore::defaultFileURL()
 {
@@ -49,6 +33,9 @@ SayingStore::SayingStore(const QString& fileURL, QObject* parent) : QObject(pare
 
 void SayingStore::load()
 {
+    // The file's bytes and the sayings made from them: about two and a half times the file's
+    // size. The room is left, and what the load freed given back, when the load returns.
+    const HeapRoom room(QFileInfo(fileURL_).size() * 5 / 2);
     SafeFile::ReadResult read = SafeFile::read(fileURL_, fileReadLimit);
     if (read.status == SafeFile::ReadResult::Status::missing)
         return;
@@ -58,9 +45,8 @@ void SayingStore::load()
         std::optional<QList<Saying>> loaded = SayingListReader::read(read.bytes, SayingListReader::Form::list, &error);
         if (loaded) {
             sayings_ = std::move(*loaded);
-            // The file's bytes are freed first, so that their memory goes back too.
+            // The file's bytes are freed before the room ends, so that their memory goes back too.
             read.bytes = QByteArray();
-            releaseFreedMemory();
             return;
         }
     }
