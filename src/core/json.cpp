@@ -243,26 +243,27 @@ void StreamWriter::beforeValue()
         afterKey_ = false;
         return;
     }
-    if (hasElements_.isEmpty())
+    if (hasElements_.empty())
         return;
-    if (hasElements_.last())
+    if (hasElements_.back())
         put(',');
-    hasElements_.last() = true;
-    newline(hasElements_.size());
+    hasElements_.back() = true;
+    newline(qsizetype(hasElements_.size()));
 }
 
 void StreamWriter::begin(char opener)
 {
     beforeValue();
     put(opener);
-    hasElements_.append(false);
+    hasElements_.push_back(false);
 }
 
 void StreamWriter::end(char closer)
 {
-    const bool any = hasElements_.takeLast();
+    const bool any = hasElements_.back();
+    hasElements_.pop_back();
     if (any)
-        newline(hasElements_.size());
+        newline(qsizetype(hasElements_.size()));
     put(closer);
 }
 
@@ -278,6 +279,15 @@ QByteArray StreamWriter::take()
     data_ = nullptr;
     room_ = 0;
     return std::exchange(out_, QByteArray());
+}
+
+void StreamWriter::reuse(QByteArray buffer)
+{
+    out_ = std::move(buffer);
+    out_.resize(out_.capacity());
+    data_ = out_.data();
+    room_ = out_.size();
+    used_ = 0;
 }
 
 bool StreamWriter::drainTo(QIODevice& device)

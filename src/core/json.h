@@ -13,6 +13,7 @@
 
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace quillet::json {
 
@@ -106,6 +107,8 @@ public:
     void value(const QJsonValue& value);
 
     QByteArray take();
+    // Writes into the room of a buffer taken from an earlier writer, instead of new memory.
+    void reuse(QByteArray buffer);
     // Writes what was written so far to the device and starts over, keeping the buffer, so
     // that a long document goes out in pieces. False when the device took less.
     bool drainTo(QIODevice& device);
@@ -134,7 +137,7 @@ private:
     qsizetype used_ = 0;
     bool pretty_;
     bool escapeSlashes_;
-    QList<bool> hasElements_; // one per open container
+    std::vector<char> hasElements_; // one per open container: has it an element yet
     bool afterKey_ = false;
 };
 

@@ -10,6 +10,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include <thread>
+
+#ifdef Q_OS_LINUX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 namespace quillet::SafeFile {
 
 namespace {
@@ -38,6 +45,63 @@ void removeStaleTemporaryFiles(const QFileInfo& target)
 
 // Bytes read in one go once the file turns out longer than it said.
 constexpr qint64 readChunk = 64 * 1024;
+
+// Hands every byte on to the file, and asks the system to start writing each megabyte to the disk
+// as soon as it is there, so that the flush before the rename waits for the last piece only
+// instead of the whole file.
+class WritebackDevice : public QIODevice {
+public:
+    explicit WritebackDevice(QFileDevice& file) : file_(file) { open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override
+    {
+        const qint64 written = file_.write(data, size);
+        if (written <= 0)
+            return written;
+        written_ += written;
+#ifdef Q_OS_LINUX
+        constexpr qint64 piece = 1024 * 1024;
+        if (written_ - started_ >= piece && file_.flush()) {
+            // Only a start: the flush at the commit is what makes the file safe.
+            sync_file_range(file_.handle(), started_, written_ - started_, SYNC_FILE_RANGE_WRITE);
+            started_ = written_;
+        }
+#endif
+        return written;
+    }
+
+private:
+    QFileDevice& file_;
+    qint64 written_ = 0;
+    qint64 started_ = 0;
+};
+
+// Renaming over a file frees the old file's blocks there and then, which for a file of several
+// megabytes takes about as long as writing it. While the old file is held open, that waits until it
+// is let go of, which happens on a thread of its own. -1 when there is nothing worth holding.
+int holdLargeFile(const QFileInfo& target)
+{
+#ifdef Q_OS_LINUX
+    constexpr qint64 large = 1024 * 1024;
+    if (target.isFile() && target.size() >= large)
+        return ::open(QFile::encodeName(target.absoluteFilePath()).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+#else
+    Q_UNUSED(target);
+#endif
+    return -1;
+}
+
+void letGoLater(int file)
+{
+#ifdef Q_OS_LINUX
+    if (file >= 0)
+        std::thread([file] { ::close(file); }).detach();
+#else
+    Q_UNUSED(file);
+#endif
+}
 
 } // namespace
 
@@ -88,13 +152,17 @@ bool write(const QString& path, const std::function<bool(QIODevice&)>& writeTo, 
         file.cancelWriting();
         return false;
     }
-    if (!writeTo(file)) {
+    WritebackDevice writeback(file);
+    if (!writeTo(writeback)) {
         if (error)
             *error = file.errorString();
         file.cancelWriting();
         return false;
     }
-    if (!file.commit()) {
+    const int oldFile = holdLargeFile(info);
+    const bool committed = file.commit();
+    letGoLater(oldFile);
+    if (!committed) {
         if (error)
             *error = file.errorString();
         return false;

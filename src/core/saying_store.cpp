@@ -83,6 +83,8 @@ void SayingStore::save()
     const auto writeTo = [this](QIODevice& file) {
         constexpr qsizetype piece = 256 * 1024;
         json::StreamWriter writer(json::Layout::pretty, json::Slashes::escaped);
+        // The buffer of the last save: fresh memory costs a page fault for every 4 KiB.
+        writer.reuse(std::move(saveBuffer_));
         writer.reserve(piece + piece / 4);
         writer.beginArray();
         for (const Saying& saying : std::as_const(sayings_)) {
@@ -91,7 +93,9 @@ void SayingStore::save()
                 return false;
         }
         writer.endArray();
-        return writer.drainTo(file);
+        const bool written = writer.drainTo(file);
+        saveBuffer_ = writer.take();
+        return written;
     };
     QString error;
     isSaved_ = SafeFile::write(fileURL_, writeTo, &error);

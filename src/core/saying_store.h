@@ -95,6 +95,7 @@ private:
 
     QString fileURL_;
     QList<Saying> sayings_;
+    QByteArray saveBuffer_; // kept from one save to the next
     std::optional<QString> problem_;
     bool couldNotBeRead_ = false;
     // Set when a damaged file could not be kept safe: then nothing may be written over it.

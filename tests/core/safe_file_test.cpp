@@ -1,15 +1,19 @@
 #include "core/safe_file.h"
 
 #include "support/printers.h"
+#include "support/time_limits.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <new>
+#include <thread>
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -62,6 +66,42 @@ TEST(SafeFileTest, AWriteInPiecesReplacesTheFileOnlyWhenEveryPieceWentIn)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"file.json"});
     ASSERT_TRUE(SafeFile::write(path, pieces(true)));
     EXPECT_EQ(contents(path), "new file");
+}
+
+// Files of this folder, or deleted files that were in it, that the process holds open.
+QStringList openFilesIn(const QString& folder)
+{
+    QStringList open;
+    QDirIterator descriptors(QStringLiteral("/proc/self/fd"), QDir::System | QDir::Files);
+    while (descriptors.hasNext()) {
+        const QString target = QFileInfo(descriptors.next()).symLinkTarget();
+        if (target.startsWith(folder + QLatin1Char('/')))
+            open.append(target);
+    }
+    return open;
+}
+
+// A file of several megabytes written in pieces and replaced again and again: each version is
+// whole, and no old version is kept open for long.
+TEST(SafeFileTest, ALargeFileReplacedAgainAndAgainIsWholeAndLeftClosed)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("sayings.json");
+    for (char round = 'a'; round < 'f'; ++round) {
+        const QByteArray piece(300 * 1024, round);
+        ASSERT_TRUE(SafeFile::write(path, [&piece](QIODevice& file) {
+            for (int i = 0; i < 10; ++i) {
+                if (file.write(piece) != piece.size())
+                    return false;
+            }
+            return true;
+        }));
+        EXPECT_EQ(contents(path), piece.repeated(10)) << round;
+    }
+    QDeadlineTimer limit(quillet::testing::timeLimit(5000));
+    while (!openFilesIn(dir.path()).isEmpty() && !limit.hasExpired())
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(openFilesIn(dir.path()), QStringList());
 }
 
 TEST(SafeFileTest, ReadsOnlyRegularFilesWithinTheLimit)
