@@ -1,5 +1,7 @@
 #include "safe_file.h"
 
+#include "heap_room.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -45,6 +47,8 @@ void removeStaleTemporaryFiles(const QFileInfo& target)
 
 // Bytes read in one go once the file turns out longer than it said.
 constexpr qint64 readChunk = 64 * 1024;
+// Reads at least this large get their buffer mapped in one step.
+constexpr qint64 preparedRead = 1024 * 1024;
 
 // Hands every byte on to the file, and asks the system to start writing each megabyte to the disk
 // as soon as it is there, so that the flush before the rename waits for the last piece only
@@ -210,6 +214,9 @@ ReadResult read(const QString& path, qint64 maxBytes)
     for (;;) {
         want = std::min(want, maxBytes + 1 - used);
         bytes.resize(used + want);
+        // A large buffer is mapped at once rather than a page at a time as the bytes come in.
+        if (want >= preparedRead)
+            HeapRoom::prepare(bytes.data() + used, size_t(want));
         const qint64 got = file.read(bytes.data() + used, want);
         if (got < 0) {
             result.error = file.errorString();

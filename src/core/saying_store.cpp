@@ -33,9 +33,9 @@ SayingStore::SayingStore(const QString& fileURL, QObject* parent) : QObject(pare
 
 void SayingStore::load()
 {
-    // The file's bytes and the sayings made from them: about two and a half times the file's
-    // size. The room is left, and what the load freed given back, when the load returns.
-    const HeapRoom room(QFileInfo(fileURL_).size() * 5 / 2);
+    // The sayings take about one and a half times the file's size. The room is left, and what
+    // the load freed given back, when the load returns.
+    const HeapRoom room(QFileInfo(fileURL_).size() * 3 / 2);
     SafeFile::ReadResult read = SafeFile::read(fileURL_, fileReadLimit);
     if (read.status == SafeFile::ReadResult::Status::missing)
         return;

@@ -51,6 +51,7 @@ TEST(HeapRoomTest, MemoryGoesBackWhenTheRoomEnds)
     ASSERT_GE(child, 0);
     if (child == 0) {
         const qint64 before = residentBytes();
+        char* kept = nullptr;
         {
             const HeapRoom room(128 * mib);
             std::vector<char*> blocks;
@@ -63,14 +64,19 @@ TEST(HeapRoomTest, MemoryGoesBackWhenTheRoomEnds)
             for (int i = 0; i < int(blocks.size()); ++i) {
                 if (blocks[size_t(i)][511] != char(i & 0x7f))
                     _exit(1);
-                std::free(blocks[size_t(i)]);
             }
+            // What the load made lives on, the rest is freed: the last block made stays.
+            kept = blocks.back();
+            blocks.pop_back();
+            for (char* block : blocks)
+                std::free(block);
             std::free(large);
         }
         if (residentBytes() > before + 16 * mib)
             _exit(2);
         std::free(filledBlock(64 * mib, 1));
-        _exit(residentBytes() > before + 16 * mib ? 3 : 0);
+        const bool keptWhole = kept[0] == char((64 * 1024 - 1) & 0x7f);
+        _exit(residentBytes() > before + 16 * mib ? 3 : keptWhole ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
