@@ -3,6 +3,7 @@
 
 #include "saying_list_reader.h"
 
+#include "heap_room.h"
 #include "saying_list_values.h"
 
 #include <array>
@@ -400,6 +401,8 @@ std::optional<QList<Saying>> Parser::document(Form form, QString* error)
     // rarely moves while it grows. There is no squeeze at the end: the spare room's pages are
     // never touched, where a squeeze would move every record once more.
     sayings.reserve((end_ - p_) / 384);
+    // A list of tens of thousands is a large block of its own: mapped at once, not page by page.
+    HeapRoom::prepare(sayings.data(), size_t(sayings.capacity()) * sizeof(Saying));
     if (p_ < end_ && *p_ == '[') {
         isList = true;
         if (!sayingList(1, &sayings, &recordError))
