@@ -218,7 +218,7 @@ void SayingDraft::applyTo(Saying& saying) const
 
 bool SayingDraft::hasText() const
 {
-    return !text::trimmed(text).isEmpty();
+    return !text::trimmedView(text, text::isWhiteSpaceOrLineBreak).isEmpty();
 }
 
 bool SayingDraft::hasDetails() const

@@ -13,7 +13,7 @@ namespace quillet::SayingImport::detail {
 
 // Each reader gives nothing when the text is not of its form.
 std::optional<QList<SayingDraft>> json(const QString& text);
-std::optional<QList<SayingDraft>> kindle(const QString& text);
+std::optional<QList<SayingDraft>> kindle(QStringView text);
 std::optional<QList<SayingDraft>> csv(const QString& text);
 // Reads any text.
 QList<SayingDraft> plain(const QString& text);

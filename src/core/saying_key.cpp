@@ -1,10 +1,69 @@
 #include "saying_import.h"
 
+#include "saying_key_set.h"
 #include "text_classes.h"
 
-#include <algorithm>
+#include <array>
 
 namespace quillet::SayingImport {
+
+namespace {
+
+bool isTrimmedFromKey(char32_t scalar)
+{
+    return isWrapping(scalar) || text::isPunctuation(scalar);
+}
+
+// ASCII units as the key has them: upper case lowered, and each kind of white space and line
+// break as a space.
+constexpr std::array<char16_t, 128> asciiKeyUnits = [] {
+    std::array<char16_t, 128> units{};
+    for (char16_t c = 0; c < 128; ++c)
+        units[c] = c == u' ' || (c >= 0x09 && c <= 0x0D) ? u' ' : c >= u'A' && c <= u'Z' ? c + (u'a' - u'A') : c;
+    return units;
+}();
+
+// Writes the key of a text that is lower-cased already, or ASCII, to out, which has room for
+// as many units as the text. Gives the part of out that is the key.
+QStringView writeKey(QStringView lower, char16_t* out)
+{
+    qsizetype length = 0;
+    if (QtPrivate::isAscii(lower)) {
+        // Without a branch per unit: a space is written after a space and then written over.
+        // (Import plans make the keys of tens of thousands of texts.)
+        bool afterSpace = true;
+        for (const QChar unit : lower) {
+            const char16_t c = asciiKeyUnits[unit.unicode()];
+            const bool space = c == u' ';
+            out[length] = c;
+            length += !(space && afterSpace);
+            afterSpace = space;
+        }
+        if (length > 0 && out[length - 1] == u' ')
+            --length;
+    } else {
+        // Every white-space and line-break scalar lies in the Basic Multilingual Plane, so the
+        // text is walked in UTF-16 units and a surrogate is copied as it is.
+        bool pendingSpace = false;
+        for (const QChar unit : lower) {
+            const char16_t c = unit.unicode();
+            const bool space = c < 0x80 ? asciiKeyUnits[c] == u' '
+                                        : !unit.isSurrogate() && text::isWhiteSpaceOrLineBreak(c);
+            if (space) {
+                pendingSpace = length > 0;
+                continue;
+            }
+            if (pendingSpace) {
+                out[length++] = u' ';
+                pendingSpace = false;
+            }
+            out[length++] = c < 0x80 ? asciiKeyUnits[c] : c;
+        }
+    }
+    return text::trimmedView(QStringView(out, length), isTrimmedFromKey);
+}
+
+} // namespace
 
 bool isWrapping(char32_t scalar)
 {
@@ -29,38 +88,47 @@ QString key(const QString& text)
 {
     // ASCII text, the common case, is lower-cased in the same pass; other text goes through the
     // full mapping first.
-    const bool ascii = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
-    const QString lower = ascii ? text : text::lowercased(text);
+    const QString lower = QtPrivate::isAscii(text) ? text : text::lowercased(text);
     QString joined(lower.size(), Qt::Uninitialized);
     char16_t* const out = reinterpret_cast<char16_t*>(joined.data());
-    qsizetype length = 0;
-    bool pendingSpace = false;
-    // Every white-space and line-break scalar lies in the Basic Multilingual Plane, so the text
-    // is walked in UTF-16 units and a surrogate is copied as it is. (Import plans compute this
-    // key for every draft and every existing saying, so it writes straight into one buffer.)
-    for (const QChar unit : lower) {
-        char16_t c = unit.unicode();
-        const bool space =
-            c < 0x80 ? c == u' ' || (c >= 0x09 && c <= 0x0D) : !unit.isSurrogate() && text::isWhiteSpaceOrLineBreak(c);
-        if (space) {
-            pendingSpace = length > 0;
-            continue;
-        }
-        if (pendingSpace) {
-            out[length++] = u' ';
-            pendingSpace = false;
-        }
-        if (c >= u'A' && c <= u'Z')
-            c += u'a' - u'A';
-        out[length++] = c;
-    }
-    const QStringView kept =
-        text::trimmedView(QStringView(out, length), [](char32_t s) { return isWrapping(s) || text::isPunctuation(s); });
+    const QStringView kept = writeKey(lower, out);
     // Cutting the ends of a string of our own moves no characters.
     const qsizetype head = kept.data() - reinterpret_cast<const QChar*>(out);
     joined.truncate(head + kept.size());
     joined.remove(0, head);
     return joined;
+}
+
+namespace {
+
+// Units in one block of keys: small enough for the heap to reuse freed blocks.
+constexpr qsizetype blockUnits = 16 * 1024;
+
+} // namespace
+
+KeySet::KeySet(qsizetype texts)
+{
+    keys_.reserve(texts);
+}
+
+bool KeySet::insert(QStringView text)
+{
+    QStringView found;
+    if (text.size() <= blockUnits && QtPrivate::isAscii(text)) {
+        if (blocks_.empty() || used_ + text.size() > blockUnits) {
+            blocks_.push_back(std::make_unique_for_overwrite<char16_t[]>(size_t(blockUnits)));
+            used_ = 0;
+        }
+        char16_t* const block = blocks_.back().get();
+        found = writeKey(text, block + used_);
+        used_ = found.utf16() + found.size() - block;
+    } else {
+        // The full lower-case mapping can make a text longer, so such keys are kept apart.
+        found = others_.emplace_back(key(text.toString()));
+    }
+    const qsizetype before = keys_.size();
+    keys_.insert(found);
+    return keys_.size() > before;
 }
 
 } // namespace quillet::SayingImport

@@ -165,6 +165,35 @@ TEST(SayingImportTest, ClippingsEntriesThatAreNotHighlightsAreSkipped)
     EXPECT_EQ(SayingImport::drafts(text), QList<SayingDraft>{draft("Kept", "", "Book", Saying::Kind::quote)});
 }
 
+TEST(SayingImportTest, ClippingsAreKnownByADividerAtTheStartOfALine)
+{
+    const SayingDraft kept = draft("Text", "Ann", "Book", Saying::Kind::quote);
+    struct Case {
+        QString text;
+        bool clippings;
+    };
+    const Case cases[] = {
+        {"==========\nBook (Ann)\n- Your Highlight\n\nText\n==========", true},
+        {"Book (Ann)\n- Your Highlight\n\nText\n===========\n", true},
+        {"Book (Ann)\n- Your Highlight =====|=\n\nText\n==========", true},
+        {"Book (Ann)\n- Your Highlight\n\nText ==========", false},
+        {"Book (Ann)\n- Your Highlight\n\nText\n=========", false},
+    };
+    for (const Case& c : cases) {
+        const QList<SayingDraft> drafts = SayingImport::drafts(c.text);
+        EXPECT_EQ(drafts.contains(kept), c.clippings) << c.text.toStdString();
+    }
+    // Only the words "Your Note" in any letter case make a note.
+    const QString nearNote = QStringLiteral("Book (Ann)\n- YOUR NOTE\n\nA\n==========\n"
+                                            "Book (Ann)\n- Your\u00A0Note\n\nB\n==========\n"
+                                            "Book (Ann)\n- Your") +
+                             QChar(0) + QStringLiteral("Note\n\nC\n==========\n");
+    const QList<SayingDraft> notes = SayingImport::drafts(nearNote);
+    EXPECT_EQ(notes.size(), 2);
+    EXPECT_EQ(notes.value(0).text, "B");
+    EXPECT_EQ(notes.value(1).text, "C");
+}
+
 TEST(SayingImportTest, ClippingsTitleLine)
 {
     struct Case {
@@ -184,6 +213,8 @@ TEST(SayingImportTest, ClippingsTitleLine)
         {"Essays (Vol. 1) (Montaigne, Michel de)", "Essays (Vol. 1)", "Michel de Montaigne"},
         {"Odd ( spaced )", "Odd", " spaced "},
         {"Empty ()", "Empty", ""},
+        {"Book (Smith,, Jane)", "Book", "Jane Smith"},
+        {"Book (, )", "Book", ", "},
     };
     for (const Case& c : cases)
         EXPECT_EQ(SayingImport::kindleBook(c.line), (SayingImport::Book{c.work, c.author})) << c.line;
