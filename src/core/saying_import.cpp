@@ -11,51 +11,42 @@ namespace quillet::SayingImport {
 
 namespace {
 
-// Text saved on another system reads as if it had been saved here: CR LF and lone CR line ends
-// become line feeds, and a byte-order mark at the start goes. White space and line breaks at
-// both ends go too. A clippings file can hold tens of megabytes, and copies of that size cost
-// more than the reading itself: the text is copied only when it holds a CR, and then once.
-struct Normalised {
-    QString changed;  // the text with its line ends changed, when it held a CR
-    QStringView view; // the text to read: the caller's text or the changed one
-
-    QString toString(const QString& original) const
-    {
-        if (!changed.isNull())
-            return changed;
-        return view.size() == original.size() ? original : view.toString();
-    }
-};
-
-Normalised normalisedAndTrimmed(const QString& text)
+// The text without byte-order marks at the start and without white space and line breaks at
+// both ends.
+QStringView trimmedText(const QString& text)
 {
     qsizetype start = 0;
     while (start < text.size() && text.at(start) == QChar(0xFEFF))
         ++start;
-    // CR is among the trimmed characters, so trimming first cuts the same ends.
-    const QStringView rest = text::trimmedView(QStringView(text).sliced(start), text::isWhiteSpaceOrLineBreak);
-    if (!rest.contains(u'\r'))
-        return Normalised{QString(), rest};
+    return text::trimmedView(QStringView(text).sliced(start), text::isWhiteSpaceOrLineBreak);
+}
+
+// Text saved on another system reads as if it had been saved here: CR LF and lone CR line ends
+// become line feeds. A clippings file can hold tens of megabytes, and copies of that size cost
+// more than the reading itself: the text is copied only when it is not whole or holds a CR,
+// and then once. (CR is among the trimmed characters, so trimming first cuts the same ends.)
+QString withLineFeeds(QStringView trimmed, const QString& text)
+{
+    if (!trimmed.contains(u'\r'))
+        return trimmed.size() == text.size() ? text : trimmed.toString();
     // One pass: QString::replace() of a two-character text is quadratic in Qt 6.4.
-    QString result(rest.size(), Qt::Uninitialized);
+    QString result(trimmed.size(), Qt::Uninitialized);
     char16_t* out = reinterpret_cast<char16_t*>(result.data());
     char16_t* const first = out;
-    for (qsizetype i = 0; i < rest.size();) {
-        qsizetype cr = rest.indexOf(u'\r', i);
+    for (qsizetype i = 0; i < trimmed.size();) {
+        qsizetype cr = trimmed.indexOf(u'\r', i);
         if (cr < 0)
-            cr = rest.size();
-        out = std::copy(rest.utf16() + i, rest.utf16() + cr, out);
-        if (cr == rest.size())
+            cr = trimmed.size();
+        out = std::copy(trimmed.utf16() + i, trimmed.utf16() + cr, out);
+        if (cr == trimmed.size())
             break;
         *out++ = u'\n';
         i = cr + 1;
-        if (i < rest.size() && rest[i] == u'\n')
+        if (i < trimmed.size() && trimmed[i] == u'\n')
             ++i;
     }
     result.truncate(out - first);
-    Normalised normalised{std::move(result), QStringView()};
-    normalised.view = normalised.changed;
-    return normalised;
+    return result;
 }
 
 } // namespace
@@ -79,17 +70,17 @@ std::optional<QList<SayingDraft>> json(const QString& text)
 
 QList<SayingDraft> drafts(const QString& text)
 {
-    const Normalised normalised = normalisedAndTrimmed(text);
-    const QStringView trimmed = normalised.view;
+    const QStringView trimmed = trimmedText(text);
     if (trimmed.isEmpty())
         return {};
     if (trimmed.startsWith(u'[') || trimmed.startsWith(u'{')) {
-        if (std::optional<QList<SayingDraft>> list = detail::json(normalised.toString(text)))
+        if (std::optional<QList<SayingDraft>> list = detail::json(withLineFeeds(trimmed, text)))
             return *list;
     }
+    // The clippings reader takes any line ends as they are, as their files are the largest.
     if (std::optional<QList<SayingDraft>> list = detail::kindle(trimmed))
         return *list;
-    const QString whole = normalised.toString(text);
+    const QString whole = withLineFeeds(trimmed, text);
     if (std::optional<QList<SayingDraft>> list = detail::csv(whole))
         return *list;
     return detail::plain(whole);
@@ -97,7 +88,7 @@ QList<SayingDraft> drafts(const QString& text)
 
 std::optional<QList<SayingDraft>> quilletFile(const QString& text)
 {
-    return detail::json(normalisedAndTrimmed(text).toString(text));
+    return detail::json(withLineFeeds(trimmedText(text), text));
 }
 
 Plan plan(const QList<SayingDraft>& drafts, const QList<Saying>& existing)

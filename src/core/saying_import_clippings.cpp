@@ -8,6 +8,12 @@
 
 #include <QVarLengthArray>
 
+#include <bit>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace quillet::SayingImport {
 
 namespace {
@@ -17,6 +23,38 @@ constexpr QStringView kindleDivider = u"==========";
 bool isLineBreakUnit(char16_t unit)
 {
     return unit <= 0x0D ? unit >= 0x0A : unit >= 0x80 && text::isLineBreak(unit);
+}
+
+// The first place from the given one where a unit might end a line: a unit from U+000A to
+// U+000D, or one beyond ASCII. The size when there is none. (Every unit of a clippings file
+// passes here, so the common ASCII text is looked at eight units at a time.)
+qsizetype nextBreakCandidate(QStringView text, qsizetype from)
+{
+    const char16_t* const units = text.utf16();
+    qsizetype i = from;
+#if defined(__SSE2__)
+    const __m128i lineFeed = _mm_set1_epi16(0x0A);
+    const __m128i three = _mm_set1_epi16(3);
+    const __m128i asciiEnd = _mm_set1_epi16(0x7F);
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 8 <= text.size(); i += 8) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+        // Zero where a unit lies from U+000A to U+000D, and where a unit is ASCII.
+        const __m128i breakDistance = _mm_subs_epu16(_mm_sub_epi16(block, lineFeed), three);
+        const __m128i beyondAscii = _mm_subs_epu16(block, asciiEnd);
+        const int breaks = _mm_movemask_epi8(_mm_cmpeq_epi16(breakDistance, zero));
+        const int ascii = _mm_movemask_epi8(_mm_cmpeq_epi16(beyondAscii, zero));
+        const int found = breaks | (~ascii & 0xFFFF);
+        if (found != 0)
+            return i + std::countr_zero(unsigned(found)) / 2;
+    }
+#endif
+    for (; i < text.size(); ++i) {
+        const char16_t unit = units[i];
+        if ((unit >= 0x0A && unit <= 0x0D) || unit >= 0x80)
+            return i;
+    }
+    return text.size();
 }
 
 // E-readers put a byte-order mark before every entry, not only at the start of the file.
@@ -64,17 +102,21 @@ bool isNoteLine(QStringView line)
 // The entry's lines, each without white space and marks at its ends. An entry has a handful.
 using Lines = QVarLengthArray<QStringView, 8>;
 
+// CR LF ends one line.
 Lines trimmedLines(QStringView chunk)
 {
     Lines lines;
     qsizetype start = 0;
-    for (qsizetype i = 0; i <= chunk.size(); ++i) {
+    for (qsizetype i = nextBreakCandidate(chunk, 0);; i = nextBreakCandidate(chunk, i + 1)) {
         if (i == chunk.size() || isLineBreakUnit(chunk[i].unicode())) {
             lines.append(text::trimmedView(chunk.sliced(start, i - start), isWhiteSpaceOrMark));
+            if (i == chunk.size())
+                return lines;
+            if (chunk[i] == u'\r' && i + 1 < chunk.size() && chunk[i + 1] == u'\n')
+                ++i;
             start = i + 1;
         }
     }
-    return lines;
 }
 
 Book bookOf(QStringView titleLine)
@@ -152,7 +194,7 @@ std::optional<QList<SayingDraft>> kindle(QStringView text)
 {
     // The first divider must start a line.
     qsizetype first = dividerAt(text, 0);
-    while (first >= 0 && (first == 0 || text[first - 1] != u'\n'))
+    while (first >= 0 && (first == 0 || (text[first - 1] != u'\n' && text[first - 1] != u'\r')))
         first = dividerAt(text, first + 1);
     if (first < 0)
         return std::nullopt;

@@ -5,6 +5,10 @@
 
 #include <array>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace quillet::SayingImport {
 
 namespace {
@@ -31,14 +35,44 @@ QStringView writeKey(QStringView lower, char16_t* out)
     if (QtPrivate::isAscii(lower)) {
         // Without a branch per unit: a space is written after a space and then written over.
         // (Import plans make the keys of tens of thousands of texts.)
+        const char16_t* const units = lower.utf16();
         bool afterSpace = true;
-        for (const QChar unit : lower) {
-            const char16_t c = asciiKeyUnits[unit.unicode()];
+        const auto step = [&](char16_t unit) {
+            const char16_t c = asciiKeyUnits[unit];
             const bool space = c == u' ';
             out[length] = c;
             length += !(space && afterSpace);
             afterSpace = space;
+        };
+        qsizetype i = 0;
+#if defined(__SSE2__)
+        // Eight units at a time while no white space follows white space, as in most text.
+        // Nothing is written beyond the text's size, as the key never runs ahead of the text.
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i space = _mm_set1_epi16(u' ');
+        for (; i + 8 <= lower.size(); i += 8) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+            const __m128i upper = _mm_cmpeq_epi16(
+                _mm_subs_epu16(_mm_sub_epi16(block, _mm_set1_epi16(u'A')), _mm_set1_epi16(25)), zero);
+            const __m128i white = _mm_or_si128(
+                _mm_cmpeq_epi16(block, space),
+                _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(block, _mm_set1_epi16(0x09)), _mm_set1_epi16(4)), zero));
+            const int whiteBits = _mm_movemask_epi8(white);
+            const int afterWhiteBits = (whiteBits << 2) | (afterSpace ? 0b11 : 0);
+            if ((whiteBits & afterWhiteBits & 0xFFFF) != 0) {
+                for (qsizetype j = i; j < i + 8; ++j)
+                    step(units[j]);
+                continue;
+            }
+            const __m128i lowered = _mm_add_epi16(block, _mm_and_si128(upper, _mm_set1_epi16(u'a' - u'A')));
+            const __m128i mapped = _mm_or_si128(_mm_andnot_si128(white, lowered), _mm_and_si128(white, space));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + length), mapped);
+            length += 8;
+            afterSpace = (whiteBits & 0xC000) != 0;
         }
+#endif
+        for (; i < lower.size(); ++i)
+            step(units[i]);
         if (length > 0 && out[length - 1] == u' ')
             --length;
     } else {

@@ -244,3 +244,25 @@ TEST(SayingImportTest, PlanOfAnEmptyKey)
     EXPECT_EQ(SayingImport::plan({draft("..."), draft("?!")}, {}).newDrafts, QList<SayingDraft>{draft("...")});
     EXPECT_EQ(SayingImport::plan({draft("...")}, {existing("")}).alreadyThere, 1);
 }
+
+// A large plan keeps its keys in many blocks, and a text longer than a block apart: every key
+// must still be found after later ones were added.
+TEST(SayingImportTest, PlanOfManyAndLongTexts)
+{
+    QList<Saying> known;
+    QList<SayingDraft> drafts;
+    for (int i = 0; i < 4000; ++i) {
+        known.append(existing(QStringLiteral("Known saying number %1, as it was typed.").arg(i)));
+        drafts.append(draft(QStringLiteral("  KNOWN saying number %1,  as it was typed  ").arg(i)));
+        drafts.append(draft(QStringLiteral("Fresh saying number %1.").arg(i)));
+    }
+    const QString longText = QString(20000, u'w') + QStringLiteral(" end");
+    known.append(existing(longText));
+    drafts.append(draft(longText.toUpper()));
+    drafts.append(draft(QStringLiteral("Fresh saying number 0!")));
+    const SayingImport::Plan result = SayingImport::plan(drafts, known);
+    ASSERT_EQ(result.newDrafts.size(), 4000);
+    EXPECT_EQ(result.newDrafts.first().text, "Fresh saying number 0.");
+    EXPECT_EQ(result.newDrafts.last().text, "Fresh saying number 3999.");
+    EXPECT_EQ(result.alreadyThere, 4002);
+}
