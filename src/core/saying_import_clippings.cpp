@@ -80,20 +80,41 @@ qsizetype dividerAt(QStringView text, qsizetype from)
     return -1;
 }
 
+// Whether the words are in the line from the given place: letters in any case, a space as it is.
+bool wordsAt(QStringView line, qsizetype at, QLatin1StringView words)
+{
+    for (qsizetype j = 0; j < words.size(); ++j) {
+        const char16_t want = char16_t(words[j].unicode());
+        const char16_t unit = line[at + j].unicode();
+        if (want == u' ' ? unit != want : (unit | 0x20) != want)
+            return false;
+    }
+    return true;
+}
+
 // Whether the line holds "Your Note" in any letter case. The letters of those words are
 // ASCII and no other letter folds to one of them, so comparing ASCII letters is enough.
 bool isNoteLine(QStringView line)
 {
     constexpr QLatin1StringView words("your note");
-    for (qsizetype i = 0; i + words.size() <= line.size(); ++i) {
-        qsizetype j = 0;
-        for (; j < words.size(); ++j) {
-            const char16_t want = char16_t(words[j].unicode());
-            const char16_t unit = line[i + j].unicode();
-            if (want == u' ' ? unit != want : (unit | 0x20) != want)
-                break;
+    const qsizetype last = line.size() - words.size();
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    // Every entry has such a line: the places of a "y" are found eight units at a time.
+    const __m128i caseBit = _mm_set1_epi16(0x20);
+    const __m128i y = _mm_set1_epi16(u'y');
+    for (; i + 8 <= last + 1; i += 8) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.utf16() + i));
+        unsigned found = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_or_si128(block, caseBit), y)));
+        for (; found != 0; found &= found - 1) {
+            if (wordsAt(line, i + std::countr_zero(found) / 2, words))
+                return true;
+            found &= found - 1; // each unit has two bits
         }
-        if (j == words.size())
+    }
+#endif
+    for (; i <= last; ++i) {
+        if (wordsAt(line, i, words))
             return true;
     }
     return false;

@@ -184,7 +184,7 @@ TEST(SayingImportTest, ClippingsAreKnownByADividerAtTheStartOfALine)
         EXPECT_EQ(drafts.contains(kept), c.clippings) << c.text.toStdString();
     }
     // Only the words "Your Note" in any letter case make a note.
-    const QString nearNote = QStringLiteral("Book (Ann)\n- YOUR NOTE\n\nA\n==========\n"
+    const QString nearNote = QStringLiteral("Book (Ann)\n- Added on a Monday | YOUR NOTE | page 1 of the book\n\nA\n==========\n"
                                             "Book (Ann)\n- Your\u00A0Note\n\nB\n==========\n"
                                             "Book (Ann)\n- Your") +
                              QChar(0) + QStringLiteral("Note\n\nC\n==========\n");
