@@ -14,6 +14,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString text = QString::fromUtf8(fuzz::bytes(data, size));
     const QList<SayingDraft> drafts = SayingImport::drafts(text);
 
+    // Line ends written by another system read the same.
+    if (!text.contains(u'\r')) {
+        FUZZ_CHECK(SayingImport::drafts(QString(text).replace(u'\n', QStringLiteral("\r\n"))) == drafts);
+        FUZZ_CHECK(SayingImport::drafts(QString(text).replace(u'\n', u'\r')) == drafts);
+    }
+
     // The plan sorts every draft once: new, already there, or blank.
     QList<Saying> existing;
     for (qsizetype i = 0; i < drafts.size(); i += 3) {
