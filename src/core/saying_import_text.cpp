@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace quillet::SayingImport {
 
@@ -301,38 +302,50 @@ QList<QStringList> csvRows(const QString& text)
     QStringList row;
     QString cell;
     bool inQuotes = false;
-    const qsizetype size = text.size();
-    for (qsizetype i = 0; i < size; ++i) {
-        const QChar c = text.at(i);
+    const QStringView all(text);
+    const qsizetype size = all.size();
+    // Runs of plain units are appended whole: an export of twenty thousand sayings is read here.
+    for (qsizetype i = 0; i < size;) {
         if (inQuotes) {
-            if (c == u'"') {
-                if (i + 1 < size && text.at(i + 1) == u'"') {
-                    cell += u'"';
-                    ++i;
-                } else {
-                    inQuotes = false;
-                }
+            const qsizetype quote = all.indexOf(u'"', i);
+            const qsizetype end = quote < 0 ? size : quote;
+            cell.append(all.sliced(i, end - i));
+            if (quote < 0)
+                break;
+            if (quote + 1 < size && all[quote + 1] == u'"') {
+                cell.append(u'"');
+                i = quote + 2;
             } else {
-                cell += c;
+                inQuotes = false;
+                i = quote + 1;
             }
             continue;
         }
-        if (c == u'"' && cell.isEmpty()) {
+        // A quote opens a quoted cell only as the cell's first unit; later it is text.
+        if (all[i] == u'"' && cell.isEmpty()) {
             inQuotes = true;
-        } else if (c == u',') {
-            row.append(cell);
-            cell.clear();
-        } else if (c == u'\n' || c == u'\r') {
-            // CR LF is one line break.
-            if (c == u'\r' && i + 1 < size && text.at(i + 1) == u'\n')
-                ++i;
-            row.append(cell);
-            cell.clear();
-            rows.append(row);
-            row.clear();
-        } else {
-            cell += c;
+            ++i;
+            continue;
         }
+        qsizetype end = i;
+        while (end < size) {
+            const char16_t c = all[end].unicode();
+            if (c == u',' || c == u'\n' || c == u'\r')
+                break;
+            ++end;
+        }
+        cell.append(all.sliced(i, end - i));
+        i = end;
+        if (i == size)
+            break;
+        row.append(std::exchange(cell, QString()));
+        if (all[i] != u',') {
+            // CR LF is one line break.
+            if (all[i] == u'\r' && i + 1 < size && all[i + 1] == u'\n')
+                ++i;
+            rows.append(std::exchange(row, QStringList()));
+        }
+        ++i;
     }
     if (!cell.isEmpty() || !row.isEmpty()) {
         row.append(cell);
@@ -367,6 +380,27 @@ std::optional<QList<SayingDraft>> csv(const QString& text)
     if (textColumn < 0)
         return std::nullopt;
 
+    // What each column fills, worked out once rather than for every row.
+    enum class Fills { field, rating, kind, themes, nothing };
+    struct Use {
+        Fills fills = Fills::nothing;
+        Column column = Column::text;
+    };
+    QList<Use> uses;
+    uses.reserve(header.size());
+    for (const QString& name : header) {
+        if (const auto it = names.constFind(name); it != names.constEnd())
+            uses.append(Use{Fills::field, *it});
+        else if (name == QLatin1String("rating") || name == QLatin1String("stars"))
+            uses.append(Use{Fills::rating});
+        else if (name == QLatin1String("kind"))
+            uses.append(Use{Fills::kind});
+        else if (name == QLatin1String("themes"))
+            uses.append(Use{Fills::themes});
+        else
+            uses.append(Use{});
+    }
+
     QList<SayingDraft> drafts;
     drafts.reserve(rows.size() - 1);
     for (qsizetype r = 1; r < rows.size(); ++r) {
@@ -376,21 +410,30 @@ std::optional<QList<SayingDraft>> csv(const QString& text)
         SayingDraft draft;
         const qsizetype reach = std::min(row.size(), header.size());
         for (qsizetype i = 0; i < reach; ++i) {
-            const QString& name = header.at(i);
+            const Use use = uses.at(i);
+            if (use.fills == Fills::nothing)
+                continue;
             const QString value = text::trimmed(row.at(i));
-            if (const auto it = names.constFind(name); it != names.constEnd()) {
-                field(draft, *it) = value;
-            } else if (name == QLatin1String("rating") || name == QLatin1String("stars")) {
+            switch (use.fills) {
+            case Fills::field:
+                field(draft, use.column) = value;
+                break;
+            case Fills::rating:
                 draft.rating = int(std::clamp<qint64>(decimalInteger(value).value_or(0), 0, 5));
-            } else if (name == QLatin1String("kind")) {
+                break;
+            case Fills::kind:
                 draft.kind = kindFromRawValue(value);
-            } else if (name == QLatin1String("themes")) {
+                break;
+            case Fills::themes:
                 draft.themes.clear();
                 for (const QString& piece : value.split(u';', Qt::SkipEmptyParts)) {
                     const QString theme = text::trimmed(piece, text::isWhiteSpace);
                     if (!theme.isEmpty())
                         draft.themes.append(theme);
                 }
+                break;
+            case Fills::nothing:
+                break;
             }
         }
         if (draft.hasText())
