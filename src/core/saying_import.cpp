@@ -73,17 +73,22 @@ QList<SayingDraft> drafts(const QString& text)
     const QStringView trimmed = trimmedText(text);
     if (trimmed.isEmpty())
         return {};
+    std::optional<QString> whole; // with line feeds, made once when a reader needs it
+    const auto withLineFeedsOnce = [&]() -> const QString& {
+        if (!whole)
+            whole = withLineFeeds(trimmed, text);
+        return *whole;
+    };
     if (trimmed.startsWith(u'[') || trimmed.startsWith(u'{')) {
-        if (std::optional<QList<SayingDraft>> list = detail::json(withLineFeeds(trimmed, text)))
+        if (std::optional<QList<SayingDraft>> list = detail::json(withLineFeedsOnce()))
             return *list;
     }
     // The clippings reader takes any line ends as they are, as their files are the largest.
     if (std::optional<QList<SayingDraft>> list = detail::kindle(trimmed))
         return *list;
-    const QString whole = withLineFeeds(trimmed, text);
-    if (std::optional<QList<SayingDraft>> list = detail::csv(whole))
+    if (std::optional<QList<SayingDraft>> list = detail::csv(withLineFeedsOnce()))
         return *list;
-    return detail::plain(whole);
+    return detail::plain(withLineFeedsOnce());
 }
 
 std::optional<QList<SayingDraft>> quilletFile(const QString& text)

@@ -32,7 +32,7 @@ constexpr std::array<char16_t, 128> asciiKeyUnits = [] {
 QStringView writeKey(QStringView lower, char16_t* out)
 {
     qsizetype length = 0;
-    if (QtPrivate::isAscii(lower)) {
+    if (text::isAscii(lower)) {
         // Without a branch per unit: a space is written after a space and then written over.
         // (Import plans make the keys of tens of thousands of texts.)
         const char16_t* const units = lower.utf16();
@@ -122,7 +122,7 @@ QString key(const QString& text)
 {
     // ASCII text, the common case, is lower-cased in the same pass; other text goes through the
     // full mapping first.
-    const QString lower = QtPrivate::isAscii(text) ? text : text::lowercased(text);
+    const QString lower = text::isAscii(text) ? text : text::lowercased(text);
     QString joined(lower.size(), Qt::Uninitialized);
     char16_t* const out = reinterpret_cast<char16_t*>(joined.data());
     const QStringView kept = writeKey(lower, out);
@@ -148,18 +148,22 @@ KeySet::KeySet(qsizetype texts)
 bool KeySet::insert(QStringView text)
 {
     QStringView found;
-    if (text.size() <= blockUnits && QtPrivate::isAscii(text)) {
+    if (text.size() <= blockUnits && text::isAscii(text)) {
         if (blocks_.empty() || used_ + text.size() > blockUnits) {
             blocks_.push_back(std::make_unique_for_overwrite<char16_t[]>(size_t(blockUnits)));
             used_ = 0;
         }
         char16_t* const block = blocks_.back().get();
         found = writeKey(text, block + used_);
+        const qsizetype before = keys_.size();
+        keys_.insert(found);
+        if (keys_.size() == before)
+            return false; // the room is used again by the next key
         used_ = found.utf16() + found.size() - block;
-    } else {
-        // The full lower-case mapping can make a text longer, so such keys are kept apart.
-        found = others_.emplace_back(key(text.toString()));
+        return true;
     }
+    // The full lower-case mapping can make a text longer, so such keys are kept apart.
+    found = others_.emplace_back(key(text.toString()));
     const qsizetype before = keys_.size();
     keys_.insert(found);
     return keys_.size() > before;

@@ -23,6 +23,16 @@ QString trimmed(const QString& text);
 // The same without a copy: the part of the text that trimmed() would give.
 QStringView trimmedView(QStringView text, ScalarTest test);
 
+// Whether every unit of the text is ASCII. Without a branch per unit, so that it runs as fast as
+// memory on long texts.
+inline bool isAscii(QStringView text)
+{
+    char16_t any = 0;
+    for (const QChar unit : text)
+        any |= unit.unicode();
+    return any < 0x80;
+}
+
 // The text's Unicode scalars, decoded from UTF-16 (a lone surrogate stays as it is).
 QList<char32_t> scalars(const QString& text);
 
