@@ -1,11 +1,10 @@
 #include "window_manager.h"
 
 #include "core/user_defaults.h"
+#include "ui/screen_fit.h"
 
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QKeyEvent>
-#include <QScreen>
 #include <QTimer>
 
 namespace quillet {
@@ -55,11 +54,14 @@ void WindowManager::adopt(const QString& identifier, DismissableWindow* window, 
     window->resize(contentSize.width(), contentSize.height() + menuHeight);
     const std::optional<QByteArray> frame = defaults_.data(frameKey(identifier));
     if (!frame || !window->restoreGeometry(*frame)) {
-        if (QScreen* screen = QGuiApplication::primaryScreen()) {
-            const QRect available = screen->availableGeometry();
-            window->move(available.center() - QPoint(window->width() / 2, window->height() / 2));
-        }
+        const QRect available = ScreenFit::available(window);
+        const QSize outer = window->size().grownBy(ScreenFit::frameMargins(window));
+        window->move(available.center() - QPoint(outer.width() / 2, outer.height() / 2));
     }
+    // A window larger than the screen (or a frame saved on a larger one) is cut to it and moved
+    // onto it, title bar and all; the content scrolls or shrinks within.
+    ScreenFit::fit(window);
+    ScreenFit::keepOnScreen(window);
     window->onClose = [this, identifier, window] { windowWillClose(identifier, window); };
     windows_.insert(identifier, window);
 }

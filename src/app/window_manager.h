@@ -35,7 +35,8 @@ public:
 
     DismissableWindow* window(const QString& identifier) const;
     // Keeps the window under the identifier until it closes; restores its saved frame, or
-    // centres it at the given content size when none was saved.
+    // centres it at the given content size when none was saved. Either way the window fits the
+    // available area of its screen, title bar included, whenever it shows.
     void adopt(const QString& identifier, DismissableWindow* window, const QSize& contentSize);
 
     static QString frameKey(const QString& identifier) { return QStringLiteral("window.") + identifier; }

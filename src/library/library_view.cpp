@@ -12,6 +12,7 @@
 #include "library/transfer_menu.h"
 #include "ui/buttons.h"
 #include "ui/divider.h"
+#include "ui/screen_fit.h"
 #include "ui/styles.h"
 #include "ui/symbol_icon.h"
 #include "ui/symbols.h"
@@ -37,6 +38,8 @@ namespace quillet {
 namespace {
 
 constexpr int toolbarInset = 16;
+// The least width of the delete confirmation's words.
+constexpr int confirmationTextWidth = 360;
 
 QPalette secondaryText(QPalette palette)
 {
@@ -345,14 +348,20 @@ void LibraryView::confirmDelete(const Saying& saying)
     box->setText(tr("Delete this saying?"));
     box->setInformativeText(
         tr("\u201C%1\u201D will be gone for good. To keep it but stop seeing it, rest it instead.").arg(saying.text));
-    // The saying's words are shown as they stand, never as markup.
-    if (auto* informative = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+    // The saying's words are shown as they stand, never as markup. The words are given room, so
+    // the box is wide enough for the desktop to show its title whole beside the frame's buttons.
+    if (auto* informative = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
         informative->setTextFormat(Qt::PlainText);
+        informative->setMinimumWidth(confirmationTextWidth);
+    }
     QPushButton* remove = box->addButton(tr("Delete"), QMessageBox::DestructiveRole);
     remove->setObjectName(QStringLiteral("delete"));
     QPushButton* cancel = box->addButton(QMessageBox::Cancel);
     box->setDefaultButton(cancel);
     box->setEscapeButton(cancel);
+    // Red, and never the button Return presses.
+    Buttons::makeDestructive(remove);
+    ScreenFit::keepOnScreen(box);
     connect(box, &QDialog::finished, this, [this, box, remove] { finishDeleting(box->clickedButton() == remove); });
     box->open();
 }

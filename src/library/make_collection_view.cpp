@@ -11,6 +11,7 @@
 #include "core/user_defaults.h"
 #include "platform/beep.h"
 #include "ui/file_dialogs.h"
+#include "ui/screen_fit.h"
 #include "ui/styles.h"
 
 #include <QComboBox>
@@ -105,6 +106,7 @@ MakeCollectionView::MakeCollectionView(SayingModel& model, UserDefaults& standar
     setWindowTitle(tr("Share as a collection"));
     setWindowModality(Qt::WindowModal);
     setFixedWidth(480);
+    ScreenFit::keepOnScreen(this);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 20, 20, 20);

@@ -4,6 +4,7 @@
 #include "core/saying_model.h"
 #include "ui/buttons.h"
 #include "ui/saying_fields.h"
+#include "ui/screen_fit.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -32,7 +33,12 @@ SayingEditor::SayingEditor(std::optional<Saying> existing, SayingModel& model, U
     fields_ = new SayingFields(
         binding, model_.store().themes(), [this] { save(); }, standard);
     fields_->setFixedWidth(width - 40);
-    column->addWidget(fields_);
+    // The fields scroll where the screen is too low for them and their details: "Cancel" and
+    // "Keep it" stay in view.
+    auto* scrolling = new ScreenFit::ScrollingPart(fields_);
+    scrolling->setObjectName(QStringLiteral("fieldsScroll"));
+    column->addWidget(scrolling);
+    ScreenFit::keepOnScreen(this, scrolling);
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(8);

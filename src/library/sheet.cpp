@@ -1,5 +1,6 @@
 #include "sheet.h"
 
+#include "ui/screen_fit.h"
 #include "ui/styles.h"
 
 #include <QPainter>
@@ -9,6 +10,7 @@ namespace quillet {
 Sheet::Sheet(QWidget* parent) : QDialog(parent)
 {
     setWindowModality(Qt::WindowModal);
+    ScreenFit::keepOnScreen(this);
 }
 
 void Sheet::paintEvent(QPaintEvent* event)

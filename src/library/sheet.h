@@ -5,7 +5,8 @@
 namespace quillet {
 
 // A sheet over the library window: a window-modal dialog with a thin edge of its own, so it
-// stands apart from the window under it even where the desktop draws no frame.
+// stands apart from the window under it even where the desktop draws no frame. It stays within
+// the available area of its screen as it shows and as it grows (ScreenFit).
 class Sheet : public QDialog {
     Q_OBJECT
 public:

@@ -20,10 +20,14 @@ SyncServerDialog::SyncServerDialog(SyncAccountStore& accounts, QWidget* parent) 
     auto* rows = new QVBoxLayout(this);
     rows->setContentsMargins(20, 18, 20, 16);
     rows->setSpacing(12);
+    // The sheet is as tall as its content at its own width: a message of a few lines makes it
+    // taller, never squeezing the fields, and a long sentence wraps instead of widening it.
+    rows->setSizeConstraint(QLayout::SetFixedSize);
 
     auto* intro = new WrappingText(tr("Quillet keeps your list in a folder \"Quillet\" on your own WebDAV server, such "
                                       "as Nextcloud or ownCloud. The password is kept in your desktop's keyring."),
                                    Styles::font(Styles::TextStyle::callout), &Styles::secondary, this);
+    intro->setFixedWidth(contentWidth);
     rows->addWidget(intro);
 
     auto* form = new QFormLayout;
@@ -44,6 +48,7 @@ SyncServerDialog::SyncServerDialog(SyncAccountStore& accounts, QWidget* parent) 
 
     message_ = new WrappingText(QString(), Styles::font(Styles::TextStyle::callout), &Styles::primary, this);
     message_->setObjectName(QStringLiteral("syncMessage"));
+    message_->setFixedWidth(contentWidth);
     message_->setVisible(false);
     rows->addWidget(message_);
 
@@ -65,7 +70,6 @@ SyncServerDialog::SyncServerDialog(SyncAccountStore& accounts, QWidget* parent) 
     connect(save_, &QPushButton::clicked, this, &SyncServerDialog::save);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(&checker_, &WebDavCheck::finished, this, &SyncServerDialog::checked);
-    setMinimumWidth(460);
 
     // The kept password, unless the user has typed into the fields meanwhile.
     const QPointer<SyncServerDialog> self(this);

@@ -18,6 +18,9 @@ class SyncServerDialog : public Sheet {
     Q_OBJECT
 
 public:
+    // The width of what the sheet holds, inside its margins: narrower than the library window.
+    static constexpr int contentWidth = 440;
+
     SyncServerDialog(SyncAccountStore& accounts, QWidget* parent);
 
     // The check's result or a reason not to save, as shown under the fields.

@@ -130,7 +130,8 @@ std::optional<QString> TransferMenu::askForFile(QWidget* parent)
     QFileDialog dialog(parent);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setWindowTitle(tr("Choose a list of sayings: a text file, a spreadsheet saved as CSV, or a Quillet file."));
+    dialog.setWindowTitle(tr("Import from a File"));
+    showHint(dialog, tr("Choose a list of sayings: a text file, a spreadsheet saved as CSV, or a Quillet file."));
     const QString collections = QStringLiteral("*.") + SharedCollection::fileExtension;
     dialog.setNameFilters({
         tr("Lists of sayings (*.txt *.text *.csv *.json %1)").arg(collections),

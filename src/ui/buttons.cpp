@@ -25,11 +25,12 @@ QPushButton* large(const QString& title)
     return button;
 }
 
-void makeProminent(QPushButton* button)
+namespace {
+
+// Filled with the colour, white ink, drawn by a style sheet: the platform style lightens a
+// button's colour and its gradient, which would take white text below a readable contrast.
+void fill(QPushButton* button, const QColor& fill)
 {
-    // Drawn by a style sheet: the platform style lightens a button's colour and its gradient,
-    // which would take white text below a readable contrast.
-    const QColor fill = Styles::accent(button->palette());
     const QColor ink = Styles::onAccent();
     const QColor disabled = Styles::withAlpha(fill, 0.45);
     button->setStyleSheet(
@@ -41,6 +42,26 @@ void makeProminent(QPushButton* button)
                        "QPushButton:disabled { background: %6; border-color: transparent; }")
             .arg(fill.name(), ink.name(), fill.darker(108).name(), fill.darker(115).name(), fill.darker(150).name(),
                  disabled.name(QColor::HexArgb)));
+}
+
+} // namespace
+
+void makeProminent(QPushButton* button)
+{
+    fill(button, Styles::accent(button->palette()));
+}
+
+QColor destructiveColor()
+{
+    // Under white text at a contrast above 4.5:1, in the light and the dark appearance alike.
+    return {0xC4, 0x2B, 0x1C};
+}
+
+void makeDestructive(QPushButton* button)
+{
+    fill(button, destructiveColor());
+    button->setAutoDefault(false);
+    button->setDefault(false);
 }
 
 } // namespace quillet::Buttons

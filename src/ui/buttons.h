@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QString>
 
 class QPushButton;
@@ -12,5 +13,11 @@ QPushButton* large(const QString& title);
 
 // Filled with the accent colour, like the default button of a sheet.
 void makeProminent(QPushButton* button);
+
+// The fill of a button that destroys something.
+QColor destructiveColor();
+
+// Filled with red, for a choice that destroys something: it never becomes the default button.
+void makeDestructive(QPushButton* button);
 
 } // namespace quillet::Buttons

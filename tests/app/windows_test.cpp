@@ -80,7 +80,7 @@ QAction* item(const QMenuBar& bar, const QString& title)
 
 } // namespace
 
-TEST(WindowsTest, EachWindowHasItsIdentifierTitleAndContentSize)
+TEST(WindowsTest, EachWindowHasItsIdentifierTitleAndContentSizeWithinTheScreen)
 {
     for (const WindowCase& c : windowCases) {
         SCOPED_TRACE(c.identifier);
@@ -89,10 +89,14 @@ TEST(WindowsTest, EachWindowHasItsIdentifierTitleAndContentSize)
         ASSERT_TRUE(window);
         EXPECT_EQ(window->objectName(), QString::fromLatin1(c.identifier));
         EXPECT_EQ(window->windowTitle(), c.title);
-        EXPECT_EQ(window->centralWidget()->size(), c.contentSize);
         EXPECT_TRUE(window->isVisible());
-        // With no saved frame the window is centred.
+        // The content has its size where the screen has room for it; the window, title bar and
+        // all, never leaves the screen's available area (the test screen is lower than both).
         const QRect available = window->screen()->availableGeometry();
+        EXPECT_TRUE(available.contains(window->frameGeometry()));
+        const int menuHeight = window->menuWidget() ? window->menuWidget()->height() : 0;
+        EXPECT_EQ(window->centralWidget()->size(), c.contentSize.boundedTo(available.size() - QSize(0, menuHeight)));
+        // With no saved frame the window is centred.
         EXPECT_LE(std::abs(window->frameGeometry().center().x() - available.center().x()), 3);
         EXPECT_LE(std::abs(window->frameGeometry().center().y() - available.center().y()), 3);
         // Opening again brings up the same window.

@@ -3,6 +3,7 @@
 #include "library/saying_list_model.h"
 #include "library/saying_list_view.h"
 #include "library/segmented_control.h"
+#include "ui/buttons.h"
 #include "ui/saying_fields.h"
 #include "ui/star_rating.h"
 #include "ui/words.h"
@@ -11,12 +12,15 @@
 #include "support/printers.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTextEdit>
 #include <QToolButton>
@@ -278,6 +282,20 @@ TEST_F(LibraryViewTest, DeletingAsksFirstAndCancellingKeepsTheSaying)
     EXPECT_EQ(box->findChild<QLabel*>("qt_msgbox_informativelabel")->textFormat(), Qt::PlainText);
     EXPECT_EQ(box->buttonRole(box->findChild<QPushButton*>("delete")), QMessageBox::DestructiveRole);
     EXPECT_EQ(library()->deleting()->id, id);
+    // "Delete" reads as a destructive choice: filled with red, and never what Return presses.
+    QPushButton* remove = box->findChild<QPushButton*>("delete");
+    EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::Cancel));
+    EXPECT_FALSE(remove->isDefault());
+    EXPECT_FALSE(remove->autoDefault());
+    const QImage face = remove->grab().toImage();
+    EXPECT_EQ(face.pixelColor(QPoint(8, remove->height() / 2) * face.devicePixelRatio()), Buttons::destructiveColor());
+    // The box is wide enough for a desktop to show its whole title (bold, a quarter larger than
+    // the text) beside a frame's three buttons, and it lies on the screen.
+    QFont titleFont = box->font();
+    titleFont.setBold(true);
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.25);
+    EXPECT_GE(box->width(), QFontMetrics(titleFont).horizontalAdvance(box->windowTitle()) + 3 * 28 + 40);
+    EXPECT_TRUE(box->screen()->availableGeometry().contains(box->frameGeometry()));
 
     QTest::mouseClick(box->button(QMessageBox::Cancel), Qt::LeftButton);
     settle();
@@ -315,6 +333,35 @@ TEST_F(LibraryViewTest, ASayingDeletedElsewhereOrAViewGoneMeanwhileRemovesNothin
     settle();
     EXPECT_TRUE(box.isNull());
     EXPECT_TRUE(model->saying(own(2, "").id));
+}
+
+TEST_F(LibraryViewTest, TheEditorWithItsDetailsFitsTheScreenAndKeepsItsButtonsInView)
+{
+    // A long saying with a long note, its details open: more than the screen's height.
+    Saying saying = own(1, QStringList(12, QStringLiteral("A line of a long verse")).join(QLatin1Char('\n')));
+    saying.note = QStringList(12, QStringLiteral("A line of a long note")).join(QLatin1Char('\n'));
+    saying.work = QStringLiteral("Collected Verse");
+    build();
+    seed({saying});
+    settle();
+    library()->edit(*model->saying(saying.id));
+    settle();
+    SayingEditor* editor = library()->editor();
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(editor->fields()->showsMore());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(editor));
+    settle();
+
+    const QRect available = editor->screen()->availableGeometry();
+    EXPECT_TRUE(available.contains(editor->frameGeometry()));
+    for (QPushButton* button : {editor->findChild<QPushButton*>("cancel"), editor->keepButton()}) {
+        const QRect place(button->mapTo(editor, QPoint(0, 0)), button->size());
+        EXPECT_TRUE(editor->rect().contains(place)) << button->text().toStdString();
+    }
+    // The fields scroll instead.
+    auto* scrolling = editor->findChild<QAbstractScrollArea*>("fieldsScroll");
+    ASSERT_TRUE(scrolling);
+    EXPECT_GT(scrolling->verticalScrollBar()->maximum(), 0);
 }
 
 TEST_F(LibraryViewTest, AddingOpensAnEmptyEditorThatKeepsOnlyWords)

@@ -4,6 +4,7 @@
 #include "settings_fixture.h"
 
 #include "library/sync_account_store.h"
+#include "library/main_window_view.h"
 #include "library/sync_server_dialog.h"
 #include "support/local_dav_server.h"
 #include "support/log_capture.h"
@@ -250,4 +251,25 @@ TEST_F(SyncServerDialogTest, Screenshots)
     dialog->adjustSize();
     settle();
     EXPECT_TRUE(dialog->grab().save(folder + QStringLiteral("/sync-server-dialog.png")));
+}
+
+TEST_F(SyncServerDialogTest, AMessageMakesTheDialogTallerAndNeverWiderThanTheLibraryWindow)
+{
+    const auto dialog = openDialog();
+    auto* address = control<QLineEdit>(*dialog, "syncAddress");
+    const int fieldHeight = address->height();
+    const int shortHeight = dialog->height();
+    EXPECT_LE(dialog->width(), MainWindowView::minimumWidth);
+
+    // The HTTPS sentence takes two lines: the dialog grows by them, the fields keep their height.
+    fill(*dialog, QStringLiteral("http://cloud.example.org/dav/"), QStringLiteral("ann"), QStringLiteral("pw"));
+    click(*dialog, "syncCheck");
+    settle();
+    auto* message = control<WrappingText>(*dialog, "syncMessage");
+    ASSERT_TRUE(message->isVisible());
+    ASSERT_GE(message->shownLines(message->width()).size(), 2) << dialog->message().toStdString();
+    EXPECT_EQ(message->height(), message->heightForWidth(message->width())) << "every line shows";
+    EXPECT_EQ(address->height(), fieldHeight);
+    EXPECT_GE(dialog->height(), shortHeight + message->height());
+    EXPECT_LE(dialog->width(), MainWindowView::minimumWidth);
 }

@@ -6,6 +6,7 @@
 #include "library/make_collection_view.h"
 #include "library/transfer_menu.h"
 #include "platform/beep.h"
+#include "ui/file_dialogs.h"
 
 #include "core/saying_store.h"
 
@@ -17,9 +18,12 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -370,3 +374,32 @@ TEST_F(TransferMenuTest, SharingAsACollectionOpensTheSheetThatMakesOne)
 }
 
 } // namespace
+
+TEST_F(TransferMenuTest, TheFileChooserHasAShortTitleItsHintInsideAndRoomForItsColumns)
+{
+    build();
+    QString title;
+    QString hint;
+    QSize size;
+    bool onScreen = false;
+    QTimer::singleShot(0, [&] {
+        QFileDialog* dialog = nullptr;
+        for (QWidget* shown : QApplication::topLevelWidgets()) {
+            if (auto* d = qobject_cast<QFileDialog*>(shown); d && d->isVisible())
+                dialog = d;
+        }
+        ASSERT_TRUE(dialog);
+        settle();
+        title = dialog->windowTitle();
+        if (auto* label = dialog->findChild<QLabel*>("hint"))
+            hint = label->text();
+        size = dialog->size();
+        onScreen = dialog->screen()->availableGeometry().contains(dialog->frameGeometry());
+        dialog->reject();
+    });
+    EXPECT_FALSE(TransferMenu::askForFile(window.get()));
+    EXPECT_EQ(title, "Import from a File");
+    EXPECT_EQ(hint, "Choose a list of sayings: a text file, a spreadsheet saved as CSV, or a Quillet file.");
+    EXPECT_EQ(size, QSize(fileDialogWidth, fileDialogHeight).boundedTo(window->screen()->availableGeometry().size()));
+    EXPECT_TRUE(onScreen);
+}

@@ -1,0 +1,211 @@
+#include "ui/screen_fit.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTimer>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace quillet::ScreenFit {
+
+namespace {
+
+QMargins marginsOf(const QWidget* window)
+{
+    const QRect frame = window->frameGeometry();
+    const QRect content = window->geometry();
+    return {content.left() - frame.left(), content.top() - frame.top(), frame.right() - content.right(),
+            frame.bottom() - content.bottom()};
+}
+
+// The frame as it is, or would be, around the window's content.
+QRect frameOf(const QWidget* window, const QMargins& margins)
+{
+    return QRect(window->geometry().topLeft(), window->size()).marginsAdded(margins);
+}
+
+// Keeps one window on its screen; a child of the window, so it goes with it.
+class Keeper : public QObject {
+public:
+    Keeper(QWidget* window, QWidget* scrolling) : QObject(window), window_(window), scrolling_(scrolling)
+    {
+        setObjectName(QStringLiteral("screenFit"));
+        window->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != window_ || busy_)
+            return false;
+        switch (event->type()) {
+        case QEvent::Show:
+            keep();
+            // The desktop tells the frame it drew once the window is up: fit again with it.
+            QTimer::singleShot(0, this, [this] { keep(); });
+            break;
+        case QEvent::Resize:
+        case QEvent::LayoutRequest:
+            if (window_->isVisible())
+                keep();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+    void setScrolling(QWidget* scrolling) { scrolling_ = scrolling; }
+
+private:
+    void keep()
+    {
+        busy_ = true;
+        capScrolling();
+        fit(window_);
+        busy_ = false;
+    }
+
+    // The scrolling part gets what the room leaves once the rest of the window has its share.
+    void capScrolling()
+    {
+        if (!scrolling_)
+            return;
+        const int share = std::min(scrolling_->sizeHint().height(), scrolling_->maximumHeight());
+        const int others = window_->sizeHint().height() - share;
+        const int most = std::max(scrolling_->minimumSizeHint().height(), room(window_).height() - others);
+        if (scrolling_->maximumHeight() != most)
+            scrolling_->setMaximumHeight(most);
+    }
+
+    QWidget* window_;
+    QPointer<QWidget> scrolling_;
+    bool busy_ = false;
+};
+
+} // namespace
+
+QRect placed(const QRect& frame, const QRect& available)
+{
+    QRect result(frame.topLeft(), frame.size().boundedTo(available.size()));
+    if (result.right() > available.right())
+        result.moveRight(available.right());
+    if (result.bottom() > available.bottom())
+        result.moveBottom(available.bottom());
+    if (result.left() < available.left())
+        result.moveLeft(available.left());
+    if (result.top() < available.top())
+        result.moveTop(available.top());
+    return result;
+}
+
+QRect available(const QWidget* window)
+{
+    QScreen* screen = nullptr;
+    if (!window->isVisible() && window->parentWidget())
+        screen = window->parentWidget()->window()->screen();
+    if (!screen)
+        screen = window->screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+QMargins frameMargins(const QWidget* window)
+{
+    if (const QMargins own = marginsOf(window); !own.isNull() || window->windowFlags().testFlag(Qt::FramelessWindowHint))
+        return own;
+    if (const QWidget* parent = window->parentWidget(); parent && parent->window()->isVisible()) {
+        if (const QMargins margins = marginsOf(parent->window()); !margins.isNull())
+            return margins;
+    }
+    for (const QWidget* other : QApplication::topLevelWidgets()) {
+        if (other != window && other->isVisible() && other->windowType() != Qt::Popup &&
+            !other->windowFlags().testFlag(Qt::FramelessWindowHint)) {
+            if (const QMargins margins = marginsOf(other); !margins.isNull())
+                return margins;
+        }
+    }
+    return {};
+}
+
+QSize room(const QWidget* window)
+{
+    return available(window).marginsRemoved(frameMargins(window)).size();
+}
+
+void fit(QWidget* window)
+{
+    const QRect area = available(window);
+    if (area.isEmpty())
+        return;
+    const QMargins margins = frameMargins(window);
+    const QSize content = placed(frameOf(window, margins), area).marginsRemoved(margins).size();
+    if (content.width() < window->width() || content.height() < window->height())
+        window->resize(content.boundedTo(window->size()));
+    // Placed again with the size the window took (it is never smaller than its minimum).
+    const QRect frame = frameOf(window, margins);
+    const QRect place = placed(frame, area);
+    if (place.topLeft() != frame.topLeft())
+        window->move(place.topLeft());
+}
+
+void keepOnScreen(QWidget* window, QWidget* scrolling)
+{
+    if (QObject* kept = window->findChild<QObject*>(QStringLiteral("screenFit"), Qt::FindDirectChildrenOnly)) {
+        if (scrolling)
+            static_cast<Keeper*>(kept)->setScrolling(scrolling);
+        return;
+    }
+    new Keeper(window, scrolling);
+}
+
+ScrollingPart::ScrollingPart(QWidget* content, QWidget* parent) : QScrollArea(parent)
+{
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setWidgetResizable(true);
+    viewport()->setAutoFillBackground(false);
+    setWidget(content);
+    content->setAutoFillBackground(false);
+    content->installEventFilter(this);
+    viewport()->installEventFilter(this);
+}
+
+QSize ScrollingPart::sizeHint() const
+{
+    const QWidget* content = widget();
+    if (!content)
+        return QScrollArea::sizeHint();
+    // As a layout takes a widget's ask: within its least and largest sizes.
+    QSize hint = content->sizeHint()
+                     .expandedTo(content->minimumSizeHint())
+                     .boundedTo(content->maximumSize())
+                     .expandedTo(content->minimumSize());
+    // The scroll bar takes its width beside the content when the content is cut short.
+    if (hint.height() > maximumHeight())
+        hint.rwidth() += verticalScrollBar()->sizeHint().width();
+    return hint;
+}
+
+QSize ScrollingPart::minimumSizeHint() const
+{
+    // At least one short line of the content shows.
+    return {sizeHint().width(), std::min(sizeHint().height(), 4 * fontMetrics().height())};
+}
+
+bool ScrollingPart::eventFilter(QObject* watched, QEvent* event)
+{
+    // The content grew or shrank (its own layout, or its size asked of the viewport): so does
+    // the ask.
+    if ((watched == widget() || watched == viewport()) && event->type() == QEvent::LayoutRequest)
+        updateGeometry();
+    return QScrollArea::eventFilter(watched, event);
+}
+
+} // namespace quillet::ScreenFit
