@@ -187,6 +187,11 @@ QSize ScrollingPart::sizeHint() const
                      .expandedTo(content->minimumSizeHint())
                      .boundedTo(content->maximumSize())
                      .expandedTo(content->minimumSize());
+    // Content that wraps asks for the height it needs at that width.
+    if (content->hasHeightForWidth()) {
+        if (const int height = content->heightForWidth(hint.width()); height > 0)
+            hint.setHeight(std::clamp(height, content->minimumHeight(), content->maximumHeight()));
+    }
     // The scroll bar takes its width beside the content when the content is cut short.
     if (hint.height() > maximumHeight())
         hint.rwidth() += verticalScrollBar()->sizeHint().width();

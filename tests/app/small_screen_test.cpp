@@ -1,13 +1,21 @@
 // The library and about windows on a screen lower than they are: each fits the available area,
-// its title bar on the screen, whether it opens centred or at a frame kept from a larger screen.
+// its title bar on the screen, whether it opens centred or at a frame kept from a larger screen;
+// the saying editor with its details open keeps its buttons on the screen.
 
 #include "app/app_delegate.h"
 #include "app/window_manager.h"
 
+#include "library/library_fixture.h"
+#include "library/library_view.h"
+#include "library/saying_editor.h"
 #include "support/running_app.h"
+#include "ui/saying_fields.h"
 
 #include <QGuiApplication>
+#include <QAbstractScrollArea>
+#include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -65,4 +73,37 @@ TEST(SmallScreenTest, EachWindowFitsTheScreenWithItsTitleBarOnIt)
             EXPECT_GE(window->height(), window->minimumHeight());
         }
     }
+}
+
+class SmallScreenEditorTest : public LibraryFixture {};
+
+TEST_F(SmallScreenEditorTest, TheEditorWithItsDetailsFitsTheScreenAndKeepsItsButtonsInView)
+{
+    // A long saying with a long note, its details open: more than the screen's height.
+    Saying saying = own(1, QStringList(40, QStringLiteral("A line of a long verse")).join(QLatin1Char('\n')));
+    saying.note = QStringList(40, QStringLiteral("A line of a long note")).join(QLatin1Char('\n'));
+    saying.work = QStringLiteral("Collected Verse");
+    build();
+    seed({saying});
+    settle();
+    auto* library = qobject_cast<LibraryView*>(window->sectionView());
+    ASSERT_TRUE(library);
+    library->edit(*model->saying(saying.id));
+    settle();
+    SayingEditor* editor = library->editor();
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(editor->fields()->showsMore());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(editor));
+    settle();
+
+    const QRect available = editor->screen()->availableGeometry();
+    EXPECT_TRUE(available.contains(editor->frameGeometry())) << where(editor->frameGeometry());
+    for (QPushButton* button : {editor->findChild<QPushButton*>("cancel"), editor->keepButton()}) {
+        const QRect place(button->mapTo(editor, QPoint(0, 0)), button->size());
+        EXPECT_TRUE(editor->rect().contains(place)) << button->text().toStdString() << " at " << where(place);
+    }
+    // The fields scroll instead.
+    auto* scrolling = editor->findChild<QAbstractScrollArea*>("fieldsScroll");
+    ASSERT_TRUE(scrolling);
+    EXPECT_GT(scrolling->verticalScrollBar()->maximum(), 0);
 }

@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """Watches what the user sees of a program through the accessibility tree (AT-SPI) and writes it
 into a file whenever FILE.wanted appears (removing it once done): one element a line, indented
-by depth, role | name, then its states and value where it has them.
+by depth, role | name, then its states and value where it has them. FILE.places gets where the
+windows, buttons, fields and lists are on the screen at the same time: role | name | x y width
+height, one element a line.
 
 Popups (the popover, menus) are not children of the application in the tree: they are found by
 the events they send when they show, so the watcher must run before they open.
@@ -15,13 +17,28 @@ import pyatspi
 from gi.repository import GLib
 
 STATES = {pyatspi.STATE_CHECKED: "checked", pyatspi.STATE_SELECTED: "selected"}
+PLACED = {"frame", "dialog", "alert", "file chooser", "push button", "text", "list", "tree", "table", "menu item",
+          "check box", "scroll pane"}
 
 
-def describe(element, depth, lines):
+def place(element, role, places):
+    if role not in PLACED:
+        return
+    try:
+        x, y, width, height = element.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    except NotImplementedError:
+        return
+    places.append("%s | %s | %d %d %d %d" % (role, element.name or "", x, y, width, height))
+
+
+def describe(element, depth, lines, places):
     states = element.getState()
     if depth > 0 and not states.contains(pyatspi.STATE_SHOWING):
         return
-    line = "  " * depth + element.getRoleName() + " | " + (element.name or "")
+    role = element.getRoleName()
+    if depth > 0:
+        place(element, role, places)
+    line = "  " * depth + role + " | " + (element.name or "")
     marks = [word for state, word in STATES.items() if states.contains(state)]
     if marks:
         line += " | " + " ".join(marks)
@@ -41,7 +58,7 @@ def describe(element, depth, lines):
     for index in range(element.childCount):
         child = element.getChildAtIndex(index)
         if child is not None:
-            describe(child, depth + 1, lines)
+            describe(child, depth + 1, lines, places)
 
 
 def main():
@@ -71,21 +88,26 @@ def main():
         if not os.path.exists(path + ".wanted"):
             return True
         lines = []
+        places = []
         try:
             desktop = pyatspi.Registry.getDesktop(0)
             for index in range(desktop.childCount):
                 application = desktop.getChildAtIndex(index)
                 if application is not None and application.name == name:
-                    describe(application, 0, lines)
+                    describe(application, 0, lines, places)
                     break
             for popup in list(popups):
                 try:
                     if popup.getState().contains(pyatspi.STATE_SHOWING) and popup.getRoleName() != "frame":
-                        describe(popup, 1, lines)
+                        describe(popup, 1, lines, places)
                 except Exception:
                     popups.remove(popup)
         except Exception:
             lines = []
+            places = []
+        with open(path + ".places.new", "w", encoding="utf-8") as file:
+            file.write("\n".join(places) + "\n")
+        os.replace(path + ".places.new", path + ".places")
         with open(path + ".new", "w", encoding="utf-8") as file:
             file.write("\n".join(lines) + "\n")
         os.replace(path + ".new", path)

@@ -114,6 +114,35 @@ screen_text() {
   wait_for 10 written && cat "$scratch/screen.txt"
 }
 
+# Where an element is on the screen, as "x y width height": the first whose "role | name" matches
+# the extended regular expression (anchored at both ends); fails when none does.
+screen_place() {
+  screen_text >/dev/null || return 1
+  local found
+  found=$(pattern="^($1)\$" awk -F ' [|] ' '$1 " | " $2 ~ ENVIRON["pattern"] { print $3; exit }' \
+    "$scratch/screen.txt.places")
+  [ -n "$found" ] && echo "$found"
+}
+
+# Waits up to 10 seconds for an element to show and prints where it is (see screen_place).
+expect_place() {
+  local found
+  wait_for 10 screen_place "$1" >/dev/null || {
+    echo "--- what the accessibility tree places"
+    cat "$scratch/screen.txt.places" || true
+    fail "not placed on screen: $1"
+  }
+  screen_place "$1"
+}
+
+# Clicks the middle of an element (see screen_place).
+click_place() {
+  local where x y width height
+  where=$(expect_place "$1") || fail "not placed on screen: $1"
+  read -r x y width height <<<"$where"
+  xdotool mousemove $((x + width / 2)) $((y + height / 2)) click "${2:-1}"
+}
+
 # Whether a line of the accessibility tree matches the extended regular expression.
 screen_shows() {
   screen_text | grep -Eq -- "$1"

@@ -12,7 +12,6 @@
 #include "support/printers.h"
 
 #include <QAbstractButton>
-#include <QAbstractScrollArea>
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,7 +19,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
-#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTextEdit>
 #include <QToolButton>
@@ -333,35 +331,6 @@ TEST_F(LibraryViewTest, ASayingDeletedElsewhereOrAViewGoneMeanwhileRemovesNothin
     settle();
     EXPECT_TRUE(box.isNull());
     EXPECT_TRUE(model->saying(own(2, "").id));
-}
-
-TEST_F(LibraryViewTest, TheEditorWithItsDetailsFitsTheScreenAndKeepsItsButtonsInView)
-{
-    // A long saying with a long note, its details open: more than the screen's height.
-    Saying saying = own(1, QStringList(12, QStringLiteral("A line of a long verse")).join(QLatin1Char('\n')));
-    saying.note = QStringList(12, QStringLiteral("A line of a long note")).join(QLatin1Char('\n'));
-    saying.work = QStringLiteral("Collected Verse");
-    build();
-    seed({saying});
-    settle();
-    library()->edit(*model->saying(saying.id));
-    settle();
-    SayingEditor* editor = library()->editor();
-    ASSERT_TRUE(editor);
-    ASSERT_TRUE(editor->fields()->showsMore());
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(editor));
-    settle();
-
-    const QRect available = editor->screen()->availableGeometry();
-    EXPECT_TRUE(available.contains(editor->frameGeometry()));
-    for (QPushButton* button : {editor->findChild<QPushButton*>("cancel"), editor->keepButton()}) {
-        const QRect place(button->mapTo(editor, QPoint(0, 0)), button->size());
-        EXPECT_TRUE(editor->rect().contains(place)) << button->text().toStdString();
-    }
-    // The fields scroll instead.
-    auto* scrolling = editor->findChild<QAbstractScrollArea*>("fieldsScroll");
-    ASSERT_TRUE(scrolling);
-    EXPECT_GT(scrolling->verticalScrollBar()->maximum(), 0);
 }
 
 TEST_F(LibraryViewTest, AddingOpensAnEmptyEditorThatKeepsOnlyWords)

@@ -7,6 +7,7 @@
 
 #include <QDialog>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -35,11 +36,13 @@ void settle()
         QCoreApplication::processEvents();
 }
 
-// A sheet whose content (a column of a given height) scrolls above a button.
+// A sheet whose content (a wrapping sentence over a block of a given height) scrolls above a
+// button.
 struct GrowingSheet {
     QWidget parent;
     QDialog* sheet = new QDialog(&parent);
     QWidget* content = new QWidget;
+    QWidget* block = new QWidget;
     ScreenFit::ScrollingPart* scrolling = nullptr;
     QPushButton* button = new QPushButton(QStringLiteral("Keep it"));
 
@@ -47,7 +50,13 @@ struct GrowingSheet {
     {
         auto* column = new QVBoxLayout(sheet);
         column->setSizeConstraint(QLayout::SetFixedSize);
-        content->setFixedWidth(300);
+        auto* rows = new QVBoxLayout(content);
+        auto* sentence = new QLabel(QStringLiteral("A sentence long enough to wrap onto a few lines at the width of "
+                                                   "the sheet, so that its height depends on that width."));
+        sentence->setWordWrap(true);
+        rows->addWidget(sentence);
+        rows->addWidget(block);
+        content->setFixedWidth(160);
         scrolling = new ScreenFit::ScrollingPart(content);
         column->addWidget(scrolling);
         column->addWidget(button);
@@ -58,7 +67,7 @@ struct GrowingSheet {
 
     void setContentHeight(int height)
     {
-        content->setFixedHeight(height);
+        block->setFixedHeight(height);
         settle();
     }
 };
@@ -118,8 +127,7 @@ TEST(ScreenFitTest, ASheetGrowsWithItsContentThenScrollsItAboveItsButtons)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet.sheet));
     settle();
     const int shortHeight = sheet.sheet->height();
-    EXPECT_EQ(sheet.scrolling->height(), 120) << "the whole content shows";
-    EXPECT_EQ(sheet.scrolling->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(sheet.scrolling->verticalScrollBar()->maximum(), 0) << "the whole content shows";
 
     // Taller than the screen: the sheet fills its height, the button stays in it.
     sheet.setContentHeight(area.height() * 2);
@@ -127,7 +135,7 @@ TEST(ScreenFitTest, ASheetGrowsWithItsContentThenScrollsItAboveItsButtons)
     EXPECT_GT(sheet.sheet->height(), area.height() - 60);
     EXPECT_TRUE(sheet.sheet->rect().contains(sheet.button->geometry())) << where(sheet.button->geometry());
     EXPECT_GT(sheet.scrolling->verticalScrollBar()->maximum(), 0) << "the content scrolls";
-    EXPECT_GE(sheet.scrolling->viewport()->width(), 300) << "the scroll bar does not cover the content";
+    EXPECT_GE(sheet.scrolling->viewport()->width(), 160) << "the scroll bar does not cover the content";
 
     // Short again: no scrolling, as small as before.
     sheet.setContentHeight(120);

@@ -1,0 +1,136 @@
+#!/usr/bin/env bash
+# The library window, its sheets and the about window of the real program on a screen of the size
+# given (a small laptop's 1024x600, a common 1280x800). Each window and sheet lies on the screen,
+# its top edge (where a desktop puts the title bar) included, as the accessibility tree places it:
+# the library window, the editor with its details open and its buttons, the delete confirmation,
+# the file chooser, the sync dialog under its two-line HTTPS message (no wider than the library
+# window, its fields as tall as before) and the about window. Saves a screenshot of each into the
+# folder given, as windows-e2e-SIZE-*.png.
+#
+# usage: windows_e2e.sh QUILLET SCREENSHOT_DIR WIDTHxHEIGHT
+# Exits 77 (skipped) when a tool it needs is missing.
+set -euo pipefail
+
+program=$1
+shots=$2
+size=$3
+screen_width=${size%x*}
+screen_height=${size#*x}
+
+source "$(dirname "$0")/session.sh"
+e2e_require Xvfb dbus-daemon xdotool import convert
+e2e_begin "$shots" "windows-e2e-$size"
+
+fail() {
+  echo "FAIL ($size): $*"
+  shot failure || true
+  echo "--- where things were"
+  cat "$scratch/screen.txt.places" 2>/dev/null || true
+  cat "$scratch"/*.log 2>/dev/null || true
+  exit 1
+}
+
+e2e_start_bus
+e2e_start_accessibility
+e2e_start_screen "$size"
+
+# Fails unless the element (role | name, see screen_place) lies wholly on the screen; prints
+# where it is.
+expect_on_screen() {
+  local where x y width height
+  where=$(expect_place "$1") || fail "not placed on screen: $1"
+  read -r x y width height <<<"$where"
+  if ((x < 0 || y < 0 || x + width > screen_width || y + height > screen_height)); then
+    fail "$1 lies at $x,$y ${width}x$height, off the screen"
+  fi
+  echo "$where"
+}
+
+# A few sayings, one of them long.
+profile="windows$$"
+mkdir -p "$XDG_DATA_HOME/Quillet-$profile"
+list=""
+for text in "Well done is better than well said." "Still waters run deep." \
+  "The best time to plant a tree was twenty years ago. The second best time is now." \
+  "Fall seven times, stand up eight." "Nothing will work unless you do."; do
+  list+="${list:+,}{\"id\":\"$(tr a-z A-Z </proc/sys/kernel/random/uuid)\",\"text\":\"$text\",\"rating\":3,"
+  list+="\"isResting\":false,\"addedAt\":\"2026-03-01T08:00:00Z\",\"timesShown\":0}"
+done
+printf '[%s]' "$list" >"$XDG_DATA_HOME/Quillet-$profile/sayings.json"
+
+"$program" -profile "$profile" -open library >"$scratch/quillet.log" 2>&1 &
+pids+=($!)
+read -r wx wy ww wh <<<"$(expect_on_screen "frame \| Quillet")"
+expect_screen "check box \| My sayings \| checked$"
+shot library
+
+# The editor with its details open: taller than a small screen, its buttons still on it.
+click_place "push button \| Add"
+expect_screen "dialog \| New Saying$"
+click_place "push button \| More about it"
+expect_screen "label \| Kind$"
+sleep 0.5
+expect_on_screen "dialog \| New Saying" >/dev/null
+expect_on_screen "push button \| Cancel" >/dev/null
+expect_on_screen "push button \| Keep it" >/dev/null
+shot editor-details
+xdotool key Escape
+expect_screen_gone "dialog \| New Saying$"
+
+# The delete confirmation, from a row's menu.
+read -r lx ly lw lh <<<"$(expect_place "(tree|tree table|list|table) \| .*")"
+xdotool mousemove $((lx + 150)) $((ly + 30)) click 3
+click_place "menu item \| Delete…"
+read -r _ _ box_width _ <<<"$(expect_on_screen "(alert|dialog) \| Delete this saying\?")"
+((box_width >= 400)) || fail "the delete confirmation is only $box_width pixels wide"
+shot delete-confirmation
+xdotool key Escape
+expect_screen_gone "(alert|dialog) \| Delete this saying\?$"
+
+# The file chooser.
+click_place "(push button|button menu) \| More"
+click_place "menu item \| Import from a File…"
+read -r _ _ chooser_width chooser_height <<<"$(expect_on_screen "(dialog|file chooser) \| Import from a File")"
+((chooser_width >= 700 && chooser_height >= 450)) || fail "the file chooser is only ${chooser_width}x$chooser_height"
+shot file-chooser
+xdotool key Escape
+expect_screen_gone "(dialog|file chooser) \| Import from a File$"
+
+# The sync dialog under its HTTPS message.
+click_place "check box \| Settings"
+expect_screen "check box \| Settings \| checked$"
+# The sync row may lie below the fold of a low screen.
+sync_button_shows() { screen_place "push button \| Sync server…" >/dev/null; }
+for _ in 1 2 3 4 5; do
+  sync_button_shows && break
+  xdotool mousemove $((wx + ww / 2)) $((wy + wh / 2)) click --repeat 5 5
+  sleep 0.3
+done
+click_place "push button \| Sync server…"
+read -r _ _ dialog_width short_height <<<"$(expect_on_screen "dialog \| Sync server")"
+((dialog_width <= ww)) || fail "the sync dialog is $dialog_width pixels wide, the library window $ww"
+read -r _ _ _ field_height <<<"$(expect_place "text \| Address")"
+click_place "text \| Address"
+xdotool key ctrl+a
+xdotool type --delay 10 "http://cloud.example.org/dav/"
+click_place "push button \| Check"
+grown() {
+  local height
+  read -r _ _ _ height <<<"$(screen_place "dialog \| Sync server")"
+  ((height > short_height))
+}
+wait_for 10 grown || fail "the sync dialog did not grow for its message"
+read -r _ _ dialog_width _ <<<"$(expect_on_screen "dialog \| Sync server")"
+((dialog_width <= ww)) || fail "the sync dialog grew to $dialog_width pixels wide"
+read -r _ _ _ height <<<"$(expect_place "text \| Address")"
+((height == field_height)) || fail "the address field went from $field_height to $height pixels high"
+shot sync-dialog
+xdotool key Escape
+expect_screen_gone "dialog \| Sync server$"
+
+# The about window, asked for by a second launch.
+"$program" -profile "$profile" -open about >"$scratch/second.log" 2>&1
+expect_on_screen "frame \| About Quillet" >/dev/null
+shot about
+
+echo "screenshots in $shots"
