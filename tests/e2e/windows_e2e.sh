@@ -34,16 +34,20 @@ e2e_start_bus
 e2e_start_accessibility
 e2e_start_screen "$size"
 
-# Fails unless the element (role | name, see screen_place) lies wholly on the screen; prints
-# where it is.
-expect_on_screen() {
-  local where x y width height
+# Sets px py pw ph to where the element (role | name, see screen_place) is; fails unless it is
+# placed.
+place() {
+  local where
   where=$(expect_place "$1") || fail "not placed on screen: $1"
-  read -r x y width height <<<"$where"
-  if ((x < 0 || y < 0 || x + width > screen_width || y + height > screen_height)); then
-    fail "$1 lies at $x,$y ${width}x$height, off the screen"
+  read -r px py pw ph <<<"$where"
+}
+
+# The same, failing unless the element lies wholly on the screen.
+expect_on_screen() {
+  place "$1"
+  if ((px < 0 || py < 0 || px + pw > screen_width || py + ph > screen_height)); then
+    fail "$1 lies at $px,$py ${pw}x$ph, off the screen"
   fi
-  echo "$where"
 }
 
 # A few sayings, one of them long.
@@ -60,7 +64,8 @@ printf '[%s]' "$list" >"$XDG_DATA_HOME/Quillet-$profile/sayings.json"
 
 "$program" -profile "$profile" -open library >"$scratch/quillet.log" 2>&1 &
 pids+=($!)
-read -r wx wy ww wh <<<"$(expect_on_screen "frame \| Quillet")"
+expect_on_screen "frame \| Quillet"
+wx=$px wy=$py ww=$pw wh=$ph
 expect_screen "check box \| My sayings \| checked$"
 shot library
 
@@ -70,19 +75,19 @@ expect_screen "dialog \| New Saying$"
 click_place "push button \| More about it"
 expect_screen "label \| Kind$"
 sleep 0.5
-expect_on_screen "dialog \| New Saying" >/dev/null
-expect_on_screen "push button \| Cancel" >/dev/null
-expect_on_screen "push button \| Keep it" >/dev/null
+expect_on_screen "dialog \| New Saying"
+expect_on_screen "push button \| Cancel"
+expect_on_screen "push button \| Keep it"
 shot editor-details
 xdotool key Escape
 expect_screen_gone "dialog \| New Saying$"
 
 # The delete confirmation, from a row's menu.
-read -r lx ly lw lh <<<"$(expect_place "(tree|tree table|list|table) \| .*")"
-xdotool mousemove $((lx + 150)) $((ly + 30)) click 3
+place "(tree|tree table|list|table) \| .*"
+xdotool mousemove $((px + 150)) $((py + 30)) click 3
 click_place "menu item \| Delete…"
-read -r _ _ box_width _ <<<"$(expect_on_screen "(alert|dialog) \| Delete this saying\?")"
-((box_width >= 400)) || fail "the delete confirmation is only $box_width pixels wide"
+expect_on_screen "(alert|dialog) \| Delete this saying\?"
+((pw >= 400)) || fail "the delete confirmation is only $pw pixels wide"
 shot delete-confirmation
 xdotool key Escape
 expect_screen_gone "(alert|dialog) \| Delete this saying\?$"
@@ -90,8 +95,8 @@ expect_screen_gone "(alert|dialog) \| Delete this saying\?$"
 # The file chooser.
 click_place "(push button|button menu) \| More"
 click_place "menu item \| Import from a File…"
-read -r _ _ chooser_width chooser_height <<<"$(expect_on_screen "(dialog|file chooser) \| Import from a File")"
-((chooser_width >= 700 && chooser_height >= 450)) || fail "the file chooser is only ${chooser_width}x$chooser_height"
+expect_on_screen "(dialog|file chooser) \| Import from a File"
+((pw >= 700 && ph >= 450)) || fail "the file chooser is only ${pw}x$ph"
 shot file-chooser
 xdotool key Escape
 expect_screen_gone "(dialog|file chooser) \| Import from a File$"
@@ -107,9 +112,11 @@ for _ in 1 2 3 4 5; do
   sleep 0.3
 done
 click_place "push button \| Sync server…"
-read -r _ _ dialog_width short_height <<<"$(expect_on_screen "dialog \| Sync server")"
-((dialog_width <= ww)) || fail "the sync dialog is $dialog_width pixels wide, the library window $ww"
-read -r _ _ _ field_height <<<"$(expect_place "text \| Address")"
+expect_on_screen "dialog \| Sync server"
+((pw <= ww)) || fail "the sync dialog is $pw pixels wide, the library window $ww"
+short_height=$ph
+place "text \| Address"
+field_height=$ph
 click_place "text \| Address"
 xdotool key ctrl+a
 xdotool type --delay 10 "http://cloud.example.org/dav/"
@@ -120,17 +127,17 @@ grown() {
   ((height > short_height))
 }
 wait_for 10 grown || fail "the sync dialog did not grow for its message"
-read -r _ _ dialog_width _ <<<"$(expect_on_screen "dialog \| Sync server")"
-((dialog_width <= ww)) || fail "the sync dialog grew to $dialog_width pixels wide"
-read -r _ _ _ height <<<"$(expect_place "text \| Address")"
-((height == field_height)) || fail "the address field went from $field_height to $height pixels high"
+expect_on_screen "dialog \| Sync server"
+((pw <= ww)) || fail "the sync dialog grew to $pw pixels wide"
+place "text \| Address"
+((ph == field_height)) || fail "the address field went from $field_height to $ph pixels high"
 shot sync-dialog
 xdotool key Escape
 expect_screen_gone "dialog \| Sync server$"
 
 # The about window, asked for by a second launch.
 "$program" -profile "$profile" -open about >"$scratch/second.log" 2>&1
-expect_on_screen "frame \| About Quillet" >/dev/null
+expect_on_screen "frame \| About Quillet"
 shot about
 
 echo "screenshots in $shots"
