@@ -16,6 +16,9 @@ namespace quillet::ScreenFit {
 
 namespace {
 
+// How long a desktop may take to frame a window that has just shown, in milliseconds.
+constexpr int frameWait = 300;
+
 QMargins marginsOf(const QWidget* window)
 {
     const QRect frame = window->frameGeometry();
@@ -48,6 +51,7 @@ public:
             keep();
             // The desktop tells the frame it drew once the window is up: fit again with it.
             QTimer::singleShot(0, this, [this] { keep(); });
+            QTimer::singleShot(frameWait, this, [this] { keep(); });
             break;
         case QEvent::Resize:
         case QEvent::LayoutRequest:
