@@ -2,6 +2,7 @@
 
 #include "core/logging.h"
 #include "library/weekday_picker.h"
+#include "platform/hot_key.h"
 #include "platform/login_item.h"
 #include "support/log_capture.h"
 #include "ui/words.h"
@@ -20,6 +21,12 @@ QString raw(Schedule::Arrival arrival)
 {
     return Schedule::rawValue(arrival);
 }
+
+// An add shortcut whose registration the test settles.
+class ScriptedHotKey : public HotKey {
+public:
+    using HotKey::settle;
+};
 
 } // namespace
 
@@ -427,6 +434,39 @@ TEST_F(LoginSwitchTest, ARefusedChangeIsLoggedSaidAndUndoneOnTheSwitch)
     EXPECT_FALSE(LoginItem::isRegistered());
     EXPECT_TRUE(problem(*pane).isEmpty());
     EXPECT_EQ(log.count(QtCriticalMsg, QLatin1StringView(lcApp().categoryName())), 1);
+}
+
+TEST_F(SettingsViewTest, TheShortcutRowNamesTheKeysThatAreBoundOrSaysThereAreNone)
+{
+    {
+        const auto pane = makePane(); // no shortcut was made at all
+        EXPECT_EQ(control<QLabel>(*pane, "addShortcut")->text(), "None");
+    }
+
+    ScriptedHotKey hotKey;
+    SettingsActions withShortcut = actions();
+    withShortcut.addShortcut = &hotKey;
+    SettingsView pane(*model, withShortcut, nullptr);
+    auto* keys = control<QLabel>(pane, "addShortcut");
+    EXPECT_EQ(keys->text(), "None"); // the desktop has not answered yet
+
+    // The row follows each answer: the keys the desktop chose, or none.
+    struct Step {
+        HotKey::State state;
+        const char* text;
+        const char* shown;
+    };
+    const Step steps[] = {
+        {HotKey::State::registered, "Ctrl+Alt+Q", "Ctrl+Alt+Q"},
+        {HotKey::State::registered, "Super+Shift+K", "Super+Shift+K"},
+        {HotKey::State::failed, "", "None"},
+        {HotKey::State::registered, "", "None"}, // registered, but the keys are not known
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.text);
+        hotKey.settle(step.state, QString::fromLatin1(step.text), QString());
+        EXPECT_EQ(keys->text(), step.shown);
+    }
 }
 
 TEST_F(SettingsViewTest, AboutShowsTheAboutWindowAndQuitEndsTheProgram)
