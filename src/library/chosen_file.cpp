@@ -16,7 +16,9 @@ namespace {
 // The bytes as UTF-8 (its mark dropped), or nothing when they are not UTF-8 throughout.
 std::optional<QString> utf8(const QByteArray& bytes)
 {
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    // One mark is dropped here; a second one is text.
+    QStringDecoder decoder(QStringConverter::Utf8,
+                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
     QString text = decoder.decode(bytes.startsWith("\xEF\xBB\xBF") ? bytes.sliced(3) : bytes);
     if (decoder.hasError())
         return std::nullopt;

@@ -313,6 +313,7 @@ TEST_F(TransferMenuTest, TextIsReadAsUtf8ThenAsUtf16AndOtherwiseNotAtAll)
     const Case cases[] = {
         {"UTF-8", words.toUtf8(), words},
         {"UTF-8 with its mark", "\xEF\xBB\xBF" + words.toUtf8(), words},
+        {"UTF-8 with its mark twice", "\xEF\xBB\xBF\xEF\xBB\xBFW", QString(QChar(0xFEFF)) + u'W'},
         {"UTF-16 little-endian with its mark", utf16(words, true), words},
         {"UTF-16 big-endian with its mark", utf16(words, false), words},
         {"UTF-16 little-endian without a mark", utf16(words, true, false), words},
