@@ -7,6 +7,7 @@
 #include "app/notifier.h"
 #include "app/popover.h"
 #include "app/presence.h"
+#include "app/unopened_files.h"
 #include "ui/styles.h"
 #include "app/widget_note.h"
 #include "app/window_manager.h"
@@ -29,6 +30,7 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QMessageBox>
 #include <QPalette>
 #include <QStyle>
 #include <QStyleFactory>
@@ -70,7 +72,10 @@ AppDelegate::AppDelegate(UserDefaults& standard, Services services, QObject* par
     connect(timer_.get(), &RealtimeTimer::timeout, this, [this] { tick(false); });
 }
 
-AppDelegate::~AppDelegate() = default;
+AppDelegate::~AppDelegate()
+{
+    delete unopenedWindow_.data();
+}
 
 void AppDelegate::setUpSync()
 {
@@ -261,25 +266,58 @@ void AppDelegate::actOn(const QString& open)
 void AppDelegate::open(const QStringList& paths, const QString& open)
 {
     // The first file that reads as a shared collection is offered in the library window.
+    using Reason = UnopenedFiles::Reason;
+    UnopenedFiles unopened;
     bool offered = false;
     for (const QString& path : paths) {
         const SafeFile::ReadResult file = SafeFile::read(path);
         if (!file.ok()) {
             qCWarning(lcApp, "The file %s was not opened: %s", qUtf8Printable(path), qUtf8Printable(file.error));
+            switch (file.status) {
+            case SafeFile::ReadResult::Status::missing:
+                unopened.add(path, Reason::missing);
+                break;
+            case SafeFile::ReadResult::Status::notRegularFile:
+                unopened.add(path, Reason::notAFile);
+                break;
+            case SafeFile::ReadResult::Status::tooLarge:
+                unopened.add(path, Reason::tooLarge);
+                break;
+            case SafeFile::ReadResult::Status::ok:
+            case SafeFile::ReadResult::Status::failed:
+                unopened.add(path, Reason::unreadable);
+                break;
+            }
             continue;
         }
-        if (std::optional<SharedCollection> collection = SharedCollection::fromData(file.bytes)) {
+        SharedCollection::Refusal refusal = SharedCollection::Refusal::notACollection;
+        if (std::optional<SharedCollection> collection = SharedCollection::fromData(file.bytes, &refusal)) {
             CollectionOffer::shared().setWaiting(*collection);
             windowRouter_->setSection(WindowRouter::Section::collections);
             showWindow();
             offered = true;
             break;
         }
-        qCWarning(lcApp, "The file %s was not opened: it is not a Quillet collection.", qUtf8Printable(path));
+        if (refusal == SharedCollection::Refusal::tooManySayings) {
+            qCWarning(lcApp, "The file %s was not opened: it holds more than %lld sayings.", qUtf8Printable(path),
+                      qlonglong(SharedCollection::limit));
+            unopened.add(path, Reason::tooManySayings);
+        } else {
+            qCWarning(lcApp, "The file %s was not opened: it is not a Quillet collection.", qUtf8Printable(path));
+            unopened.add(path, Reason::notACollection);
+        }
     }
-    // The user asked for these files; none of them could be opened.
-    if (!paths.isEmpty() && !offered)
+    // The user asked for these files; none of them could be opened: say which and why.
+    if (!paths.isEmpty() && !offered) {
         beep();
+        if (unopenedWindow_)
+            unopenedWindow_->close();
+        unopenedWindow_ = unopened.makeWindow();
+        popover_->hide();
+        unopenedWindow_->show();
+        unopenedWindow_->raise();
+        unopenedWindow_->activateWindow();
+    }
     actOn(open);
 }
 

@@ -18,6 +18,7 @@
 #include <optional>
 
 class QMenu;
+class QMessageBox;
 
 namespace quillet {
 
@@ -146,6 +147,8 @@ private:
     std::unique_ptr<Popover> popover_;
     QSystemTrayIcon* statusItem_ = nullptr;
     QPointer<QMenu> statusMenu_;
+    // The window that says which of the files handed over could not be opened.
+    QPointer<QMessageBox> unopenedWindow_;
     PopoverActions popoverActions_;
     std::unique_ptr<RealtimeTimer> timer_;
     decltype(Services::hotKey) makeHotKey_;

@@ -75,6 +75,7 @@ void AppDelegate::showWindow()
                 self->showAbout();
         };
         settings.syncAccounts = syncAccounts_.get();
+        settings.addShortcut = hotKey_.get();
         window = new DismissableWindow;
         window->setWindowTitle(QStringLiteral("Quillet"));
         window->setCentralWidget(new MainWindowView(*model_, *windowRouter_, settings, *sync_, standard_, window));

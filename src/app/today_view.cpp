@@ -12,7 +12,9 @@
 
 #include "core/calendar.h"
 #include "core/clock.h"
+#include "core/collection_store.h"
 #include "core/saying_model.h"
+#include "core/saying_store.h"
 
 #include <QAbstractButton>
 #include <QFontMetricsF>
@@ -220,6 +222,12 @@ TodayView::TodayView(SayingModel& model, PopoverRouter& router, PopoverActions a
     connect(&model_, &SayingModel::scheduleChanged, this, &TodayView::scheduleRefresh);
     connect(&model_, &SayingModel::lastDeliveryAtChanged, this, &TodayView::scheduleRefresh);
     connect(&model_.store(), &SayingStore::problemChanged, this, &TodayView::scheduleRefresh);
+    // What there is to choose from: whether anything can arrive at all.
+    connect(&model_.store(), &SayingStore::sayingsChanged, this, &TodayView::scheduleRefresh);
+    connect(&model_.collections(), &CollectionStore::enabledChanged, this, &TodayView::scheduleRefresh);
+    connect(&model_.collections(), &CollectionStore::libraryChanged, this, &TodayView::scheduleRefresh);
+    connect(&model_.collections(), &CollectionStore::addedChanged, this, &TodayView::scheduleRefresh);
+    connect(&model_.collections(), &CollectionStore::statesChanged, this, &TodayView::scheduleRefresh);
     connect(&router_, &PopoverRouter::routeChanged, this, [this](PopoverRouter::Route route) {
         if (route == PopoverRouter::Route::today)
             scheduleRefresh();
@@ -402,7 +410,18 @@ void TodayView::refresh()
     problemText_->setText(problem.value_or(QString()));
     problem_->setVisible(problem.has_value() && !problem->isEmpty());
 
-    nextArrival_->setText(Words::upcoming(model_.upcoming(now, calendar), calendar, now));
+    nextArrival_->setText(nextArrival(now, calendar));
+}
+
+QString TodayView::nextArrival(Date now, const Calendar& calendar) const
+{
+    // With nothing to choose from, no saying comes whatever the rhythm says.
+    if (model_.choiceCount() == 0) {
+        if (model_.store().sayings().isEmpty())
+            return tr("Nothing arrives until you add a saying or turn on a collection.");
+        return tr("Nothing arrives while all your sayings rest: wake one, add one or turn on a collection.");
+    }
+    return Words::upcoming(model_.upcoming(now, calendar), calendar, now);
 }
 
 void TodayView::showEvent(QShowEvent* event)

@@ -2,6 +2,8 @@
 
 #include "popover_router.h"
 
+#include "core/date.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -10,6 +12,7 @@ class QVBoxLayout;
 
 namespace quillet {
 
+class Calendar;
 class HeaderButton;
 class SayingCard;
 class SayingMenu;
@@ -19,7 +22,7 @@ class WrappingText;
 // The popover's today page: a header (the title, "Another saying", the saying's menu, the add
 // button and the gear), the current saying's card or, with nothing to show, an invitation to add
 // the first saying or choose collections, the sayings file's problem when there is one, and
-// when the next saying arrives.
+// when the next saying arrives (or, with nothing to choose from, that none does).
 //
 // The page is laid out for a content width of 348 (the popover's 384 less 18 on either side;
 // the verse on the card is sized for it), and its height follows its content. It follows the
@@ -52,6 +55,7 @@ private:
     QWidget* makeEmptyState();
     static QWidget* makeNote(const QString& symbol, WrappingText*& text);
     void call(const std::function<void()>& action) const;
+    QString nextArrival(Date now, const Calendar& calendar) const;
 
     SayingModel& model_;
     PopoverRouter& router_;

@@ -147,17 +147,24 @@ QByteArray SharedCollection::data() const
     return json::write(toJson(), json::Layout::pretty, json::Slashes::plain);
 }
 
-std::optional<SharedCollection> SharedCollection::fromData(const QByteArray& data)
+std::optional<SharedCollection> SharedCollection::fromData(const QByteArray& data, Refusal* refusal)
 {
+    const auto refuse = [refusal](Refusal why) {
+        if (refusal)
+            *refusal = why;
+        return std::nullopt;
+    };
     const std::optional<QJsonValue> document = json::parse(data);
     if (!document || !document->isObject())
-        return std::nullopt;
+        return refuse(Refusal::notACollection);
     std::optional<SharedCollection> collection = fromJson(document->toObject());
     if (!collection)
-        return std::nullopt;
+        return refuse(Refusal::notACollection);
     collection->sayings.removeIf([](const Line& line) { return text::trimmed(line.text).isEmpty(); });
-    if (collection->name.isEmpty() || collection->sayings.isEmpty() || collection->sayings.size() > limit)
-        return std::nullopt;
+    if (collection->name.isEmpty() || collection->sayings.isEmpty())
+        return refuse(Refusal::notACollection);
+    if (collection->sayings.size() > limit)
+        return refuse(Refusal::tooManySayings);
     return collection;
 }
 

@@ -57,10 +57,14 @@ struct SharedCollection {
     // encoding fails.
     QByteArray data() const;
 
+    // Why a file was refused: it is no collection of this format (it does not decode, its name
+    // is blank, or no line with text is left), or it holds more lines than a file may.
+    enum class Refusal { notACollection, tooManySayings };
+
     // Reads a shared-collection file: lines with blank text are dropped, and the file is refused
-    // (nothing, no reason) when it does not decode, its name is blank, or it has not 1 to 2000
-    // lines left.
-    static std::optional<SharedCollection> fromData(const QByteArray& data);
+    // (nothing, and the reason in `refusal` when given) when it does not decode, its name is
+    // blank, or it has not 1 to 2000 lines left.
+    static std::optional<SharedCollection> fromData(const QByteArray& data, Refusal* refusal = nullptr);
 
     // The suggested file name: the name without the characters file systems and shells trip
     // over and without control characters, at most 200 bytes of UTF-8, never empty, with the

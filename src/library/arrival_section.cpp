@@ -4,6 +4,7 @@
 #include "core/clock.h"
 #include "core/saying_model.h"
 #include "library/settings_form.h"
+#include "library/time_field.h"
 #include "library/weekday_picker.h"
 #include "ui/toggle_switch.h"
 #include "ui/words.h"
@@ -14,7 +15,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QSignalBlocker>
 #include <QTimeEdit>
 #include <QTimeZone>
@@ -33,14 +33,6 @@ Date todayAt(const Schedule& schedule)
 {
     const Date now = clock::now();
     return Calendar::current().timeOnDay(schedule.hour, schedule.minute, 0, now).value_or(now);
-}
-
-// The locale's short time format without seconds (some locales' short format carries them).
-QString hoursAndMinutes(const QLocale& locale)
-{
-    QString format = locale.timeFormat(QLocale::ShortFormat);
-    format.remove(QRegularExpression(QStringLiteral("[^hHmapAP]?s+")));
-    return format;
 }
 
 } // namespace
@@ -106,9 +98,8 @@ ArrivalSection::ArrivalSection(SayingModel& model, QWidget* parent) : QWidget(pa
             [this](int id) { SettingsForm::edit(model_, [id](Schedule& s) { s.frequency = Frequency(id); }); });
 
     // From what time.
-    time_ = new QTimeEdit(this);
+    time_ = new TimeField(this);
     time_->setObjectName(QStringLiteral("time"));
-    time_->setDisplayFormat(hoursAndMinutes(QLocale()));
     timeLabel_ = new QLabel(this);
     timeLabel_->setTextFormat(Qt::PlainText);
     timeLabel_->setBuddy(time_);

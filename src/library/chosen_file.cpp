@@ -3,22 +3,95 @@
 #include "core/logging.h"
 #include "core/safe_file.h"
 
+#include <QByteArrayView>
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include <algorithm>
+
 namespace quillet::ChosenFile {
+
+namespace {
+
+// The bytes as UTF-8 (its mark dropped), or nothing when they are not UTF-8 throughout.
+std::optional<QString> utf8(const QByteArray& bytes)
+{
+    // One mark is dropped here; a second one is text.
+    QStringDecoder decoder(QStringConverter::Utf8,
+                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    QString text = decoder.decode(bytes.startsWith("\xEF\xBB\xBF") ? bytes.sliced(3) : bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+// The bytes as UTF-16 code units in the given order (an odd last byte left out).
+QString utf16(QByteArrayView bytes, bool littleEndian)
+{
+    QString text(bytes.size() / 2, Qt::Uninitialized);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const auto first = uchar(bytes[2 * i]);
+        const auto second = uchar(bytes[2 * i + 1]);
+        text[i] = QChar(littleEndian ? char16_t(first | second << 8) : char16_t(first << 8 | second));
+    }
+    return text;
+}
+
+// Text a person wrote: every surrogate in a pair, and no control character but tab, the line
+// breaks and form feed (a NUL above all: no text file holds one).
+bool isText(QStringView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i].unicode();
+        if (QChar::isHighSurrogate(unit)) {
+            if (i + 1 == text.size() || !QChar::isLowSurrogate(text[i + 1].unicode()))
+                return false;
+            ++i;
+        } else if (QChar::isLowSurrogate(unit) || unit == 0xFFFE || unit == 0xFFFF) {
+            return false;
+        } else if (unit < 0x20 && unit != u'\t' && unit != u'\n' && unit != 0x0B && unit != 0x0C &&
+                   unit != u'\r') {
+            return false;
+        }
+    }
+    return true;
+}
+
+// UTF-16 without its mark, only when it plausibly is: an even number of bytes that read as text
+// in one byte order with some characters of the ASCII range among them (spaces, line breaks,
+// Latin letters, digits). Those have a zero byte beside them, which text in a one-byte encoding
+// never holds.
+std::optional<QString> utf16WithoutMark(const QByteArray& bytes)
+{
+    if (bytes.size() % 2 != 0)
+        return std::nullopt;
+    const auto asciiUnits = [](QStringView text) {
+        return std::count_if(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+    };
+    const QString little = utf16(bytes, true);
+    const QString big = utf16(bytes, false);
+    const QString& likelier = asciiUnits(big) > asciiUnits(little) ? big : little;
+    if (asciiUnits(likelier) == 0 || !isText(likelier))
+        return std::nullopt;
+    return likelier;
+}
+
+} // namespace
 
 QString decode(const QByteArray& bytes)
 {
-    // Without its mark UTF-16 is never guessed: text in another encoding is read as UTF-8 with
-    // replacement characters rather than as nonsense.
-    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
-        QStringDecoder utf16(bytes.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
-                             QStringConverter::Flag::Default);
-        return utf16.decode(bytes.sliced(2));
+    // UTF-8 first. A NUL byte is no part of a text in it; UTF-16 of Latin letters is full of them.
+    if (!bytes.contains('\0')) {
+        if (std::optional<QString> text = utf8(bytes))
+            return *text;
     }
-    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Default);
-    return utf8.decode(bytes.startsWith("\xEF\xBB\xBF") ? bytes.sliced(3) : bytes);
+    // Then UTF-16: by its mark, whose bytes never begin UTF-8, or without one when plausible.
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        const QString text = utf16(QByteArrayView(bytes).sliced(2), bytes.startsWith("\xFF\xFE"));
+        return bytes.size() % 2 == 0 && isText(text) ? text : QString();
+    }
+    // Anything else would arrive as nonsense: nothing is read from it.
+    return utf16WithoutMark(bytes).value_or(QString());
 }
 
 std::optional<Contents> read(const QString& path)

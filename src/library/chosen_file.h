@@ -22,8 +22,9 @@ using Contents = std::variant<SharedCollection, Text>;
 // any others give their text. Nothing when the file cannot be read; the reason is logged.
 std::optional<Contents> read(const QString& path);
 
-// The text of a file's bytes: UTF-16 when they begin with its byte-order mark, otherwise UTF-8
-// (a byte-order mark dropped, bytes that are not UTF-8 each read as U+FFFD).
+// The text of a file's bytes: UTF-8 (its byte-order mark dropped) when they are UTF-8
+// throughout, else UTF-16 when they begin with its byte-order mark or plausibly are UTF-16
+// without one, else the empty text (a file in another encoding would read as nonsense).
 QString decode(const QByteArray& bytes);
 
 } // namespace quillet::ChosenFile

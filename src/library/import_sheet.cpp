@@ -240,7 +240,8 @@ void ImportSheet::refresh()
     preview_->setDrafts(plan_.newDrafts);
     preview_->setVisible(any);
     summary_->setText(summary(damaged, plan_));
-    add_->setText(tr("Add %Ln Sayings", nullptr, int(plan_.newDrafts.size())));
+    // With nothing to add the button is off, and counts nothing.
+    add_->setText(any ? tr("Add %Ln Sayings", nullptr, int(plan_.newDrafts.size())) : tr("Add Sayings"));
     add_->setEnabled(any);
 }
 

@@ -287,7 +287,8 @@ void MakeCollectionView::save()
     if (!path)
         return;
     QString error;
-    if (!SafeFile::write(*path, made.data(), &error)) {
+    // A file put where the user chose, to be handed on: the usual mode, as exports are.
+    if (!SafeFile::write(*path, made.data(), &error, SafeFile::Access::usual)) {
         qCCritical(lcApp, "Saving the collection failed: %s", qUtf8Printable(error));
         beep();
         return;

@@ -6,6 +6,7 @@
 
 namespace quillet {
 
+class HotKey;
 class SyncAccountStore;
 
 // What the settings pane may ask of the application. The application makes a new record each
@@ -18,6 +19,8 @@ struct SettingsActions {
     std::function<void()> showAbout;
     // Where the sync server's account is kept; without it the sync row offers no set-up.
     SyncAccountStore* syncAccounts = nullptr;
+    // The add shortcut as the application registered it; without it the pane names no keys.
+    HotKey* addShortcut = nullptr;
 };
 
 } // namespace quillet

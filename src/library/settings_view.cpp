@@ -90,12 +90,22 @@ QWidget* SettingsView::generalSection()
         setStartsAtLogin(on);
     });
 
-    // Shown as it stands: the shortcut the program registers, never changed here.
-    auto* shortcut = new QLabel(QString::fromLatin1(HotKey::addShortcutText));
+    // The keys that really open the add form, as they stand (the desktop may have bound others
+    // than the program asked for, or none); never changed here.
+    auto* shortcut = new QLabel;
+    shortcut->setObjectName(QStringLiteral("addShortcut"));
     shortcut->setTextFormat(Qt::PlainText);
     QPalette palette = shortcut->palette();
     palette.setColor(QPalette::WindowText, Styles::secondary(palette));
     shortcut->setPalette(palette);
+    const QPointer<HotKey> hotKey(actions_.addShortcut);
+    const auto nameKeys = [hotKey, shortcut] {
+        const QString keys = hotKey ? hotKey->text() : QString();
+        shortcut->setText(keys.isEmpty() ? tr("None") : keys);
+    };
+    if (hotKey)
+        connect(hotKey, &HotKey::settled, shortcut, nameKeys);
+    nameKeys();
     rows->addWidget(SettingsForm::labelledRow(tr("Add a saying from anywhere"), shortcut));
     return box;
 }

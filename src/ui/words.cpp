@@ -48,11 +48,10 @@ icu::Locale currentLocale()
     return U_FAILURE(status) ? icu::Locale("en_US_POSIX") : icuLocale;
 }
 
-// The moment formatted by the locale's best pattern for the skeleton, in the calendar's zone.
-std::optional<QString> formatted(Date moment, const Calendar& calendar, const char* skeleton)
+// The locale's best pattern for the skeleton.
+std::optional<icu::UnicodeString> bestPattern(const icu::Locale& locale, const char* skeleton)
 {
     UErrorCode status = U_ZERO_ERROR;
-    const icu::Locale locale = currentLocale();
     std::unique_ptr<icu::DateTimePatternGenerator> generator(
         icu::DateTimePatternGenerator::createInstance(locale, status));
     if (U_FAILURE(status))
@@ -62,7 +61,21 @@ std::optional<QString> formatted(Date moment, const Calendar& calendar, const ch
         generator->getBestPattern(icu::UnicodeString(skeleton), UDATPG_MATCH_HOUR_FIELD_LENGTH, status);
     if (U_FAILURE(status))
         return std::nullopt;
-    icu::SimpleDateFormat format(pattern, locale, status);
+    return pattern;
+}
+
+// Hours and minutes as the sentences write them.
+constexpr const char* timeSkeleton = "jjmm";
+
+// The moment formatted by the locale's best pattern for the skeleton, in the calendar's zone.
+std::optional<QString> formatted(Date moment, const Calendar& calendar, const char* skeleton)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Locale locale = currentLocale();
+    const std::optional<icu::UnicodeString> pattern = bestPattern(locale, skeleton);
+    if (!pattern)
+        return std::nullopt;
+    icu::SimpleDateFormat format(*pattern, locale, status);
     if (U_FAILURE(status))
         return std::nullopt;
     format.adoptTimeZone(icu::TimeZone::createTimeZone(toIcu(calendar.zoneName())));
@@ -131,13 +144,43 @@ QString time(Date moment)
 
 QString time(Date moment, const Calendar& calendar)
 {
-    if (const auto text = formatted(moment, calendar, "jjmm"))
+    if (const auto text = formatted(moment, calendar, timeSkeleton))
         return *text;
     const auto local = localTime(moment, calendar);
     const date::hh_mm_ss clock{local - date::floor<date::days>(local)};
     return QStringLiteral("%1:%2")
         .arg(clock.hours().count(), 2, 10, QLatin1Char('0'))
         .arg(clock.minutes().count(), 2, 10, QLatin1Char('0'));
+}
+
+QString timeEditFormat()
+{
+    const std::optional<icu::UnicodeString> pattern = bestPattern(currentLocale(), timeSkeleton);
+    if (!pattern)
+        return QStringLiteral("HH:mm");
+    // The same letters mean nearly the same in both, and both quote text in apostrophes; the
+    // day period (a, b, B) is Qt's AP, which names it as the locale does.
+    const QString icu = fromIcu(*pattern);
+    QString format;
+    bool quoted = false;
+    for (const QChar c : icu) {
+        if (c == QLatin1Char('\'')) {
+            quoted = !quoted;
+            format += c;
+        } else if (quoted || !(c.isLetter() && c.unicode() < 0x80)) {
+            format += c;
+        } else if (c == QLatin1Char('h') || c == QLatin1Char('K')) {
+            format += QLatin1Char('h');
+        } else if (c == QLatin1Char('H') || c == QLatin1Char('k')) {
+            format += QLatin1Char('H');
+        } else if (c == QLatin1Char('m')) {
+            format += QLatin1Char('m');
+        } else if ((c == QLatin1Char('a') || c == QLatin1Char('b') || c == QLatin1Char('B')) &&
+                   !format.contains(QLatin1String("AP"))) {
+            format += QLatin1String("AP");
+        }
+    }
+    return format;
 }
 
 QString weekday(Date moment, const Calendar& calendar)

@@ -24,6 +24,9 @@ QString lastSeen(const Saying& saying, Date now, const Calendar& calendar);
 // 12 hours) and two-digit minute, in the locale's pattern.
 QString time(Date moment);
 QString time(Date moment, const Calendar& calendar);
+// The same pattern as a display format of Qt's time editors (QTimeEdit), so that a time field
+// reads as the sentences around it do.
+QString timeEditFormat();
 
 // The popover's line about when the next saying arrives; "today" and "tomorrow" are decided in
 // the calendar given, which also formats the weekday and the time. Reads the clock.

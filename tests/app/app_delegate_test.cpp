@@ -376,6 +376,45 @@ TEST(AppDelegateTest, TheFirstLaunchWelcomeLeavesTextHandedOverAtLaunchInTheForm
     EXPECT_EQ(app.delegate->router().draft().text, "Know thyself");
 }
 
+TEST(AppDelegateTest, TextGivenAtTheFirstLaunchGoesStraightToTheAddFormNeverTheWelcome)
+{
+    Running app({}, /*launch*/ false);
+    ASSERT_TRUE(app.model().isFirstLaunch());
+    // Each page the popover shows: the one it comes up on, and each it turns to while up.
+    Popover& popover = app.delegate->popover();
+    PopoverRouter& router = app.delegate->router();
+    QList<PopoverRouter::Route> pages;
+    struct ShowWatcher : QObject {
+        std::function<void()> shown;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Show)
+                shown();
+            return false;
+        }
+    } watcher;
+    watcher.shown = [&] { pages.append(router.route()); };
+    popover.installEventFilter(&watcher);
+    QObject::connect(&router, &PopoverRouter::routeChanged, &watcher, [&](PopoverRouter::Route route) {
+        if (popover.isShown())
+            pages.append(route);
+    });
+
+    // As `quillet --add TEXT` starts on a profile of its own that was never used.
+    app.delegate->applicationDidFinishLaunching();
+    app.delegate->addAtLaunch(QStringLiteral("Know thyself - Socrates"));
+    // The text arrives after the moment a welcome would have come (both wait as long, the
+    // welcome set off first).
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !router.draft().text.isEmpty(); }, 5000));
+    QTest::qWait(100);
+    EXPECT_EQ(pages, QList<PopoverRouter::Route>{PopoverRouter::Route::add});
+    EXPECT_TRUE(popover.isShown());
+    EXPECT_EQ(router.route(), PopoverRouter::Route::add);
+    EXPECT_EQ(router.draft().text, "Know thyself");
+    EXPECT_EQ(router.draft().credit, "Socrates");
+    popover.removeEventFilter(&watcher);
+}
+
 TEST(AppDelegateTest, BlankServicesTextOpensNothing)
 {
     Running app({{"demo", QString("1")}});

@@ -4,6 +4,7 @@
 #include "app/add_saying_view.h"
 #include "app/popover.h"
 #include "app/popover_view.h"
+#include "app/window_manager.h"
 #include "platform/portal_hot_key.h"
 #include "support/fake_portal.h"
 #include "support/log_capture.h"
@@ -47,6 +48,14 @@ struct OnPortal : Running {
             ->accessibleDescription();
     }
     QLabel* hint() const { return page()->findChild<QLabel*>(QStringLiteral("hint")); }
+    // What the library window's settings name as the add shortcut.
+    QString settingsShortcut()
+    {
+        delegate->showSettings();
+        const QLabel* keys = delegate->windows().window(QStringLiteral("main"))->findChild<QLabel*>(
+            QStringLiteral("addShortcut"));
+        return keys ? keys->text() : QStringLiteral("(no row)");
+    }
 };
 
 bool loggedCritical(const LogCapture& log, const char* line)
@@ -69,6 +78,7 @@ TEST(PortalShortcutTest, TheBoundShortcutOpensTheAddFormAndThePagesNameTheKeysTh
     EXPECT_EQ(app.delegate->router().addShortcutText(), "Ctrl+Alt+Q");
     EXPECT_EQ(app.addButtonTip(), "Add a saying. Ctrl+Alt+Q does this from anywhere.");
     EXPECT_EQ(app.firstAddDetail(), "Ctrl+Alt+Q");
+    EXPECT_EQ(app.settingsShortcut(), "Ctrl+Alt+Q");
     EXPECT_EQ(log.count(QtCriticalMsg, QLatin1StringView("studio.velmora.quillet.app")), 0) << log.text().toStdString();
 
     ASSERT_FALSE(app.delegate->popover().isShown());
@@ -112,6 +122,7 @@ TEST(PortalShortcutTest, WithoutABoundShortcutTheHintsAreLeftOutAndTheLogSaysWhy
         EXPECT_EQ(app.delegate->router().addShortcutText(), QString());
         EXPECT_EQ(app.addButtonTip(), "Add a saying");
         EXPECT_EQ(app.firstAddDetail(), QString());
+        EXPECT_EQ(app.settingsShortcut(), "None");
 
         app.delegate->showPopover(PopoverRouter::Route::add);
         ASSERT_NE(qobject_cast<AddSayingView*>(app.page()), nullptr);

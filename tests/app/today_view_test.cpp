@@ -216,6 +216,41 @@ TEST_F(TodayViewTest, TheNextArrivalIsWordedForTheLastRebuild)
         qunsetenv("TZ");
 }
 
+TEST_F(TodayViewTest, WithNothingToChooseFromTheNextArrivalSaysOnlyWhatWillHappen)
+{
+    const QString nothing = QStringLiteral("Nothing arrives until you add a saying or turn on a collection.");
+    const QString resting =
+        QStringLiteral("Nothing arrives while all your sayings rest: wake one, add one or turn on a collection.");
+    const QString arrives = QStringLiteral("Your next saying arrives");
+
+    // A first launch: nothing of the user's own, no collection switched on.
+    build();
+    page();
+    EXPECT_EQ(nextArrival(), nothing);
+
+    model->add(draft(QStringLiteral("One")), now);
+    settle();
+    EXPECT_TRUE(nextArrival().startsWith(arrives)) << nextArrival().toStdString();
+    const QUuid one = model->store().sayings().front().id;
+
+    // Each change that takes away or brings back every choice reaches the line.
+    model->setResting(true, one, now);
+    settle();
+    EXPECT_EQ(nextArrival(), resting);
+    model->setCollection(QStringLiteral("poetry"), true, now);
+    settle();
+    EXPECT_TRUE(nextArrival().startsWith(arrives)) << nextArrival().toStdString();
+    model->setCollection(QStringLiteral("poetry"), false, now);
+    settle();
+    EXPECT_EQ(nextArrival(), resting);
+    model->setResting(false, one, now);
+    settle();
+    EXPECT_TRUE(nextArrival().startsWith(arrives)) << nextArrival().toStdString();
+    model->remove(one, now);
+    settle();
+    EXPECT_EQ(nextArrival(), nothing);
+}
+
 TEST_F(TodayViewTest, AProblemWithTheSayingsFileShowsBetweenTheEmptyStateAndTheNextArrival)
 {
     QFile damaged(sayingsPath());

@@ -159,16 +159,33 @@ TEST(WidgetNoteTest, AFolderThatCannotBeMadeIsLoggedAndTriedAgainOnTheNextChange
     blocker.close();
 
     quillet::testing::LogCapture log;
+    const auto warnings = [&log] { return log.count(QtWarningMsg, QLatin1StringView("studio.velmora.quillet.app")); };
+    // Lets the event loop turn, deferred deletions included, as it does between two changes.
+    const auto idle = [] {
+        QTest::qWait(50);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
     WidgetNote::keepFresh(*s.model, s.standard);
-    EXPECT_EQ(log.count(QtWarningMsg, QLatin1StringView("studio.velmora.quillet.app")), 1) << log.text().toStdString();
+    EXPECT_EQ(warnings(), 1) << log.text().toStdString();
     EXPECT_TRUE(log.text().contains(folder)) << log.text().toStdString();
+    idle();
 
-    ASSERT_TRUE(QFile::remove(folder));
+    // Still in the way at the next change: tried, logged, and watched on.
     SayingDraft draft;
     draft.text = "Still waters run deep.";
     s.model->add(draft, Date(700000100));
     s.model->ensureCurrent(Date(700000100));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return warnings() == 2; }, 2000)) << log.text().toStdString();
+    idle();
+    EXPECT_FALSE(QFileInfo(folder).isDir());
+
+    // Once the folder can be made, the next change writes the snapshot.
+    ASSERT_TRUE(QFile::remove(folder));
+    draft.text = "Haste makes waste.";
+    s.model->add(draft, Date(700000200));
+    s.model->showAnother(Date(700000200));
     EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(s.snapshot); }, 2000));
+    EXPECT_EQ(warnings(), 2);
 }
 
 #include "widget_note_test.moc"

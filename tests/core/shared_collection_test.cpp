@@ -86,12 +86,14 @@ TEST(SharedCollectionTest, WrittenDocumentIsSortedPrettyWithPlainSlashes)
     EXPECT_TRUE(about < from && from < name && name < version && version < sayings);
 }
 
-TEST(SharedCollectionTest, ReaderAcceptsAndRefuses)
+TEST(SharedCollectionTest, ReaderAcceptsAndRefusesWithTheReason)
 {
+    using Refusal = SharedCollection::Refusal;
+    constexpr auto notOne = Refusal::notACollection;
     struct Case {
         const char* what;
         QJsonObject object;
-        bool accepted;
+        std::optional<Refusal> refused; // accepted when absent
     };
     auto without = [](const char* key) {
         QJsonObject o = document();
@@ -113,34 +115,42 @@ TEST(SharedCollectionTest, ReaderAcceptsAndRefuses)
     QJsonArray lineNulls{QJsonObject{{"text", "a"}, {"credit", QJsonValue::Null}, {"kind", QJsonValue::Null}}};
 
     const Case cases[] = {
-        {"2000 lines", document(lines(2000)), true},
-        {"2001 lines", document(lines(2001)), false},
-        {"2001 lines, one blank", document(oneBlankOf2001), true},
-        {"no lines", document(QJsonArray()), false},
-        {"all lines blank", document(allBlank), false},
-        {"name of spaces", with("name", "   "), false},
-        {"no version", without("quillet"), false},
-        {"no name", without("name"), false},
-        {"no sayings", without("sayings"), false},
-        {"no from", without("from"), true},
-        {"no about", without("about"), true},
-        {"null from", with("from", QJsonValue::Null), true},
-        {"version 7", with("quillet", 7), true},
-        {"version as text", with("quillet", "1"), false},
-        {"version with a fraction", with("quillet", 1.5), false},
-        {"name as number", with("name", 3), false},
-        {"from as number", with("from", 3), false},
-        {"sayings as object", with("sayings", QJsonObject{}), false},
-        {"line text as number", document(lineTextNumber), false},
-        {"line kind as number", document(lineKindNumber), false},
-        {"line without text", document(lineWithoutText), false},
-        {"line that is no object", document(lineNotObject), false},
-        {"line with nulls", document(lineNulls), true},
-        {"readme of any type", with("_readme", 5), true},
-        {"unknown keys", with("colour", "blue"), true},
+        {"2000 lines", document(lines(2000)), std::nullopt},
+        {"2001 lines", document(lines(2001)), Refusal::tooManySayings},
+        {"2001 lines, one blank", document(oneBlankOf2001), std::nullopt},
+        {"no lines", document(QJsonArray()), notOne},
+        {"all lines blank", document(allBlank), notOne},
+        {"name of spaces", with("name", "   "), notOne},
+        {"no version", without("quillet"), notOne},
+        {"no name", without("name"), notOne},
+        {"no sayings", without("sayings"), notOne},
+        {"no from", without("from"), std::nullopt},
+        {"no about", without("about"), std::nullopt},
+        {"null from", with("from", QJsonValue::Null), std::nullopt},
+        {"version 7", with("quillet", 7), std::nullopt},
+        {"version as text", with("quillet", "1"), notOne},
+        {"version with a fraction", with("quillet", 1.5), notOne},
+        {"name as number", with("name", 3), notOne},
+        {"from as number", with("from", 3), notOne},
+        {"sayings as object", with("sayings", QJsonObject{}), notOne},
+        {"line text as number", document(lineTextNumber), notOne},
+        {"line kind as number", document(lineKindNumber), notOne},
+        {"line without text", document(lineWithoutText), notOne},
+        {"line that is no object", document(lineNotObject), notOne},
+        {"line with nulls", document(lineNulls), std::nullopt},
+        {"readme of any type", with("_readme", 5), std::nullopt},
+        {"unknown keys", with("colour", "blue"), std::nullopt},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(read(c.object).has_value(), c.accepted) << c.what;
+    for (const Case& c : cases) {
+        // Set to the other reason first, so that only the reader can make it right.
+        Refusal refusal = c.refused == notOne ? Refusal::tooManySayings : notOne;
+        const std::optional<SharedCollection> got =
+            SharedCollection::fromData(QJsonDocument(c.object).toJson(), &refusal);
+        EXPECT_EQ(got.has_value(), !c.refused) << c.what;
+        if (c.refused) {
+            EXPECT_EQ(refusal, *c.refused) << c.what;
+        }
+    }
 
     EXPECT_EQ(read(document(oneBlankOf2001))->sayings.size(), 2000);
     EXPECT_EQ(read(with("quillet", 7))->quillet, 7);

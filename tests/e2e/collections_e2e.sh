@@ -4,7 +4,8 @@
 # collections with the offer sheet over it. The first collection is an ordinary one; the second
 # is hostile (markup in its name and sender, a name of 10,000 characters, lines of 100 KB), and
 # neither the sheet nor the window may grow past the screen. Screenshots of both sheets and of
-# the pane after each addition (scrolled to the new row) go into the folder given.
+# the pane after each addition (scrolled to the new row) go into the folder given. Then a file that
+# is no collection and one with too many sayings: a window names each with the reason.
 #
 # usage: collections_e2e.sh QUILLET SCREENSHOT_DIR
 # Exits 77 (skipped) when a tool it needs is missing.
@@ -156,4 +157,23 @@ wait_for 10 has_library || fail "the library window did not open"
 second_launch "$scratch/Hostile.quillet"
 offered 2-hostile "filler \| <b>Bold</b> <i>italic</i> &amp; <img src=x> WWWW"
 echo "ok: a hostile file handed over while the window showed My sayings was offered over the collections"
+
+# --- Files that cannot be opened: a window says which and why.
+printf '{"quillet": 1, "name": ' >"$scratch/broken.quillet"
+/usr/bin/python3 - "$scratch/Crowded.quillet" <<'PY'
+import json, sys
+lines = [{"text": "Saying number %d" % i} for i in range(10000)]
+with open(sys.argv[1], "w") as f:
+    json.dump({"quillet": 1, "name": "Crowded", "sayings": lines}, f)
+PY
+second_launch "$scratch/broken.quillet"
+expect_screen "“broken\.quillet” could not be opened\."
+expect_screen "It is not a Quillet collection\."
+shot 3-not-a-collection
+second_launch "$scratch/Crowded.quillet"
+expect_screen "“Crowded\.quillet” could not be opened\."
+expect_screen "It holds more than 2,?000 sayings, the most a collection can hold\."
+expect_screen_gone "broken\.quillet” could not be opened"
+shot 4-too-many-sayings
+echo "ok: files that could not be opened were named in a window with the reason"
 echo "screenshots in $shots"

@@ -2,7 +2,8 @@
 # The desktop widgets end to end on a private X screen and session bus: the host shows the
 # notice while there is no saying, the program writes its widget snapshot and both widgets show
 # the saying, a later launch delivers a long verse and the widgets change, a click on a widget
-# opens Quillet's popover, and a widget dragged elsewhere comes back there after a restart.
+# opens Quillet's popover, and a widget dragged elsewhere opens nothing and comes back there
+# after a restart.
 # Screenshots go into the folder given, for people to look at.
 #
 # usage: widgets_e2e.sh QUILLET QUILLET_WIDGETS SCREENSHOT_DIR
@@ -169,9 +170,12 @@ wait_for 10 popover_shown || fail "a click on the widget did not open the popove
 sleep 0.5
 shot 4-popover
 xdotool key Escape
+popover_gone() { ! popover_shown; }
+wait_for 5 popover_gone || fail "Escape did not close the popover"
 echo "ok: a click on a widget opened the popover"
 
-# --- The medium widget dragged down and to the right stays there after a restart.
+# --- The medium widget dragged down and to the right moves, opens nothing, and stays there
+# after a restart.
 read -r _ x y _ < <(widget medium)
 xdotool mousemove $((x + 100)) $((y + 60)) mousedown 1
 for step in 1 2 3 4 5 6 7 8 9 10; do
@@ -181,6 +185,8 @@ done
 xdotool mouseup 1
 moved_to() { [ "$(widget medium | cut -d' ' -f2,3)" = "$((x + 300)) $((y + 250))" ]; }
 wait_for 5 moved_to || fail "the medium widget did not follow the drag: $(widget medium)"
+# A click would have reached Quillet by now; a drag is no click.
+! wait_for 2 popover_shown || fail "dragging the widget opened the popover"
 saved() { grep -Eq "\"x\" *: *$((x + 300))" "$XDG_CONFIG_HOME/quillet/widgets.json" 2>/dev/null; }
 wait_for 5 saved || fail "the new place was not saved"
 stop "$host_pid"

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace quillet;
 using quillet::testing::LogCapture;
 
@@ -58,7 +60,9 @@ private:
 
 TEST_F(CollectionShareTest, WritesTheCardThenTheFileIntoThePrivateFolder)
 {
+    const mode_t umask = ::umask(022); // a desktop session's usual one
     const QStringList files = CollectionShare::files(gran());
+    ::umask(umask);
     ASSERT_EQ(files, (QStringList{shared("Gran's sayings.jpg"), shared("Gran's sayings.quillet")}));
     EXPECT_EQ(beeps, 0);
 
@@ -69,8 +73,10 @@ TEST_F(CollectionShareTest, WritesTheCardThenTheFileIntoThePrivateFolder)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(SharedCollection::fromData(file.readAll()), gran());
 
-    // Readable by nobody else.
+    // Readable by nobody else, the folder and the files in it.
     EXPECT_EQ(QFileInfo(cache() + QStringLiteral("/quillet/Shared collections")).permissions().toInt() & 0x0077, 0);
+    for (const QString& path : files)
+        EXPECT_EQ(QFileInfo(path).permissions().toInt() & 0x0077, 0) << path.toStdString();
 }
 
 TEST_F(CollectionShareTest, SharingAgainReplacesTheFilesAndANameOfRemovedCharactersFallsBack)

@@ -94,11 +94,11 @@ TEST_F(ImportSheetTest, CountedTextsReadInTheSingularForOne)
         QString button;
     };
     const Case cases[] = {
-        {true, 0, 0, "That file couldn't be read as a Quillet list, so nothing will be added.", "Add 0 Sayings"},
-        {false, 0, 0, "Nothing to add yet.", "Add 0 Sayings"},
+        {true, 0, 0, "That file couldn't be read as a Quillet list, so nothing will be added.", "Add Sayings"},
+        {false, 0, 0, "Nothing to add yet.", "Add Sayings"},
         {false, 1, 0, "1 new saying.", "Add 1 Saying"},
         {false, 2, 0, "2 new sayings.", "Add 2 Sayings"},
-        {false, 0, 3, "0 new sayings. 3 are in your list already.", "Add 0 Sayings"},
+        {false, 0, 3, "0 new sayings. 3 are in your list already.", "Add Sayings"},
         {false, 1, 1, "1 new saying. 1 is in your list already.", "Add 1 Saying"},
     };
     build();
@@ -139,6 +139,7 @@ TEST_F(ImportSheetTest, AnEmptyPasteWaitsForTypingAndReadsTheTextOnlyOnceItPause
     EXPECT_FALSE(sheet->preview()->isVisible());
     EXPECT_EQ(sheet->summaryLabel()->text(), "Nothing to add yet.");
     EXPECT_FALSE(sheet->addButton()->isEnabled());
+    EXPECT_EQ(sheet->addButton()->text(), "Add Sayings"); // no count of nothing
 
     // Each keystroke only restarts the pause: nothing is read while typing goes on.
     QTest::keyClicks(sheet->editor(), QStringLiteral("Less is more"));
@@ -150,6 +151,7 @@ TEST_F(ImportSheetTest, AnEmptyPasteWaitsForTypingAndReadsTheTextOnlyOnceItPause
     EXPECT_EQ(sheet->preview()->height(), 66);
     EXPECT_EQ(sheet->summaryLabel()->text(), "1 new saying.");
     EXPECT_TRUE(sheet->addButton()->isEnabled());
+    EXPECT_EQ(sheet->addButton()->text(), "Add 1 Saying");
 }
 
 TEST_F(ImportSheetTest, AJsonFileThatIsNotAQuilletListIsDamagedWhateverItHolds)
@@ -163,6 +165,7 @@ TEST_F(ImportSheetTest, AJsonFileThatIsNotAQuilletListIsDamagedWhateverItHolds)
     EXPECT_FALSE(damaged->hintText()->isVisible());
     EXPECT_FALSE(damaged->preview()->isVisible());
     EXPECT_FALSE(damaged->addButton()->isEnabled());
+    EXPECT_EQ(damaged->addButton()->text(), "Add Sayings");
     EXPECT_EQ(damaged->editor(), nullptr);
 
     ImportSheet* text = show(lines, QStringLiteral("Quotes.txt"));
@@ -189,6 +192,7 @@ TEST_F(ImportSheetTest, KnownRepeatedAndBlankEntriesAreNotNew)
     EXPECT_FALSE(known->preview()->isVisible());
     EXPECT_EQ(known->summaryLabel()->text(), "0 new sayings. 1 is in your list already.");
     EXPECT_FALSE(known->addButton()->isEnabled());
+    EXPECT_EQ(known->addButton()->text(), "Add Sayings");
 }
 
 TEST_F(ImportSheetTest, ThePreviewGrowsWithItsRowsUpTo300Points)

@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace quillet;
 using quillet::testing::LogCapture;
 
@@ -194,7 +196,13 @@ TEST_F(MakeCollectionViewTest, SavesTheChosenSayingsWithoutNotesOrStarsAndCloses
     EXPECT_TRUE(sheet->isVisible());
 
     savePath = dir.filePath(QStringLiteral("out/Gran.quillet"));
+    const mode_t umask = ::umask(022); // a desktop session's usual one
     QTest::mouseClick(find<QPushButton>(sheet, "save"), Qt::LeftButton);
+    ::umask(umask);
+    // Put where the user chose, for others to have: not private like the program's own files.
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(*savePath).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0644u);
     QFile file(*savePath);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();

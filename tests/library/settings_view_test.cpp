@@ -2,6 +2,7 @@
 
 #include "core/logging.h"
 #include "library/weekday_picker.h"
+#include "platform/hot_key.h"
 #include "platform/login_item.h"
 #include "support/log_capture.h"
 #include "ui/words.h"
@@ -9,6 +10,7 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTimeEdit>
 
 using namespace quillet;
@@ -20,6 +22,12 @@ QString raw(Schedule::Arrival arrival)
 {
     return Schedule::rawValue(arrival);
 }
+
+// An add shortcut whose registration the test settles.
+class ScriptedHotKey : public HotKey {
+public:
+    using HotKey::settle;
+};
 
 } // namespace
 
@@ -122,6 +130,61 @@ TEST_F(SettingsViewTest, TheTimeIsWrittenWhenEditingFinishes)
     EXPECT_EQ(stored.value("hour").toInt(), 7);
     EXPECT_EQ(stored.value("minute").toInt(), 30);
     EXPECT_EQ(storedLastDelivery(), now.secondsSince1970());
+}
+
+TEST_F(SettingsViewTest, TheTimeFieldReadsAsTheSentenceUnderItInTheUsersLocale)
+{
+    const QLocale saved;
+    model->updateSchedule(now, [](Schedule& s) {
+        s.arrival = Schedule::Arrival::setTimes;
+        s.hour = 21;
+        s.minute = 30;
+    });
+    const QString locales[] = {"en_US", "en_GB", "C", "de_DE", "ko_KR", "ar_EG"};
+    for (const QString& name : locales) {
+        SCOPED_TRACE(name.toStdString());
+        QLocale::setDefault(QLocale(name));
+        const auto pane = makePane();
+        const QString sentence = Words::time(*Calendar::current().timeOnDay(21, 30, 0, now));
+        EXPECT_EQ(control<QTimeEdit>(*pane, "time")->text(), sentence);
+        EXPECT_TRUE(control<WrappingText>(*pane, "waitingHelp")->text().contains(sentence));
+    }
+    QLocale::setDefault(saved);
+}
+
+TEST_F(SettingsViewTest, TypingOverTheWholeTimeStartsAtTheHours)
+{
+    const QLocale saved;
+    struct Case {
+        const char* locale;
+        const char* typed;
+        int hour;
+        int minute;
+    };
+    const Case cases[] = {
+        {"en_GB", "0745", 7, 45},
+        {"en_GB", "21:05", 21, 5},
+        {"en_US", "0745", 7, 45}, // in the morning, as it was
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + " " + c.typed);
+        QLocale::setDefault(QLocale(QString::fromLatin1(c.locale)));
+        model->updateSchedule(now, [](Schedule& s) {
+            s.arrival = Schedule::Arrival::setTimes;
+            s.hour = 8;
+            s.minute = 30;
+        });
+        const auto pane = makePane();
+        auto* time = control<QTimeEdit>(*pane, "time");
+        time->setFocus();
+        QTest::keyClick(time, Qt::Key_A, Qt::ControlModifier);
+        ASSERT_EQ(time->findChild<QLineEdit*>()->selectedText(), time->text());
+        QTest::keyClicks(time, QString::fromLatin1(c.typed));
+        QTest::keyClick(time, Qt::Key_Return);
+        EXPECT_EQ(storedSchedule().value("hour").toInt(), c.hour);
+        EXPECT_EQ(storedSchedule().value("minute").toInt(), c.minute);
+    }
+    QLocale::setDefault(saved);
 }
 
 TEST_F(SettingsViewTest, WeekdaysSwitchOneAtATimeDownToNone)
@@ -427,6 +490,39 @@ TEST_F(LoginSwitchTest, ARefusedChangeIsLoggedSaidAndUndoneOnTheSwitch)
     EXPECT_FALSE(LoginItem::isRegistered());
     EXPECT_TRUE(problem(*pane).isEmpty());
     EXPECT_EQ(log.count(QtCriticalMsg, QLatin1StringView(lcApp().categoryName())), 1);
+}
+
+TEST_F(SettingsViewTest, TheShortcutRowNamesTheKeysThatAreBoundOrSaysThereAreNone)
+{
+    {
+        const auto pane = makePane(); // no shortcut was made at all
+        EXPECT_EQ(control<QLabel>(*pane, "addShortcut")->text(), "None");
+    }
+
+    ScriptedHotKey hotKey;
+    SettingsActions withShortcut = actions();
+    withShortcut.addShortcut = &hotKey;
+    SettingsView pane(*model, withShortcut, nullptr);
+    auto* keys = control<QLabel>(pane, "addShortcut");
+    EXPECT_EQ(keys->text(), "None"); // the desktop has not answered yet
+
+    // The row follows each answer: the keys the desktop chose, or none.
+    struct Step {
+        HotKey::State state;
+        const char* text;
+        const char* shown;
+    };
+    const Step steps[] = {
+        {HotKey::State::registered, "Ctrl+Alt+Q", "Ctrl+Alt+Q"},
+        {HotKey::State::registered, "Super+Shift+K", "Super+Shift+K"},
+        {HotKey::State::failed, "", "None"},
+        {HotKey::State::registered, "", "None"}, // registered, but the keys are not known
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.text);
+        hotKey.settle(step.state, QString::fromLatin1(step.text), QString());
+        EXPECT_EQ(keys->text(), step.shown);
+    }
 }
 
 TEST_F(SettingsViewTest, AboutShowsTheAboutWindowAndQuitEndsTheProgram)

@@ -293,19 +293,22 @@ TEST_F(TransferMenuTest, OnlyARegularFileOfAtMost16MiBIsRead)
     EXPECT_EQ(CollectionOffer::shared().waiting(), gran);
 }
 
-TEST_F(TransferMenuTest, TextIsReadAsUtf8UnlessItBeginsWithTheMarkOfUtf16)
+TEST_F(TransferMenuTest, TextIsReadAsUtf8ThenAsUtf16AndOtherwiseNotAtAll)
 {
-    const QString words = QStringLiteral("Ĉu vi — 七転び");
-    // The mark, then each code unit in the given byte order.
-    auto utf16 = [&](bool littleEndian) {
+    const QString words = QStringLiteral("Ĉu vi — 七転び\nLine two");
+    // Each code unit in the given byte order, after the mark when asked for.
+    auto utf16 = [](const QString& text, bool littleEndian, bool mark = true) {
         QByteArray bytes;
-        for (QChar unit : QString(QChar(0xFEFF)) + words) {
+        for (QChar unit : (mark ? QString(QChar(0xFEFF)) : QString()) + text) {
             const char low = char(unit.unicode() & 0xFF);
             const char high = char(unit.unicode() >> 8);
             bytes.append(littleEndian ? low : high).append(littleEndian ? high : low);
         }
         return bytes;
     };
+    // "Café crème, “quoted” and Œuvre" as Windows writes it for Western Europe.
+    const QByteArray windows1252("Caf\xE9 cr\xE8me, \x93quoted\x94 and \x8Cuvre\r\n");
+    const QString han = QStringLiteral("七転び八起き");
     struct Case {
         const char* name;
         QByteArray bytes;
@@ -314,10 +317,19 @@ TEST_F(TransferMenuTest, TextIsReadAsUtf8UnlessItBeginsWithTheMarkOfUtf16)
     const Case cases[] = {
         {"UTF-8", words.toUtf8(), words},
         {"UTF-8 with its mark", "\xEF\xBB\xBF" + words.toUtf8(), words},
-        {"UTF-16 little-endian with its mark", utf16(true), words},
-        {"UTF-16 big-endian with its mark", utf16(false), words},
-        {"bytes that are not UTF-8", QByteArray("caf\xE9 \xFF ok"), QStringLiteral("caf\uFFFD \uFFFD ok")},
-        {"UTF-16 without its mark stays UTF-8", QByteArray("h\0i\0", 4), QString::fromUtf16(u"h\0i\0", 4)},
+        {"UTF-8 with its mark twice", "\xEF\xBB\xBF\xEF\xBB\xBFW", QString(QChar(0xFEFF)) + u'W'},
+        {"UTF-16 little-endian with its mark", utf16(words, true), words},
+        {"UTF-16 big-endian with its mark", utf16(words, false), words},
+        {"UTF-16 little-endian without a mark", utf16(words, true, false), words},
+        {"UTF-16 big-endian without a mark", utf16(words, false, false), words},
+        {"two letters of UTF-16 without a mark", QByteArray("h\0i\0", 4), QStringLiteral("hi")},
+        {"Windows-1252", windows1252, QString()},
+        {"Windows-1252 of an odd length", windows1252 + "!", QString()},
+        {"UTF-8 cut inside a character", QStringLiteral("七").toUtf8().chopped(1), QString()},
+        {"UTF-16 with its mark and half a pair of surrogates", utf16(QStringLiteral("a") + QChar(0xD83D), true), QString()},
+        {"UTF-16 with its mark and an odd byte", utf16(words, true) + "x", QString()},
+        {"UTF-16 without a mark or a single ASCII character", utf16(han, true, false), QString()},
+        {"binary bytes with NULs", QByteArray("\x7F" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0", 18), QString()},
         {"nothing", QByteArray(), QString()},
     };
     for (const Case& c : cases) {
@@ -326,9 +338,19 @@ TEST_F(TransferMenuTest, TextIsReadAsUtf8UnlessItBeginsWithTheMarkOfUtf16)
     }
 
     build();
-    importFrom(write(QStringLiteral("Sprüche.txt"), utf16(true)));
+    importFrom(write(QStringLiteral("Sprüche.txt"), utf16(words, true)));
     ASSERT_NE(library()->importSheet(), nullptr);
     EXPECT_EQ(library()->importSheet()->request().text, words);
+    library()->importSheet()->reject();
+    settle();
+
+    // A file in another encoding offers nothing to add, rather than words with letters missing.
+    importFrom(write(QStringLiteral("Westen.csv"), "text,credit\n" + windows1252));
+    ImportSheet* sheet = library()->importSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->request().fileName, "Westen.csv");
+    EXPECT_EQ(sheet->request().text, QString());
+    EXPECT_TRUE(sheet->plan().newDrafts.isEmpty());
 }
 
 TEST_F(TransferMenuTest, ACollectionFileIsOfferedWhateverItsNameAndAJsonListGoesToTheSheet)

@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QScreen>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -146,12 +148,18 @@ TEST(WidgetHostTest, RemembersWhereTheUserPutAWidget)
         host.show();
         WidgetWindow& small = *host.windows().front();
         const QPoint start = small.position();
+        QSignalSpy clicks(&small, &WidgetWindow::clicked);
         QTest::mousePress(&small, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
         QTest::mouseMove(&small, QPoint(40, 30));
         QTest::mouseMove(&small, QPoint(70, 50));
         QTest::mouseRelease(&small, Qt::LeftButton, Qt::NoModifier, QPoint(70, 50));
         dropped = small.position();
         EXPECT_NE(dropped, start);
+        // A drag moves the widget and opens nothing; a press that stays put is a click.
+        EXPECT_EQ(clicks.count(), 0);
+        QTest::mouseClick(&small, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+        EXPECT_EQ(clicks.count(), 1);
+        EXPECT_EQ(small.position(), dropped);
         EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(placesFile); }, 5000));
         EXPECT_TRUE(
             QTest::qWaitFor([&] { return WidgetPlacements(placesFile).position("Saying/small") == dropped; }, 5000));
@@ -160,4 +168,44 @@ TEST(WidgetHostTest, RemembersWhereTheUserPutAWidget)
     WidgetHost again(*extension(), places, link);
     again.show();
     EXPECT_EQ(again.windows().front()->position(), dropped);
+}
+
+TEST(WidgetHostTest, AWidgetWhosePlaceIsOnNoScreenComesBackToItsFirstPlace)
+{
+    ASSERT_NE(extension(), nullptr);
+    PrivateBus bus;
+    SharedData data;
+    AppLink link(bus.connect());
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    // The first places: one below the other along the left edge of the primary screen.
+    const QPoint firstPlace = area.topLeft() + QPoint(24, 24);
+    struct Case {
+        const char* name;
+        QPoint stored;
+        QPoint shown;
+    };
+    const Case cases[] = {
+        {"beyond the bottom right", area.bottomRight() + QPoint(5000, 5000), firstPlace},
+        {"left of every screen", QPoint(area.left() - 5000, area.top() + 40), firstPlace},
+        {"above every screen", QPoint(area.left() + 40, area.top() - 5000), firstPlace},
+        {"partly on the screen", QPoint(area.left() - 100, area.top() + 40), QPoint(area.left() - 100, area.top() + 40)},
+        {"on the screen", area.topLeft() + QPoint(300, 20), area.topLeft() + QPoint(300, 20)},
+    };
+    const QPoint mediumPlace = area.topLeft() + QPoint(200, 250);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = data.dir.filePath(QStringLiteral("places-%1.json").arg(c.name));
+        {
+            WidgetPlacements stored(file);
+            ASSERT_TRUE(stored.setPosition(QStringLiteral("Saying/small"), c.stored));
+            ASSERT_TRUE(stored.setPosition(QStringLiteral("Saying/medium"), mediumPlace));
+        }
+        WidgetPlacements places(file);
+        WidgetHost host(*extension(), places, link);
+        host.show();
+        ASSERT_EQ(host.windows().size(), 2u);
+        EXPECT_EQ(host.windows()[0]->family(), Family::systemSmall);
+        EXPECT_EQ(host.windows()[0]->position(), c.shown);
+        EXPECT_EQ(host.windows()[1]->position(), mediumPlace); // the other widget keeps its place
+    }
 }
