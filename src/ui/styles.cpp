@@ -1,6 +1,9 @@
 #include "ui/styles.h"
 
+#include "core/accent_colour.h"
+
 #include <QApplication>
+#include <QPainter>
 
 #include <cmath>
 
@@ -75,8 +78,7 @@ QColor windowBackground(const QPalette& palette)
 
 QColor accent(const QPalette&)
 {
-    // One colour in light and dark mode, dark enough for white text at 5.3:1.
-    return QColor(0xb0, 0x4e, 0x1c);
+    return QColor(QRgb(accentRgb));
 }
 
 QColor onAccent()
