@@ -5,6 +5,7 @@
 #include "core/saying_model.h"
 #include "library/segmented_control.h"
 #include "library/settings_form.h"
+#include "library/time_field_accessible.h"
 #include "library/weekday_picker.h"
 #include "ui/toggle_switch.h"
 #include "ui/words.h"
@@ -105,6 +106,7 @@ ArrivalSection::ArrivalSection(SayingModel& model, QWidget* parent) : QWidget(pa
     });
 
     // From what time.
+    installTimeFieldAccessibility();
     time_ = new QTimeEdit(this);
     time_->setObjectName(QStringLiteral("time"));
     time_->setDisplayFormat(hoursAndMinutes(QLocale()));

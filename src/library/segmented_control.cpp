@@ -86,8 +86,12 @@ SegmentedControl::SegmentedControl(const QString& accessibleName, const QStringL
         group_->addButton(segment, i);
         row->addWidget(segment);
     }
-    // The lines between segments follow the choice.
-    connect(group_, &QButtonGroup::buttonToggled, this, [this] { update(); });
+    // Tab stops at the chosen segment only, also when the choice was made from code (the arrow
+    // keys go from segment to segment); the lines between segments follow the choice.
+    connect(group_, &QButtonGroup::buttonToggled, this, [this](QAbstractButton* segment, bool checked) {
+        segment->setFocusPolicy(checked ? Qt::StrongFocus : Qt::ClickFocus);
+        update();
+    });
     if (!titles.isEmpty())
         group_->button(0)->setChecked(true);
     connect(group_, &QButtonGroup::idClicked, this, &SegmentedControl::activated);

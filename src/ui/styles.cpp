@@ -86,6 +86,19 @@ QColor onAccent()
     return Qt::white;
 }
 
+void drawFocusRing(QPainter& painter, const QRectF& shape, double radius, const QPalette& palette)
+{
+    // A solid pen two points wide whose middle runs two points outside the shape.
+    constexpr double width = 2;
+    constexpr double offset = focusRingMargin - width / 2;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(withAlpha(accent(palette), 0.6), width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(shape.adjusted(-offset, -offset, offset, offset), radius + offset, radius + offset);
+    painter.restore();
+}
+
 QPalette darkPalette()
 {
     QPalette palette;
