@@ -33,6 +33,8 @@ public:
         setCheckable(true);
         setAutoDefault(false);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        // A Tab stop only once chosen (see the control).
+        setFocusPolicy(Qt::ClickFocus);
     }
 
     QSize sizeHint() const override
