@@ -2,6 +2,7 @@
 
 #include "clock.h"
 #include "json.h"
+#include "core/product_page.h"
 #include "saying_collection.h"
 #include "saying_import.h"
 #include "text_classes.h"
@@ -85,18 +86,22 @@ SharedCollection::SharedCollection(const QString& name, const QString& from, con
         this->sayings.append(Line{saying.text, saying.credit, saying.work, saying.link, saying.kind});
 }
 
+QString SharedCollection::readMe()
+{
+    return QStringLiteral("This is a collection of sayings for Quillet, the app that hands you one of your sayings "
+                          "each day. To open it, get Quillet at ") +
+           QLatin1String(ProductPage::address);
+}
+
 QJsonObject SharedCollection::toJson() const
 {
     QJsonArray lines;
     for (const Line& line : sayings)
         lines.append(line.toJson());
     return QJsonObject{
-        {QStringLiteral("_readme"), QString(readMe)},
-        {QStringLiteral("quillet"), double(quillet)},
-        {QStringLiteral("name"), name},
-        {QStringLiteral("from"), from},
-        {QStringLiteral("about"), about},
-        {QStringLiteral("sayings"), lines},
+        {QStringLiteral("_readme"), readMe()}, {QStringLiteral("quillet"), double(quillet)},
+        {QStringLiteral("name"), name},        {QStringLiteral("from"), from},
+        {QStringLiteral("about"), about},      {QStringLiteral("sayings"), lines},
     };
 }
 

@@ -35,10 +35,8 @@ struct SharedCollection {
     static constexpr QLatin1StringView fileExtension{"quillet"};
     static constexpr qsizetype limit = 2000; // the most lines a file may hold
     // Written into every file so that someone who opens it in an editor knows what it is; it
-    // ends with the product page.
-    static constexpr QLatin1StringView readMe{
-        "This is a collection of sayings for Quillet, the app that hands you one of your sayings each day. "
-        "To open it, get Quillet at https://velmora.studio/quillet"};
+    // ends with the product page (ProductPage::address).
+    static QString readMe();
 
     qint64 quillet = 1; // format version; any integer reads the same way
     QString name;

@@ -3,8 +3,10 @@
 #include "core/calendar.h"
 #include "core/clock.h"
 #include "core/saying_model.h"
+#include "library/segmented_control.h"
 #include "library/settings_form.h"
 #include "library/time_field.h"
+#include "library/time_field_accessible.h"
 #include "library/weekday_picker.h"
 #include "ui/toggle_switch.h"
 #include "ui/words.h"
@@ -71,12 +73,7 @@ ArrivalSection::ArrivalSection(SayingModel& model, QWidget* parent) : QWidget(pa
     connect(arrivals_, &QButtonGroup::idClicked, this,
             [this](int id) { SettingsForm::edit(model_, [id](Schedule& s) { s.arrival = Arrival(id); }); });
 
-    // How often, as segments.
-    frequencies_ = new QButtonGroup(this);
-    auto* segments = new QWidget(this);
-    auto* segmentRow = new QHBoxLayout(segments);
-    segmentRow->setContentsMargins(0, 0, 0, 0);
-    segmentRow->setSpacing(0);
+    // How often, as segments in the order of the frequencies.
     const struct {
         Frequency frequency;
         QString title;
@@ -85,19 +82,23 @@ ArrivalSection::ArrivalSection(SayingModel& model, QWidget* parent) : QWidget(pa
         {Frequency::twiceADay, tr("Twice a day")},
         {Frequency::everyFewHours, tr("Every few hours")},
     };
-    for (const auto& frequency : frequencies) {
-        auto* segment = new QPushButton(frequency.title, segments);
-        segment->setObjectName(QStringLiteral("frequency.") + Schedule::rawValue(frequency.frequency));
-        segment->setCheckable(true);
-        frequencies_->addButton(segment, int(frequency.frequency));
-        segmentRow->addWidget(segment);
+    QStringList titles;
+    for (const auto& frequency : frequencies)
+        titles.append(frequency.title);
+    frequencies_ = new SegmentedControl(tr("How often"), titles, this);
+    frequencies_->setObjectName(QStringLiteral("frequency"));
+    for (int i = 0; i < frequencies_->count(); ++i) {
+        frequencies_->segment(i)->setObjectName(QStringLiteral("frequency.") +
+                                                Schedule::rawValue(frequencies[i].frequency));
     }
-    frequencyRow_ = SettingsForm::labelledRow(tr("How often"), segments);
+    frequencyRow_ = SettingsForm::labelledRow(tr("How often"), frequencies_);
     rows->addWidget(frequencyRow_);
-    connect(frequencies_, &QButtonGroup::idClicked, this,
-            [this](int id) { SettingsForm::edit(model_, [id](Schedule& s) { s.frequency = Frequency(id); }); });
+    connect(frequencies_, &SegmentedControl::activated, this, [this](int index) {
+        SettingsForm::edit(model_, [index](Schedule& s) { s.frequency = Frequency(index); });
+    });
 
     // From what time.
+    installTimeFieldAccessibility();
     time_ = new TimeField(this);
     time_->setObjectName(QStringLiteral("time"));
     timeLabel_ = new QLabel(this);
@@ -170,10 +171,7 @@ void ArrivalSection::refresh()
         const QSignalBlocker blockArrivals(arrivals_);
         arrivals_->button(int(schedule.arrival))->setChecked(true);
     }
-    {
-        const QSignalBlocker blockFrequencies(frequencies_);
-        frequencies_->button(int(schedule.frequency))->setChecked(true);
-    }
+    frequencies_->setCurrentIndex(int(schedule.frequency));
     {
         const QSignalBlocker blockTime(time_);
         shownTime_ = shownTime();

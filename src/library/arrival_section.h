@@ -11,6 +11,7 @@ class QTimeEdit;
 namespace quillet {
 
 class SayingModel;
+class SegmentedControl;
 class ToggleSwitch;
 class WeekdayPicker;
 class WrappingText;
@@ -36,7 +37,7 @@ private:
 
     SayingModel& model_;
     QButtonGroup* arrivals_ = nullptr;
-    QButtonGroup* frequencies_ = nullptr;
+    SegmentedControl* frequencies_ = nullptr;
     QWidget* frequencyRow_ = nullptr;
     QWidget* timeRow_ = nullptr;
     QLabel* timeLabel_ = nullptr;

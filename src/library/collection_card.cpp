@@ -1,5 +1,7 @@
 #include "library/collection_card.h"
 
+#include "core/product_page.h"
+
 #include "ui/card_text.h"
 #include "ui/styles.h"
 #include "ui/words.h"
@@ -37,7 +39,7 @@ void fit(std::optional<CardText>& block, const QString& text, double largest, do
 
 QString CollectionCard::footerAddress()
 {
-    return QStringLiteral(QUILLET_PRODUCT_PAGE);
+    return QString::fromUtf8(ProductPage::shown);
 }
 
 CollectionCard::CollectionCard(SharedCollection collection) : collection_(std::move(collection))

@@ -84,6 +84,8 @@ QLineEdit* field(const QString& prompt, const QString& name)
     auto* edit = new QLineEdit;
     edit->setObjectName(name);
     edit->setPlaceholderText(prompt);
+    // The prompt goes once the field holds text; the name stays.
+    edit->setAccessibleName(prompt);
     edit->setClearButtonEnabled(false);
     return edit;
 }
@@ -142,6 +144,7 @@ MakeCollectionView::MakeCollectionView(SayingModel& model, UserDefaults& standar
 
     list_ = new CollectionChoiceList;
     list_->setObjectName(QStringLiteral("sayings"));
+    list_->setAccessibleName(tr("Sayings in the collection"));
     list_->setFrameShape(QFrame::NoFrame);
     list_->viewport()->setAutoFillBackground(false);
     list_->setAutoFillBackground(false);

@@ -3,6 +3,7 @@
 #include "library/saying_list_model.h"
 #include "library/saying_row_delegate.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QMenu>
@@ -15,6 +16,7 @@ SayingListView::SayingListView(SayingListModel& model, std::function<SayingRow(c
     : QTreeView(parent), model_(model), makeRow_(std::move(makeRow))
 {
     setObjectName(QStringLiteral("sayingList"));
+    setAccessibleName(tr("Your sayings"));
     setHeaderHidden(true);
     setRootIsDecorated(false);
     setItemsExpandable(false);
@@ -58,22 +60,34 @@ void SayingListView::setActiveRow(const QModelIndex& index)
         openPersistentEditor(index);
 }
 
+bool SayingListView::keyboardIsHere() const
+{
+    if (hasFocus())
+        return true;
+    // Tab went on from the list to the live controls of its current row.
+    const SayingRowControls* controls = activeControls();
+    return controls && controls->isAncestorOf(QApplication::focusWidget());
+}
+
 void SayingListView::followPointer()
 {
     const QPoint at = viewport()->mapFromGlobal(QCursor::pos());
     if (viewport()->rect().contains(at) && viewport()->underMouse())
         setActiveRow(indexAt(at));
-    else if (hasFocus())
+    else if (keyboardIsHere())
         setActiveRow(currentIndex());
     else
         setActiveRow({});
+    // Rows that moved tell of no change, yet the saying may have: the controls show it as it is.
+    if (SayingRowControls* controls = activeControls())
+        itemDelegate()->setEditorData(controls, active_);
 }
 
 bool SayingListView::viewportEvent(QEvent* event)
 {
     if (event->type() == QEvent::Leave) {
         // The pointer left the list; the keyboard's row keeps the controls.
-        setActiveRow(hasFocus() ? currentIndex() : QModelIndex());
+        setActiveRow(keyboardIsHere() ? currentIndex() : QModelIndex());
     }
     return QTreeView::viewportEvent(event);
 }

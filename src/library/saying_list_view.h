@@ -36,6 +36,8 @@ protected:
     void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles) override;
 
 private:
+    // Whether the keyboard works in the list: the list or its current row's controls have the focus.
+    bool keyboardIsHere() const;
     // After rows moved: the controls go to the row now under the pointer.
     void followPointer();
 

@@ -8,8 +8,8 @@ class QButtonGroup;
 
 namespace quillet {
 
-// A row of joined segments of which exactly one is chosen, at its natural size. Titles are shown
-// as they stand (an ampersand is no mnemonic).
+// A row of joined segments of which exactly one is chosen, at its natural size: the chosen one
+// filled with the accent colour. Titles are shown as they stand (an ampersand is no mnemonic).
 class SegmentedControl : public QWidget {
     Q_OBJECT
 public:
@@ -23,6 +23,9 @@ public:
     void setTitle(int index, const QString& title);
     QAbstractButton* segment(int index) const;
     int count() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 
 signals:
     // The user chose a segment, also the one already chosen.

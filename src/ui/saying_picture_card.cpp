@@ -5,6 +5,7 @@
 #include "ui/styles.h"
 #include "ui/symbols.h"
 
+#include "core/product_page.h"
 #include "core/text_classes.h"
 
 #include <QFontMetricsF>
@@ -18,7 +19,7 @@ namespace quillet {
 
 QString SayingPictureCard::footerAddress()
 {
-    return QStringLiteral("velmora.studio/quillet");
+    return QString::fromUtf8(ProductPage::shown);
 }
 
 SayingPictureCard::TextSize SayingPictureCard::textSize(const QString& text)

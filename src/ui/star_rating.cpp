@@ -7,6 +7,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -63,7 +64,8 @@ public:
     QVariant currentValue() const override { return row()->rating(); }
     void setCurrentValue(const QVariant& value) override { row()->choose(std::clamp(value.toInt(), 1, 5)); }
     QVariant maximumValue() const override { return 5; }
-    QVariant minimumValue() const override { return 1; }
+    // Unrated is 0, below what a choice can set: the range takes it in while it holds.
+    QVariant minimumValue() const override { return row()->rating() == 0 ? 0 : 1; }
     QVariant minimumStepSize() const override { return 1; }
 
     int childCount() const override { return 0; }
@@ -130,6 +132,8 @@ StarRating::StarRating(int rating, double size, std::function<void(int)> onChang
         stars_.append(star);
     }
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // Reached with Tab; a click on a star leaves the focus where it was.
+    setFocusPolicy(Qt::TabFocus);
 }
 
 void StarRating::setRating(int rating)
@@ -140,6 +144,49 @@ void StarRating::setRating(int rating)
     update();
     for (QAbstractButton* star : std::as_const(stars_))
         star->update();
+    if (QAccessible::isActive()) {
+        QAccessibleValueChangeEvent event(this, rating_);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+void StarRating::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    if (event->modifiers() & ~Qt::KeypadModifier) {
+        QWidget::keyPressEvent(event);
+    } else if (key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Plus) {
+        increment();
+    } else if (key == Qt::Key_Left || key == Qt::Key_Down || key == Qt::Key_Minus) {
+        decrement();
+    } else if (key >= Qt::Key_1 && key <= Qt::Key_5) {
+        choose(key - Qt::Key_0);
+    } else {
+        QWidget::keyPressEvent(event);
+    }
+}
+
+void StarRating::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void StarRating::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    update();
+}
+
+void StarRating::paintEvent(QPaintEvent*)
+{
+    if (!hasFocus())
+        return;
+    // The stars sit four points inside their squares, so the ring fits around them.
+    QPainter painter(this);
+    const QRectF around = QRectF(rect()).adjusted(Styles::focusRingMargin, Styles::focusRingMargin,
+                                                  -Styles::focusRingMargin, -Styles::focusRingMargin);
+    Styles::drawFocusRing(painter, around, 4, palette());
 }
 
 QString StarRating::accessibilityValue() const

@@ -15,8 +15,9 @@ namespace quillet {
 // rating again with setRating. There is no way back to unrated through the stars.
 //
 // For assistive technology the row is one adjustable element "Rating" with a value of 1 to 5 (0
-// while unrated) whose increase and decrease actions report the next rating up or down (never
-// below 1 or above 5).
+// while unrated, when the range starts at 0) whose increase and decrease actions report the next
+// rating up or down (never below 1 or above 5). From the keyboard the row is one Tab stop: the
+// arrow keys (right or up for more) and the keys 1 to 5 report a rating the same way.
 class StarRating : public QWidget {
     Q_OBJECT
 
@@ -44,8 +45,13 @@ public:
     // Reports the rating as the user's choice (a click, or assistive technology setting it).
     void choose(int rating);
 
-private:
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
+private:
     int rating_;
     double size_;
     std::function<void(int)> onChange_;

@@ -1,6 +1,9 @@
 #include "ui/styles.h"
 
+#include "core/accent_colour.h"
+
 #include <QApplication>
+#include <QPainter>
 
 #include <cmath>
 
@@ -75,13 +78,25 @@ QColor windowBackground(const QPalette& palette)
 
 QColor accent(const QPalette&)
 {
-    // One colour in light and dark mode, dark enough for white text at 5.3:1.
-    return QColor(0xb0, 0x4e, 0x1c);
+    return QColor(QRgb(accentRgb));
 }
 
 QColor onAccent()
 {
     return Qt::white;
+}
+
+void drawFocusRing(QPainter& painter, const QRectF& shape, double radius, const QPalette& palette)
+{
+    // A solid pen two points wide whose middle runs two points outside the shape.
+    constexpr double width = 2;
+    constexpr double offset = focusRingMargin - width / 2;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(withAlpha(accent(palette), 0.6), width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(shape.adjusted(-offset, -offset, offset, offset), radius + offset, radius + offset);
+    painter.restore();
 }
 
 QPalette darkPalette()

@@ -3,6 +3,9 @@
 #include <QColor>
 #include <QFont>
 #include <QPalette>
+#include <QRectF>
+
+class QPainter;
 
 namespace quillet::Styles {
 
@@ -32,6 +35,11 @@ QColor accent(const QPalette& palette);
 // Text and symbols on the accent colour, at a contrast of at least 4.5:1. A pressed or hovered
 // prominent button darkens its fill, never lightens it.
 QColor onAccent();
+
+// The keyboard focus ring around a rounded shape: an unbroken band in the accent colour, drawn
+// outside the shape with a gap of one point, so it needs focusRingMargin points of room around it.
+inline constexpr double focusRingMargin = 3;
+void drawFocusRing(QPainter& painter, const QRectF& shape, double radius, const QPalette& palette);
 
 // The colour at the given opacity (0 to 1).
 QColor withAlpha(QColor color, double alpha);

@@ -23,7 +23,9 @@ ToggleSwitch::ToggleSwitch(QWidget* parent) : QAbstractButton(parent)
 
 QSize ToggleSwitch::sizeHint() const
 {
-    return QSize(trackWidth + 2, trackHeight + 2);
+    // Room for the focus ring on every side.
+    const int margin = int(Styles::focusRingMargin);
+    return QSize(trackWidth + 2 * margin, trackHeight + 2 * margin);
 }
 
 bool ToggleSwitch::hitButton(const QPoint& pos) const
@@ -35,7 +37,7 @@ void ToggleSwitch::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF track(1, (height() - trackHeight) / 2.0, trackWidth, trackHeight);
+    const QRectF track(Styles::focusRingMargin, (height() - trackHeight) / 2.0, trackWidth, trackHeight);
     const double radius = trackHeight / 2.0;
     QColor ground = isChecked() ? Styles::accent(palette()) : Styles::withAlpha(Styles::primary(palette()), 0.2);
     if (!isEnabled())
@@ -50,11 +52,8 @@ void ToggleSwitch::paintEvent(QPaintEvent*)
     painter.setPen(QPen(Styles::withAlpha(Qt::black, 0.15), 0.5));
     painter.drawEllipse(QRectF(x, track.top() + knobInset, knob, knob));
 
-    if (hasFocus()) {
-        painter.setPen(QPen(Styles::accent(palette()), 1, Qt::DotLine));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(track.adjusted(-0.5, -0.5, 0.5, 0.5), radius, radius);
-    }
+    if (hasFocus())
+        Styles::drawFocusRing(painter, track, radius, palette());
 }
 
 } // namespace quillet

@@ -121,7 +121,7 @@ void SayingWidgetView::draw(QPainter& painter, const QRectF& bounds, const QPale
         painter.drawText(title, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, label());
         painter.restore();
     } else {
-        WidgetStyle::drawFlame(painter, at.top, WidgetStyle::tint(palette), 1.4);
+        WidgetStyle::drawFlame(painter, at.top, WidgetStyle::tint(), 1.4);
     }
 
     WidgetText::draw(painter, at.text, at.textAt, WidgetStyle::primary(palette));

@@ -1,5 +1,7 @@
 #include "widget_style.h"
 
+#include "core/accent_colour.h"
+
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
@@ -54,9 +56,9 @@ QColor secondary(const QPalette& palette)
     return withAlpha(palette.color(QPalette::WindowText), 0.55);
 }
 
-QColor tint(const QPalette& palette)
+QColor tint()
 {
-    return palette.color(QPalette::Highlight);
+    return QColor(QRgb(accentRgb));
 }
 
 void drawFlame(QPainter& painter, const QRectF& square, const QColor& color, double lineWidth)

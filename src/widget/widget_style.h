@@ -23,7 +23,8 @@ QFont serifFont(double size, QFont::Weight weight = QFont::Normal);
 QColor background(const QPalette& palette);
 QColor primary(const QPalette& palette);
 QColor secondary(const QPalette& palette);
-QColor tint(const QPalette& palette);
+// The program's accent colour, the same in light and dark.
+QColor tint();
 
 // The outline of a flame filling the square, as the symbol "flame" stands for.
 void drawFlame(QPainter& painter, const QRectF& square, const QColor& color, double lineWidth);

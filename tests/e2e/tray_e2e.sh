@@ -122,7 +122,8 @@ echo "ok: the flame is in the tray"
 wait_for 10 popup_shown || fail "the first-launch popover did not open"
 expect_screen "text \| Luck is what happens when preparation meets opportunity\.$"
 expect_screen "\| Seneca$"
-expect_screen "slider \| Rating \| value 0 of 1 to 5$"
+# Unrated: the value lies within the range it reports.
+expect_screen "slider \| Rating \| value 0 of 0 to 5$"
 shot 2-welcome
 echo "ok: the first-launch popover opened on the saying and its credit"
 

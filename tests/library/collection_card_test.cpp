@@ -1,8 +1,14 @@
 #include "library/collection_card.h"
 
+#include "colophon/studio.h"
+#include "core/shared_collection.h"
+#include "ui/saying_picture_card.h"
+
 #include "support/printers.h"
 
 #include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -74,6 +80,25 @@ TEST(CollectionCardTest, FooterPointsToTheProductPageWithoutAScheme)
     EXPECT_TRUE(address.endsWith(QStringLiteral("/quillet"))) << address.toStdString();
     EXPECT_FALSE(address.contains(QStringLiteral("://")));
     EXPECT_GT(address.indexOf(QLatin1Char('.')), 0); // a host with a dot before the path
+}
+
+// One product page, named alike on the collection's card, in its file's readme, on a saying's
+// picture card and in the about window: all come from the maker's one host setting.
+TEST(CollectionCardTest, TheCardsTheFileAndTheAboutWindowNameOneProductPage)
+{
+    const QString page = CollectionCard::footerAddress();
+    const QString readMe = QJsonDocument::fromJson(SharedCollection(QStringLiteral("Gran"), {}, {}, {}).data())
+                               .object()
+                               .value(QStringLiteral("_readme"))
+                               .toString();
+    EXPECT_TRUE(readMe.endsWith(QStringLiteral(" https://") + page)) << readMe.toStdString();
+    EXPECT_EQ(SayingPictureCard::footerAddress(), page);
+    EXPECT_EQ(Studio::site().host() + QStringLiteral("/quillet"), page);
+    const QList<StudioApp>& apps = Studio::apps();
+    const auto quillet =
+        std::find_if(apps.cbegin(), apps.cend(), [](const StudioApp& app) { return app.id == "quillet"; });
+    ASSERT_NE(quillet, apps.cend());
+    EXPECT_EQ(quillet->url, QUrl(QStringLiteral("https://") + page + QStringLiteral("/")));
 }
 
 TEST(CollectionCardTest, RendersA1080PixelSquareOnTheSharedGround)

@@ -111,4 +111,10 @@ TEST(StarRatingTest, IsOneAdjustableElementForAssistiveTechnology)
     for (int wanted : {4, 9, -1})
         value->setCurrentValue(wanted);
     EXPECT_EQ(reported, (QList<int>{4, 5, 1}));
+
+    // Unrated, the value still lies in the range reported with it.
+    row.setRating(0);
+    EXPECT_EQ(value->currentValue(), QVariant(0));
+    EXPECT_LE(value->minimumValue().toInt(), 0);
+    EXPECT_EQ(value->maximumValue(), QVariant(5));
 }

@@ -1,5 +1,6 @@
 #include "widget/saying_widget_view.h"
 
+#include "core/accent_colour.h"
 #include "support/printers.h"
 #include "widget/saying_provider.h"
 #include "widget/widget_style.h"
@@ -170,6 +171,54 @@ TEST(SayingWidgetViewTest, PicturesOfEveryState)
                     inked = picture.pixelColor(x, y) != background;
             }
             EXPECT_TRUE(inked) << c.name;
+        }
+    }
+}
+
+// The flame of the small widget is in the program's accent colour and the medium widget's label
+// (its flame with it) in the secondary colour, in the light and the dark palette alike.
+TEST(SayingWidgetViewTest, TheSmallFlameTakesTheAccentAndTheMediumLabelTheSecondaryColour)
+{
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2e));
+    dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+    const QColor accent = QColor(QRgb(accentRgb));
+    const auto distance = [](const QColor& a, const QColor& b) {
+        return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
+    };
+    for (const QPalette& palette : {QGuiApplication::palette(), dark}) {
+        for (const Family family : {Family::systemSmall, Family::systemMedium}) {
+            SCOPED_TRACE(std::string(family == Family::systemSmall ? "small" : "medium") + " on " +
+                         palette.color(QPalette::Window).name().toStdString());
+            const QRectF area = bounds(family);
+            QImage picture(area.size().toSize() * 2, QImage::Format_ARGB32_Premultiplied);
+            picture.setDevicePixelRatio(2);
+            QPainter painter(&picture);
+            const SayingWidgetView view(saying("Haste makes waste."), family, true);
+            view.draw(painter, area, palette);
+            painter.end();
+
+            // The flame's most strongly drawn point: where its line covers the pixel whole.
+            const QRect flame = QRectF(view.layout(area).top.topLeft() * 2, QSizeF(12, 12) * 2).toRect();
+            const QColor background = WidgetStyle::background(palette);
+            QColor strongest = background;
+            for (int y = flame.top(); y <= flame.bottom(); ++y) {
+                for (int x = flame.left(); x <= flame.right(); ++x) {
+                    const QColor pixel = picture.pixelColor(x, y);
+                    if (distance(pixel, background) > distance(strongest, background))
+                        strongest = pixel;
+                }
+            }
+            if (family == Family::systemSmall) {
+                EXPECT_LE(distance(strongest, accent), 12) << strongest.name().toStdString();
+            } else {
+                // The secondary colour is the text colour at part opacity: a grey without hue.
+                EXPECT_GT(distance(strongest, background), 40) << strongest.name().toStdString();
+                EXPECT_LE(std::max({strongest.red(), strongest.green(), strongest.blue()}) -
+                              std::min({strongest.red(), strongest.green(), strongest.blue()}),
+                          6)
+                    << strongest.name().toStdString();
+            }
         }
     }
 }
