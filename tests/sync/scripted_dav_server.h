@@ -39,7 +39,8 @@ public:
 
     // An answer in place of the folder's own, or nothing to let the folder answer.
     std::function<std::optional<Answer>(const Request&)> script;
-    // When above zero, every answer goes out one byte at a time, this many milliseconds apart.
+    // When above zero, the body of every answer goes out one byte at a time, this many
+    // milliseconds apart, after the status line and headers.
     int trickleMs = 0;
     // "METHOD path status" of every request answered so far.
     QStringList requests;
@@ -120,12 +121,14 @@ private:
                            "\r\nContent-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
         for (const auto& [name, value] : answer.headers)
             bytes += name + ": " + value + "\r\n";
-        bytes += "Connection: close\r\n\r\n" + answer.body;
-        if (trickleMs <= 0) {
-            socket->write(bytes);
+        bytes += "Connection: close\r\n\r\n";
+        if (trickleMs <= 0 || answer.body.isEmpty()) {
+            socket->write(bytes + answer.body);
             socket->disconnectFromHost();
             return;
         }
+        socket->write(bytes);
+        bytes = answer.body;
         auto* timer = new QTimer(socket);
         const QPointer<QTcpSocket> guard(socket);
         connect(timer, &QTimer::timeout, socket, [guard, timer, bytes, sent = qsizetype(0)]() mutable {
