@@ -173,9 +173,12 @@ TEST(WebDavCalmTest, EveryKindOfRepeatedFailureWaitsLongerEachTimeAndSaysWhatIsW
 TEST(WebDavCalmTest, AnAnswerTricklingInIsGivenUpAtTheRequestsDeadline)
 {
     Setting s;
+    s.device.add(QStringLiteral("Kept here"));
+    s.attach(std::chrono::milliseconds(timeLimit(600)));
+    ASSERT_TRUE(waitFor([&] { return s.settled(); }));
     // One byte every 100 ms: never silent long enough for a timeout that waits for silence.
     s.server.trickleMs = 100;
-    s.attach(std::chrono::milliseconds(timeLimit(600)));
+    s.engine->fetchChanges();
     ASSERT_TRUE(waitFor([&] { return !s.pauses.isEmpty(); }));
     EXPECT_TRUE(s.engine->hasFailed());
     EXPECT_TRUE(s.device.sync->status() ==
