@@ -74,6 +74,7 @@ public:
     ~WebDavSyncEngine() override;
 
     CloudDatabase& database() override { return *this; }
+    const WebDavAccount& account() const { return account_; }
 
     void setTiming(const Timing& timing);
     // Runs a fetch (then a send) as soon as no other run is going, also while pausing after a
