@@ -3,6 +3,7 @@
 // build-release/bench/sync_attach_bench
 
 #include "core/collection_store.h"
+#include "core/json.h"
 #include "core/saying_model.h"
 #include "core/saying_store.h"
 #include "core/user_defaults.h"
@@ -97,8 +98,38 @@ void attachWithNothingChanged(benchmark::State& state)
     }
 }
 
+void readKeptRecords(benchmark::State& state)
+{
+    Device device(int(state.range(0)));
+    device.sync->attach(std::make_unique<IdleEngine>());
+    device.sendAll();
+    device.sync->detach();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(device.sync->memory().records());
+}
+
+void digestEveryPayload(benchmark::State& state)
+{
+    Device device(int(state.range(0)));
+    QList<QByteArray> payloads;
+    for (const Saying& saying : device.model->store().sayings()) {
+        json::StreamWriter writer(json::Layout::compact);
+        saying.writeJson(writer, json::DateCoding::secondsSince2001);
+        payloads.append(writer.take());
+    }
+    qsizetype bytes = 0;
+    for (const QByteArray& p : payloads) bytes += p.size();
+    state.counters["bytes"] = double(bytes);
+    for (auto _ : state) {
+        for (const QByteArray& payload : payloads)
+            benchmark::DoNotOptimize(SyncMemory::payloadDigest(payload));
+    }
+}
+
 } // namespace
 
+BENCHMARK(readKeptRecords)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(digestEveryPayload)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(firstAttach)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(attachWithNothingChanged)->Arg(20000)->Unit(benchmark::kMillisecond);
 
