@@ -1,6 +1,8 @@
-// What attaching a sync engine costs with a large list: every record's payload is built and
-// digested to find what changed while no engine was attached. Run a Release build:
-// build-release/bench/sync_attach_bench
+// What attaching a sync engine costs with a large list: every record's payload is built and,
+// when a digest of it is kept, digested to find what changed while no engine was attached. The
+// parts a nothing-changed attach adds to a first one are measured alone too: reading the kept
+// records (parsing the file, then decoding it) and digesting every payload. Run a Release
+// build: build-release/bench/sync_attach_bench
 
 #include "core/collection_store.h"
 #include "core/json.h"
@@ -10,6 +12,7 @@
 #include "sync/cloud_sync.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -48,6 +51,7 @@ struct Device {
             draft.text = QStringLiteral("Saying number %1: what we learn with pleasure we never forget.").arg(i);
             draft.credit = QStringLiteral("Someone Wise %1").arg(i % 97);
             draft.themes = {QStringLiteral("Calm"), QStringLiteral("Learning")};
+            draft.note = QStringLiteral("Heard at the market on a Tuesday.");
             drafts.append(draft);
         }
         model->store().add(drafts, Date(700000000));
@@ -108,6 +112,20 @@ void readKeptRecords(benchmark::State& state)
         benchmark::DoNotOptimize(device.sync->memory().records());
 }
 
+void parseKeptRecords(benchmark::State& state)
+{
+    Device device(int(state.range(0)));
+    device.sync->attach(std::make_unique<IdleEngine>());
+    device.sendAll();
+    device.sync->detach();
+    QFile file(device.dir.filePath(QString(SyncMemory::recordsFileName)));
+    file.open(QIODevice::ReadOnly);
+    const QByteArray bytes = file.readAll();
+    state.counters["bytes"] = double(bytes.size());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(json::parse(bytes));
+}
+
 void digestEveryPayload(benchmark::State& state)
 {
     Device device(int(state.range(0)));
@@ -118,7 +136,8 @@ void digestEveryPayload(benchmark::State& state)
         payloads.append(writer.take());
     }
     qsizetype bytes = 0;
-    for (const QByteArray& p : payloads) bytes += p.size();
+    for (const QByteArray& payload : payloads)
+        bytes += payload.size();
     state.counters["bytes"] = double(bytes);
     for (auto _ : state) {
         for (const QByteArray& payload : payloads)
@@ -128,6 +147,7 @@ void digestEveryPayload(benchmark::State& state)
 
 } // namespace
 
+BENCHMARK(parseKeptRecords)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(readKeptRecords)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(digestEveryPayload)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(firstAttach)->Arg(20000)->Unit(benchmark::kMillisecond);
