@@ -25,8 +25,8 @@ QList<SayingDraft> drafts()
     made.reserve(sayingCount);
     for (int i = 0; i < sayingCount; ++i) {
         SayingDraft draft;
-        draft.text = QStringLiteral("Saying number %1, long enough to look like a real one, with a turn at the end.")
-                         .arg(i);
+        draft.text =
+            QStringLiteral("Saying number %1, long enough to look like a real one, with a turn at the end.").arg(i);
         draft.credit = QStringLiteral("Someone Wise %1").arg(i % 211);
         draft.kind = Saying::Kind::quote;
         draft.work = QStringLiteral("Collected Letters, volume %1").arg(i % 7 + 1);

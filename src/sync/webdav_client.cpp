@@ -153,8 +153,8 @@ void Client::finished(QNetworkReply* reply)
     if (cutOff && !response.tooLarge) {
         response.status = 0;
         response.timedOut = true;
-        response.failure = job.late ? QStringLiteral("no whole answer within %1 s").arg(timeout_ / 1000.0)
-                                    : reply->errorString();
+        response.failure =
+            job.late ? QStringLiteral("no whole answer within %1 s").arg(timeout_ / 1000.0) : reply->errorString();
     } else if (response.tooLarge) {
         response.failure = QStringLiteral("the answer was larger than %1 bytes").arg(job.request.bodyLimit);
     } else {

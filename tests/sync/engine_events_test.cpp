@@ -22,8 +22,9 @@ const QString reachText =
     QStringLiteral("Quillet couldn't reach your sync server just now. Your list is safe here, and it will try again.");
 const QString unwellText =
     QStringLiteral("Your sync server is having trouble just now. Your list is safe here, and Quillet will try again.");
-const QString passwordText = QString::fromUtf8("Your sync server didn't accept the user name or password. Your list is "
-                                               "safe here; check them under \u201cSync server\u2026\u201d in Settings.");
+const QString passwordText =
+    QString::fromUtf8("Your sync server didn't accept the user name or password. Your list is "
+                      "safe here; check them under \u201cSync server\u2026\u201d in Settings.");
 
 QList<Engine::PendingDatabaseChange> zoneSave()
 {

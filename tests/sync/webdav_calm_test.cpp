@@ -53,7 +53,8 @@ struct Setting {
     void attach(std::chrono::milliseconds requestTimeout = 5s)
     {
         auto made = std::make_unique<WebDavSyncEngine>(
-            WebDavAccount{server.address(), QStringLiteral("ann"), QStringLiteral("pw")}, device.sync->memory().state());
+            WebDavAccount{server.address(), QStringLiteral("ann"), QStringLiteral("pw")},
+            device.sync->memory().state());
         WebDavSyncEngine::Timing timing;
         timing.sendDelay = 5ms;
         timing.conflictDelay = std::chrono::milliseconds(firstPause);
@@ -181,9 +182,10 @@ TEST(WebDavCalmTest, AnAnswerTricklingInIsGivenUpAtTheRequestsDeadline)
     s.engine->fetchChanges();
     ASSERT_TRUE(waitFor([&] { return !s.pauses.isEmpty(); }));
     EXPECT_TRUE(s.engine->hasFailed());
-    EXPECT_TRUE(s.device.sync->status() ==
-              CloudSync::Status::problem(QStringLiteral(
-                  "Quillet couldn't reach your sync server just now. Your list is safe here, and it will try again.")));
+    EXPECT_TRUE(
+        s.device.sync->status() ==
+        CloudSync::Status::problem(QStringLiteral(
+            "Quillet couldn't reach your sync server just now. Your list is safe here, and it will try again.")));
 
     // Later requests are not held behind it.
     s.server.trickleMs = 0;

@@ -142,8 +142,8 @@ TEST_F(WebDavEngineTest, NothingIsLostWhenTheServerStopsMidSend)
     while (!deadline.hasExpired() && count(QStringLiteral("PUT /dav/Quillet/")) < 5)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
     server.stop();
-    const QString unreachable =
-        QStringLiteral("Quillet couldn't reach your sync server just now. Your list is safe here, and it will try again.");
+    const QString unreachable = QStringLiteral(
+        "Quillet couldn't reach your sync server just now. Your list is safe here, and it will try again.");
     ASSERT_TRUE(QTest::qWaitFor([&] { return laptop.sync->status().text() == unreachable; }, timeLimit(30000)))
         << laptop.sync->status().text().toStdString();
     EXPECT_FALSE(laptop.pending().isEmpty());
