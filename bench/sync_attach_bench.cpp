@@ -1,14 +1,18 @@
-// What attaching a sync engine costs with a large list: every record's payload is built and
-// digested to find what changed while no engine was attached. Run a Release build:
-// build-release/bench/sync_attach_bench
+// What attaching a sync engine costs with a large list: every record's payload is built and,
+// when a digest of it is kept, digested to find what changed while no engine was attached. The
+// parts a nothing-changed attach adds to a first one are measured alone too: reading the kept
+// records (parsing the file, then decoding it) and digesting every payload. Run a Release
+// build: build-release/bench/sync_attach_bench
 
 #include "core/collection_store.h"
+#include "core/json.h"
 #include "core/saying_model.h"
 #include "core/saying_store.h"
 #include "core/user_defaults.h"
 #include "sync/cloud_sync.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -47,6 +51,7 @@ struct Device {
             draft.text = QStringLiteral("Saying number %1: what we learn with pleasure we never forget.").arg(i);
             draft.credit = QStringLiteral("Someone Wise %1").arg(i % 97);
             draft.themes = {QStringLiteral("Calm"), QStringLiteral("Learning")};
+            draft.note = QStringLiteral("Heard at the market on a Tuesday.");
             drafts.append(draft);
         }
         model->store().add(drafts, Date(700000000));
@@ -97,8 +102,54 @@ void attachWithNothingChanged(benchmark::State& state)
     }
 }
 
+void readKeptRecords(benchmark::State& state)
+{
+    Device device(int(state.range(0)));
+    device.sync->attach(std::make_unique<IdleEngine>());
+    device.sendAll();
+    device.sync->detach();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(device.sync->memory().records());
+}
+
+void parseKeptRecords(benchmark::State& state)
+{
+    Device device(int(state.range(0)));
+    device.sync->attach(std::make_unique<IdleEngine>());
+    device.sendAll();
+    device.sync->detach();
+    QFile file(device.dir.filePath(QString(SyncMemory::recordsFileName)));
+    file.open(QIODevice::ReadOnly);
+    const QByteArray bytes = file.readAll();
+    state.counters["bytes"] = double(bytes.size());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(json::parse(bytes));
+}
+
+void digestEveryPayload(benchmark::State& state)
+{
+    Device device(int(state.range(0)));
+    QList<QByteArray> payloads;
+    for (const Saying& saying : device.model->store().sayings()) {
+        json::StreamWriter writer(json::Layout::compact);
+        saying.writeJson(writer, json::DateCoding::secondsSince2001);
+        payloads.append(writer.take());
+    }
+    qsizetype bytes = 0;
+    for (const QByteArray& payload : payloads)
+        bytes += payload.size();
+    state.counters["bytes"] = double(bytes);
+    for (auto _ : state) {
+        for (const QByteArray& payload : payloads)
+            benchmark::DoNotOptimize(SyncMemory::payloadDigest(payload));
+    }
+}
+
 } // namespace
 
+BENCHMARK(parseKeptRecords)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(readKeptRecords)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(digestEveryPayload)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(firstAttach)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(attachWithNothingChanged)->Arg(20000)->Unit(benchmark::kMillisecond);
 

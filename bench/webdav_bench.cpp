@@ -1,10 +1,12 @@
-// The WebDAV engine against a local Apache mod_dav: the first upload of 20,000 sayings, and a
-// catch-up over 20,000 records with nothing changed.
+// The WebDAV engine against a local Apache mod_dav: the first upload of 20,000 sayings (each
+// repetition a new device's first upload into an empty server folder), and a catch-up over
+// those 20,000 records with nothing changed. The sayings carry credits, works, themes and
+// notes, as a real list does.
 
 #include "webdav_device.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QDir>
 
 #include <benchmark/benchmark.h>
 
@@ -17,27 +19,40 @@ namespace {
 
 constexpr int sayingCount = 20000;
 
-struct Setting {
-    LocalDavServer server;
-    SyncDevice device;
-    bool uploaded = false;
-};
+QList<SayingDraft> drafts()
+{
+    QList<SayingDraft> made;
+    made.reserve(sayingCount);
+    for (int i = 0; i < sayingCount; ++i) {
+        SayingDraft draft;
+        draft.text =
+            QStringLiteral("Saying number %1, long enough to look like a real one, with a turn at the end.").arg(i);
+        draft.credit = QStringLiteral("Someone Wise %1").arg(i % 211);
+        draft.kind = Saying::Kind::quote;
+        draft.work = QStringLiteral("Collected Letters, volume %1").arg(i % 7 + 1);
+        draft.themes = {QStringLiteral("calm"), QStringLiteral("work"), QStringLiteral("theme %1").arg(i % 13)};
+        draft.note = QStringLiteral("Heard at the market on a Tuesday; worth keeping for a slow morning.");
+        draft.rating = i % 6;
+        made.append(draft);
+    }
+    return made;
+}
 
-Setting& setting()
+LocalDavServer& server()
 {
     static auto made = [] {
-        auto s = std::make_unique<Setting>();
-        s->server.start();
-        QList<SayingDraft> drafts;
-        for (int i = 0; i < sayingCount; ++i) {
-            SayingDraft draft;
-            draft.text = QStringLiteral("Saying number %1, long enough to look like a real one.").arg(i);
-            drafts.append(draft);
-        }
-        s->device.store().add(drafts, Date(790000000));
+        auto s = std::make_unique<LocalDavServer>();
+        s->start();
         return s;
     }();
     return *made;
+}
+
+// The device of the last upload, for the catch-ups.
+std::unique_ptr<SyncDevice>& uploaded()
+{
+    static std::unique_ptr<SyncDevice> device;
+    return device;
 }
 
 void firstUpload(benchmark::State& state)
@@ -46,34 +61,48 @@ void firstUpload(benchmark::State& state)
         state.SkipWithError("apache2 is not installed");
         return;
     }
-    Setting& s = setting();
+    const QList<SayingDraft> list = drafts();
     for (auto _ : state) {
-        attachWebDav(s.device, account(s.server));
+        state.PauseTiming();
+        // A new device with the whole list, and a server folder that is not there yet.
+        uploaded().reset();
+        QDir(server().davFolder() + QStringLiteral("/Quillet")).removeRecursively();
+        auto device = std::make_unique<SyncDevice>();
+        device->store().add(list, Date(790000000));
+        state.ResumeTiming();
+
+        attachWebDav(*device, account(server()));
         // Until everything is sent and the tags Apache gives no PUT answer are learnt.
-        s.uploaded = waitSettled({&s.device}, 600000);
+        if (!waitSettled({device.get()}, 600000)) {
+            state.SkipWithError("the upload did not settle");
+            return;
+        }
+        state.PauseTiming();
+        uploaded() = std::move(device);
+        state.ResumeTiming();
     }
-    state.counters["files"] = double(s.server.requests().filter(QStringLiteral("PUT /dav/Quillet/")).size());
-    if (!s.uploaded)
-        state.SkipWithError("the upload did not settle");
+    state.counters["sayings"] = sayingCount;
 }
 
 void catchUpWithNothingChanged(benchmark::State& state)
 {
-    Setting& s = setting();
-    if (!s.uploaded) {
+    SyncDevice* device = uploaded().get();
+    if (!device) {
         state.SkipWithError("no upload");
         return;
     }
     for (auto _ : state) {
-        s.device.sync->catchUp();
-        while (s.device.sync->isCatchingUp())
+        device->sync->catchUp();
+        while (device->sync->isCatchingUp())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
     }
+    if (device->store().sayings().size() != sayingCount || !device->pending().isEmpty())
+        state.SkipWithError("the catch-up changed something");
 }
 
 } // namespace
 
-BENCHMARK(firstUpload)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(firstUpload)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(catchUpWithNothingChanged)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char** argv)

@@ -123,7 +123,8 @@ void AppDelegate::applicationDidFinishLaunching()
     createStatusItem();
     setUpPopover();
     setUpNotifications();
-    sync_->setStatus(CloudSync::Status::notAvailable());
+    // Switched off, the list stays here whatever the server.
+    sync_->setStatus(sync_->isOn() ? CloudSync::Status::notAvailable() : CloudSync::Status::off());
     setUpSync();
     registerHotKey();
 

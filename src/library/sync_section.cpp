@@ -68,7 +68,11 @@ void SyncSection::refresh()
 {
     const QSignalBlocker block(switch_);
     switch_->setChecked(sync_.isOn());
-    const QString words = sentence(sync_.status());
+    // Here in Settings, the way to a server is the button beside the switch.
+    const QString words = accounts_ && sync_.status() == CloudSync::Status::noAccount()
+                              ? tr("Set up your server with the “Sync server…” button, and your list "
+                                   "will follow you.")
+                              : sentence(sync_.status());
     words_->setText(words);
     words_->setVisible(!words.isEmpty());
 }

@@ -110,13 +110,16 @@ void CloudSync::setOn(bool on)
 void CloudSync::setHasAccount(bool hasAccount)
 {
     hasAccount_ = hasAccount;
-    if (!engine_ && isOn_)
+    if (!engine_)
         showDetachedStatus();
 }
 
 void CloudSync::showDetachedStatus()
 {
-    setStatus(isOn_ && !hasAccount_ ? Status::noAccount() : Status::notAvailable());
+    if (!isOn_)
+        setStatus(Status::off());
+    else
+        setStatus(hasAccount_ ? Status::notAvailable() : Status::noAccount());
 }
 
 void CloudSync::attach(std::unique_ptr<SyncEngine> engine)
@@ -126,6 +129,7 @@ void CloudSync::attach(std::unique_ptr<SyncEngine> engine)
     if (!engine_)
         return;
     engine_->setDelegate(this);
+    forgetTroubles();
     SyncMemory::Records kept = memory_.records().value_or(SyncMemory::Records());
     systemFields_ = std::move(kept.systemFields);
     digests_ = std::move(kept.digests);

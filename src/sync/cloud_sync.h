@@ -94,7 +94,7 @@ public:
 
     bool isOn() const { return isOn_; }
     // Stores the switch under "syncOn". Switched off, the engine is detached and the status is
-    // notAvailable. Switched on, an attached engine keeps the status it drives; without one the
+    // off. Switched on, an attached engine keeps the status it drives; without one the
     // status is noAccount when no sync server is set up, else notAvailable until the set-up
     // attaches an engine (switching on attaches none itself).
     void setOn(bool on);
@@ -169,6 +169,21 @@ private:
     // Nothing pending and no failure since the last runs began: the status may say up to date.
     bool isSettled(const SyncEngine& syncEngine) const;
 
+    // What keeps fetching or sending from working, as the status tells it.
+    enum class Trouble { none, unreachable, password, serverUnwell, storageFull, conflicts, refused };
+    static Trouble troubleOf(const SyncError& error);
+    static QString troubleText(Trouble trouble);
+    // Records what the last fetch or send met (none: it worked), logs a kind of trouble once
+    // until everything works again, and shows it in the status.
+    void fetchMet(Trouble trouble, const QString& description, bool catchingUp = false);
+    void sendMet(Trouble trouble, const QString& description);
+    void logOnce(Trouble trouble, const QString& description, bool catchingUp);
+    // The trouble shown, fetching's first; none when all is well.
+    Trouble trouble() const { return fetchTrouble_ != Trouble::none ? fetchTrouble_ : sendTrouble_; }
+    // After a fetch or a send: the trouble met, else up to date when everything is settled.
+    void showOutcome(const SyncEngine& syncEngine);
+    void forgetTroubles();
+
     void startCatchUp(bool restarted);
     void fetchPass(const std::optional<ServerChangeToken>& since, bool restarted);
     void passAnswered(CloudDatabase::Answer answer, bool restarted);
@@ -188,7 +203,12 @@ private:
     // Tells a catch-up's answers from those of a run that ended when its engine was detached.
     quint64 catchUpRun_ = 0;
     bool sendFailed_ = false;
-    bool fetchFailed_ = false;
+    Trouble fetchTrouble_ = Trouble::none;
+    Trouble sendTrouble_ = Trouble::none;
+    // A bit for each kind of trouble logged since everything last worked.
+    unsigned loggedTroubles_ = 0;
+    // For each record, how many times in a row its save or delete met a changed server copy.
+    QHash<QString, int> conflictStreaks_;
 };
 
 } // namespace quillet

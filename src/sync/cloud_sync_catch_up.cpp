@@ -80,8 +80,10 @@ void CloudSync::passAnswered(CloudDatabase::Answer answer, bool restarted)
         memory_.keep(std::optional(changes.changeToken));
         const bool showsWorkOrProblem =
             status_.kind() == Status::Kind::working || status_.kind() == Status::Kind::problem;
-        if (showsWorkOrProblem && isSettled(*engine_))
-            setStatus(Status::upToDate(clock::now()));
+        // What kept fetches from working is over; a send's trouble still shows.
+        fetchMet(Trouble::none, {});
+        if (showsWorkOrProblem)
+            showOutcome(*engine_);
     }
     isCatchingUp_ = false;
 }
@@ -103,9 +105,8 @@ void CloudSync::catchUpFailed(const SyncError& error, bool restarted)
     default:
         break;
     }
-    qCInfo(lcSync, "Catching up failed: %s", qUtf8Printable(error.description));
-    setStatus(Status::problem(
-        tr("Quillet couldn't reach your sync server just now. Your list is safe here, and it will try again.")));
+    // Shown until a fetch works; logged once for each kind of trouble.
+    fetchMet(troubleOf(error), error.description, true);
 }
 
 } // namespace quillet

@@ -28,28 +28,133 @@ void CloudSync::handleEvent(const SyncEngine::Event& event, SyncEngine& syncEngi
         take(fetched->modifications, fetched->deletions);
     } else if (const auto* sentChanges = std::get_if<Engine::SentRecordZoneChanges>(&event)) {
         sent(*sentChanges);
-    } else if (std::holds_alternative<Engine::WillFetchChanges>(event)) {
-        fetchFailed_ = false;
-        setStatus(Status::working());
-    } else if (std::holds_alternative<Engine::WillSendChanges>(event)) {
-        sendFailed_ = false;
-        setStatus(Status::working());
+    } else if (const auto* zonesSent = std::get_if<Engine::SentDatabaseChanges>(&event)) {
+        for (const auto& failure : zonesSent->failedZoneSaves)
+            sendMet(troubleOf(failure.error), failure.error.description);
+        if (zonesSent->failedZoneSaves.isEmpty() && !zonesSent->savedZones.isEmpty())
+            sendMet(Trouble::none, {});
+    } else if (std::holds_alternative<Engine::WillFetchChanges>(event) ||
+               std::holds_alternative<Engine::WillSendChanges>(event)) {
+        if (std::holds_alternative<Engine::WillSendChanges>(event))
+            sendFailed_ = false;
+        // A trouble stays shown until a fetch or a send gets past it.
+        if (trouble() == Trouble::none)
+            setStatus(Status::working());
     } else if (const auto* zoneFetched = std::get_if<Engine::DidFetchRecordZoneChanges>(&event)) {
-        if (zoneFetched->error && zoneFetched->zoneID == zoneID()) {
-            fetchFailed_ = true;
-            qCWarning(lcSync, "Fetching the changes failed: %s", qUtf8Printable(zoneFetched->error->description));
+        if (zoneFetched->zoneID == zoneID()) {
+            if (zoneFetched->error)
+                fetchMet(troubleOf(*zoneFetched->error), zoneFetched->error->description);
+            else
+                fetchMet(Trouble::none, {});
         }
     } else if (std::holds_alternative<Engine::DidFetchChanges>(event) ||
                std::holds_alternative<Engine::DidSendChanges>(event)) {
-        if (engine_ && isSettled(syncEngine))
-            setStatus(Status::upToDate(clock::now()));
+        if (engine_)
+            showOutcome(syncEngine);
     }
 }
 
 bool CloudSync::isSettled(const SyncEngine& syncEngine) const
 {
     return syncEngine.state().pendingRecordZoneChanges().isEmpty() &&
-           syncEngine.state().pendingDatabaseChanges().isEmpty() && !sendFailed_ && !fetchFailed_;
+           syncEngine.state().pendingDatabaseChanges().isEmpty() && !sendFailed_ && trouble() == Trouble::none;
+}
+
+CloudSync::Trouble CloudSync::troubleOf(const SyncError& error)
+{
+    switch (error.code) {
+    case SyncError::networkUnavailable:
+    case SyncError::networkFailure:
+    case SyncError::operationCancelled:
+        return Trouble::unreachable;
+    case SyncError::notAuthenticated:
+        return Trouble::password;
+    case SyncError::serviceUnavailable:
+    case SyncError::requestRateLimited:
+    case SyncError::zoneBusy:
+        return Trouble::serverUnwell;
+    case SyncError::quotaExceeded:
+        return Trouble::storageFull;
+    case SyncError::serverRecordChanged:
+        return Trouble::conflicts;
+    case SyncError::badContainer:
+    case SyncError::permissionFailure:
+    case SyncError::serverRejectedRequest:
+        return Trouble::refused;
+    default:
+        return Trouble::unreachable;
+    }
+}
+
+QString CloudSync::troubleText(Trouble trouble)
+{
+    switch (trouble) {
+    case Trouble::none:
+        break;
+    case Trouble::unreachable:
+        return tr("Quillet couldn't reach your sync server just now. Your list is safe here, and it will try again.");
+    case Trouble::password:
+        return tr("Your sync server didn't accept the user name or password. Your list is safe here; check them "
+                  "under “Sync server…” in Settings.");
+    case Trouble::serverUnwell:
+        return tr("Your sync server is having trouble just now. Your list is safe here, and Quillet will try again.");
+    case Trouble::storageFull:
+        return tr("Your sync server's storage is full, so new sayings are waiting here until there is room.");
+    case Trouble::conflicts:
+        return tr("Your sync server keeps turning changes away, so they are waiting here. Quillet will try again.");
+    case Trouble::refused:
+        return tr("Your sync server gave answers Quillet can't use. Your list is safe here, and Quillet will try "
+                  "again.");
+    }
+    return {};
+}
+
+void CloudSync::logOnce(Trouble trouble, const QString& description, bool catchingUp)
+{
+    const unsigned bit = 1u << unsigned(trouble);
+    if (trouble == Trouble::none || (loggedTroubles_ & bit))
+        return;
+    loggedTroubles_ |= bit;
+    if (catchingUp)
+        qCInfo(lcSync, "Catching up failed: %s", qUtf8Printable(description));
+    else
+        qCWarning(lcSync, "Syncing failed, and is tried again after a pause: %s", qUtf8Printable(description));
+}
+
+void CloudSync::fetchMet(Trouble trouble, const QString& description, bool catchingUp)
+{
+    fetchTrouble_ = trouble;
+    logOnce(trouble, description, catchingUp);
+    if (this->trouble() == Trouble::none)
+        loggedTroubles_ = 0;
+    else
+        setStatus(Status::problem(troubleText(this->trouble())));
+}
+
+void CloudSync::sendMet(Trouble trouble, const QString& description)
+{
+    sendTrouble_ = trouble;
+    logOnce(trouble, description, false);
+    if (this->trouble() == Trouble::none)
+        loggedTroubles_ = 0;
+    else
+        setStatus(Status::problem(troubleText(this->trouble())));
+}
+
+void CloudSync::showOutcome(const SyncEngine& syncEngine)
+{
+    if (trouble() != Trouble::none)
+        setStatus(Status::problem(troubleText(trouble())));
+    else if (isSettled(syncEngine))
+        setStatus(Status::upToDate(clock::now()));
+}
+
+void CloudSync::forgetTroubles()
+{
+    fetchTrouble_ = sendTrouble_ = Trouble::none;
+    loggedTroubles_ = 0;
+    sendFailed_ = false;
+    conflictStreaks_.clear();
 }
 
 void CloudSync::accountChanged(const SyncEngine::AccountChange& change)
@@ -95,11 +200,24 @@ void CloudSync::zonesChanged(const SyncEngine::FetchedDatabaseChanges& changes)
 
 void CloudSync::sent(const SyncEngine::SentRecordZoneChanges& changes)
 {
-    for (const Record& record : changes.savedRecords)
+    for (const Record& record : changes.savedRecords) {
         remember(record, true);
+        conflictStreaks_.remove(record.recordID.recordName);
+    }
     // Gone from the server as it is gone here: nothing of it is left to send.
-    for (const RecordID& id : changes.deletedRecordIDs)
+    for (const RecordID& id : changes.deletedRecordIDs) {
         digests_.remove(id.recordName);
+        conflictStreaks_.remove(id.recordName);
+    }
+    // A send that got through ends what kept sends from working; what failed in it says anew.
+    std::optional<std::pair<Trouble, QString>> met;
+    if (!changes.savedRecords.isEmpty() || !changes.deletedRecordIDs.isEmpty())
+        met = std::pair(Trouble::none, QString());
+    // A record that meets a changed server copy again and again: the server turns every write away.
+    const auto conflicted = [&](const QString& name, const SyncError& error) {
+        if (++conflictStreaks_[name] >= 3)
+            met = std::pair(Trouble::conflicts, error.description);
+    };
 
     for (const auto& failure : changes.failedRecordSaves) {
         const RecordID& id = failure.record.recordID;
@@ -108,6 +226,7 @@ void CloudSync::sent(const SyncEngine::SentRecordZoneChanges& changes)
             merge({}, {RecordDeletion{id, failure.record.recordType}});
             break;
         case SyncError::serverRecordChanged:
+            conflicted(id.recordName, failure.error);
             if (failure.error.serverRecord)
                 merge({*failure.error.serverRecord}, {});
             break;
@@ -118,10 +237,9 @@ void CloudSync::sent(const SyncEngine::SentRecordZoneChanges& changes)
         case SyncError::notAuthenticated:
         case SyncError::operationCancelled:
         case SyncError::zoneBusy:
-            break;
         case SyncError::quotaExceeded:
-            setStatus(Status::problem(
-                tr("Your sync server's storage is full, so new sayings are waiting here until there is room.")));
+            // Tried again by the engine; the status tells why the record waits.
+            met = std::pair(troubleOf(failure.error), failure.error.description);
             break;
         case SyncError::zoneNotFound:
         case SyncError::userDeletedZone:
@@ -140,11 +258,30 @@ void CloudSync::sent(const SyncEngine::SentRecordZoneChanges& changes)
     }
     // The engine keeps failed deletions pending and tries them again.
     for (const auto& failure : changes.failedRecordDeletes) {
-        sendFailed_ = true;
-        qCCritical(lcSync, "A deletion could not be sent: %s", qUtf8Printable(failure.error.description));
+        switch (failure.error.code) {
+        case SyncError::serverRecordChanged:
+            conflicted(failure.recordID.recordName, failure.error);
+            break;
+        case SyncError::networkUnavailable:
+        case SyncError::networkFailure:
+        case SyncError::serviceUnavailable:
+        case SyncError::requestRateLimited:
+        case SyncError::notAuthenticated:
+        case SyncError::operationCancelled:
+        case SyncError::zoneBusy:
+        case SyncError::quotaExceeded:
+            met = std::pair(troubleOf(failure.error), failure.error.description);
+            break;
+        default:
+            sendFailed_ = true;
+            qCCritical(lcSync, "A deletion could not be sent: %s", qUtf8Printable(failure.error.description));
+            break;
+        }
     }
 
     keepRecords();
+    if (met)
+        sendMet(met->first, met->second);
 }
 
 std::optional<SyncEngine::RecordZoneChangeBatch>

@@ -62,10 +62,14 @@ std::optional<Saying> checkedSaying(const Record& record, QString* why)
     return std::nullopt;
 }
 
-// A saying's record payload.
+// A saying's record payload: the bytes of its JSON object, written straight out (building the
+// object first took most of an attach's time with a long list).
 QByteArray sayingPayload(const Saying& saying)
 {
-    return json::write(saying.toJson(json::DateCoding::secondsSince2001), json::Layout::compact);
+    json::StreamWriter writer(json::Layout::compact);
+    writer.reserve(512);
+    saying.writeJson(writer, json::DateCoding::secondsSince2001);
+    return writer.take();
 }
 
 } // namespace

@@ -19,8 +19,9 @@ std::optional<QByteArray> fromBase64(const QJsonValue& value)
 {
     if (!value.isString())
         return std::nullopt;
-    const auto decoded =
-        QByteArray::fromBase64Encoding(value.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    // Decoded in place: base64 text is never longer than the bytes it stands for.
+    QByteArray bytes = value.toString().toLatin1();
+    const auto decoded = QByteArray::fromBase64Encoding(std::move(bytes), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         return std::nullopt;
     return *decoded;
@@ -95,6 +96,8 @@ std::optional<SyncMemory::Records> SyncMemory::records() const
     }
     Records records;
     const QJsonObject object = document->toObject();
+    records.systemFields.reserve(object.size());
+    records.digests.reserve(object.size());
     for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
         // An archive alone, as older files hold every record, or the archive with its digest.
         std::optional<QByteArray> archive;

@@ -2,6 +2,7 @@
 
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 
 namespace quillet::webdav {
 
@@ -102,6 +103,15 @@ void Client::startNext()
         connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] { read(reply); });
         connect(reply, &QNetworkReply::readyRead, this, [this, reply] { read(reply); });
         connect(reply, &QNetworkReply::finished, this, [this, reply] { finished(reply); });
+        // The transfer timeout counts only silence: an answer trickling in a byte at a time
+        // would hold this request, and every one after it, without end.
+        QTimer::singleShot(timeout_, reply, [this, reply] {
+            const auto entry = running_.find(reply);
+            if (entry == running_.end())
+                return;
+            entry->late = true;
+            reply->abort();
+        });
         running_.insert(reply, std::move(next));
     }
 }
@@ -137,7 +147,15 @@ void Client::finished(QNetworkReply* reply)
     Response response;
     response.tooLarge = job.tooLarge;
     response.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (response.tooLarge) {
+    // An answer cut off on its way is no answer, whatever its status line said.
+    const bool cutOff = job.late || reply->error() == QNetworkReply::OperationCanceledError ||
+                        reply->error() == QNetworkReply::TimeoutError;
+    if (cutOff && !response.tooLarge) {
+        response.status = 0;
+        response.timedOut = true;
+        response.failure =
+            job.late ? QStringLiteral("no whole answer within %1 s").arg(timeout_ / 1000.0) : reply->errorString();
+    } else if (response.tooLarge) {
         response.failure = QStringLiteral("the answer was larger than %1 bytes").arg(job.request.bodyLimit);
     } else {
         response.body = job.body;

@@ -1,7 +1,8 @@
 #pragma once
 
 // The WebDAV engine's HTTP side: requests with the account's credentials, at most a few in
-// flight, each answer's body read up to a cap, and answers turned into sync errors.
+// flight, each answer's body read up to a cap and within an overall deadline, and answers
+// turned into sync errors.
 
 #include "sync_records.h"
 #include "webdav_account.h"
@@ -55,6 +56,8 @@ public:
     ~Client() override;
 
     const WebDavAccount& account() const { return account_; }
+    // The most a request may take, from sending it to the last byte of its answer; an answer
+    // still coming then is dropped as a network failure.
     void setTimeout(int milliseconds) { timeout_ = milliseconds; }
 
     // Sends when a slot is free; `done` is called once, later, unless cancel() comes first.
@@ -69,6 +72,7 @@ private:
         std::function<void(const Response&)> done;
         QByteArray body;
         bool tooLarge = false;
+        bool late = false;
     };
     void startNext();
     void read(QNetworkReply* reply);

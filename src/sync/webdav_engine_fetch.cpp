@@ -141,8 +141,6 @@ bool WebDavSyncEngine::applyRead(ReadResult& result, bool asEvents)
         stop();
         return false;
     }
-    if (result.error)
-        qCWarning(lcSync, "Reading the sync server's folder failed: %s", qUtf8Printable(result.error->description));
     keepListing(result.next);
     if (result.zoneReset) {
         qCInfo(lcSync, "The folder \"Quillet\" on the sync server is gone or was made again; sending everything.");

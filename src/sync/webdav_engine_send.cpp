@@ -41,6 +41,7 @@ bool shouldRetry(const Response& response)
 
 void WebDavSyncEngine::sendRun()
 {
+    sentSomething_ = false;
     if (!deliver(WillSendChanges{}))
         return;
     if (const auto error = addressError()) {
@@ -93,6 +94,7 @@ void WebDavSyncEngine::sendZoneCreated(bool made)
     const QUrl markUrl = fileUrl(zoneUrl(account_.address), markFileName);
     const quint64 run = run_;
     const auto adopt = [this](const QString& mark, const QByteArray& tag) {
+        sentSomething_ = true;
         if (!kept_.mark.isEmpty() && kept_.mark != mark) {
             qCInfo(lcSync, "The folder \"Quillet\" on the sync server was made again; sending everything.");
             KeptListing fresh;
@@ -153,7 +155,7 @@ void WebDavSyncEngine::zoneSaved(std::optional<SyncError> error, bool passing)
     const RecordZone zone{RecordZoneID{QString(zoneFolder), QString(currentUserDefaultName)}};
     SentDatabaseChanges sent;
     if (error) {
-        qCWarning(lcSync, "The folder \"Quillet\" could not be made: %s", qUtf8Printable(error->description));
+        // The delegate tells of it, once for each kind of failure.
         sent.failedZoneSaves.append({zone, *error});
     } else {
         sent.savedZones.append(zone);
@@ -233,6 +235,7 @@ void WebDavSyncEngine::saveRecord(const Record& record, const std::shared_ptr<Se
             learnTags_ = learnTags_ || !tag;
             kept_.records.insert(name, KeptListing::Entry{tag.value_or(unknownTag), record.recordType});
             keepListing(kept_);
+            sentSomething_ = true;
             batch->sent.savedRecords.append(saved);
             batch->finished.append(change);
         } else if (response.status == 412) {
@@ -312,6 +315,7 @@ void WebDavSyncEngine::deleteRecord(const RecordID& id, const std::shared_ptr<Se
         if (batch->run != run_)
             return;
         if (response.isSuccess() || response.status == 404) {
+            sentSomething_ = true;
             kept_.records.remove(id.recordName);
             keepListing(kept_);
             batch->sent.deletedRecordIDs.append(id);
@@ -360,7 +364,12 @@ void WebDavSyncEngine::sendEnded(std::optional<bool> passingFailure)
     const bool conflicts = !conflicted_.isEmpty();
     conflicted_.clear();
     const bool learn = std::exchange(learnTags_, false);
-    runEnded(passingFailure);
+    // A run that met nothing but changed server copies failed too: a server that answers 412
+    // to every write is not asked again and again without a pause.
+    const bool onlyConflicts = conflicts && !std::exchange(sentSomething_, false) && !passingFailure;
+    if (onlyConflicts)
+        passingFailure = true;
+    runEnded(passingFailure, onlyConflicts);
     if (passingFailure && *passingFailure)
         return;
     if (learn)

@@ -56,6 +56,9 @@ WebDavSyncEngine::WebDavSyncEngine(WebDavAccount account, const std::optional<St
         request(RunKind::send);
     });
     connect(&fetchTimer_, &QTimer::timeout, this, [this] {
+        // While pausing after a failure, the end of the pause runs the next fetch.
+        if (retryTimer_.isActive())
+            return;
         request(RunKind::fetch);
         request(RunKind::send);
     });
@@ -207,34 +210,44 @@ void WebDavSyncEngine::startNextRun()
     // Catch-ups first (someone waits for them), then fetches, then sends.
     if (!reads_.isEmpty()) {
         running_ = true;
+        currentRun_ = RunKind::read;
         readRun();
     } else if (wantFetch_) {
         wantFetch_ = false;
         running_ = true;
+        currentRun_ = RunKind::fetch;
         fetchRun();
     } else if (wantSend_) {
         wantSend_ = false;
         sendTimer_.stop();
         running_ = true;
+        currentRun_ = RunKind::send;
         sendRun();
     }
 }
 
-void WebDavSyncEngine::runEnded(std::optional<bool> passingFailure)
+void WebDavSyncEngine::runEnded(std::optional<bool> passingFailure, bool conflicts)
 {
     if (!running_)
         return;
     running_ = false;
     ++run_;
     failed_ = passingFailure.has_value();
-    if (passingFailure && *passingFailure) {
-        // Offline or the server unwell: nothing more until the pause is over.
+    const bool sending = currentRun_ == RunKind::send;
+    // A fetch is read again whatever its failure; a send's records refused for good are not.
+    const bool tryAgain = sending ? passingFailure.value_or(false) : failed_;
+    if (tryAgain) {
+        // Offline, the server unwell or refusing: nothing more until the pause is over.
         failures_ = std::min(failures_ + 1, 16);
-        auto pause = timing_.firstRetry * (1 << std::min(failures_ - 1, 10));
-        retryTimer_.start(std::min(pause, timing_.lastRetry));
+        const auto first = conflicts ? std::max(timing_.conflictDelay, timing_.sendDelay) : timing_.firstRetry;
+        retryPause_ = std::min(first * (1 << std::min(failures_ - 1, 10)), std::max(timing_.lastRetry, first));
+        retryTimer_.start(retryPause_);
         wantFetch_ = wantSend_ = false;
         sendTimer_.stop();
-    } else if (!passingFailure) {
+        emit retryPlanned(int(retryPause_.count()));
+    } else if (sending && !failed_) {
+        // Only a send that worked ends the failures: a server that lists well but takes no
+        // write is not asked at every fetch.
         failures_ = 0;
     }
     reportState();

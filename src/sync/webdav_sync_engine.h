@@ -19,9 +19,12 @@
 //   encryptedDataReset: the server's copy is lost, and the devices send everything again.
 // - Runs: one at a time. A send starts a short while after a change (changes made meanwhile
 //   go with it), in batches, with at most a few requests in flight; a fetch runs at start and
-//   every few minutes. Network failures, 5xx answers and a refused password are tried again
-//   with a growing pause, and nothing else is sent meanwhile. A record that met a changed
-//   server copy goes again in a later run, after its tag can have become strong.
+//   every few minutes. A run that fails (the server unreachable or unwell, a refused password,
+//   a listing refused, a send that met nothing but changed server copies) is tried again after
+//   a pause that doubles with each failure up to a cap; nothing else runs meanwhile. A fetch
+//   that works does not end the pause of failing sends: only a send that works does. A record
+//   that met a changed server copy goes again in a later run, after its tag can have become
+//   strong. Every request has an overall deadline, however slowly its answer trickles in.
 // - Only HTTPS, except to this computer; the password is sent as basic authentication and
 //   never logged. Answers are read with a size cap and strictly; what is refused is logged.
 //
@@ -57,6 +60,7 @@ public:
         std::chrono::milliseconds fetchInterval{std::chrono::minutes(5)};
         std::chrono::milliseconds firstRetry{std::chrono::seconds(5)};
         std::chrono::milliseconds lastRetry{std::chrono::minutes(10)};
+        // The most a request may take, from sending it to the last byte of its answer.
         std::chrono::milliseconds requestTimeout{std::chrono::seconds(30)};
     };
     // Records asked of the delegate per batch: each batch's outcome is one event, after which
@@ -70,6 +74,7 @@ public:
     ~WebDavSyncEngine() override;
 
     CloudDatabase& database() override { return *this; }
+    const WebDavAccount& account() const { return account_; }
 
     void setTiming(const Timing& timing);
     // Runs a fetch (then a send) as soon as no other run is going, also while pausing after a
@@ -80,6 +85,12 @@ public:
     bool isIdle() const;
     // Whether the last run failed.
     bool hasFailed() const { return failed_; }
+    // The pause planned after the last failure, before the engine tries again.
+    std::chrono::milliseconds retryPause() const { return retryPause_; }
+
+signals:
+    // A run failed; the next try comes after `milliseconds`.
+    void retryPlanned(int milliseconds);
 
 private:
     enum class RunKind { fetch, send, read };
@@ -96,7 +107,9 @@ private:
     // Scheduling (webdav_sync_engine.cpp).
     void request(RunKind kind);
     void startNextRun();
-    void runEnded(std::optional<bool> passingFailure);
+    // A passing failure is tried again after a pause; a send's failure for good is not (its
+    // records left the state). `conflicts`: the send met only changed server copies.
+    void runEnded(std::optional<bool> passingFailure, bool conflicts = false);
     void stop();
 
     // Fetching (webdav_engine_fetch.cpp).
@@ -142,8 +155,13 @@ private:
     QList<std::function<void(Answer)>> reads_;
     // Tells a run's answers from those of a run that was stopped.
     quint64 run_ = 0;
+    RunKind currentRun_ = RunKind::fetch;
     bool failed_ = false;
+    // Failed runs since a send last worked.
     int failures_ = 0;
+    std::chrono::milliseconds retryPause_{0};
+    // A record saved or deleted, or the zone made, in this send run.
+    bool sentSomething_ = false;
     // Records that met a changed server copy in this send run; they go again in the next one.
     QSet<RecordID> conflicted_;
     bool learnTags_ = false;

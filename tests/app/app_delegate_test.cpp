@@ -13,6 +13,7 @@
 #include "library/sync_account_store.h"
 #include "library/window_router.h"
 #include "sync/cloud_sync.h"
+#include "sync/webdav_sync_engine.h"
 #include "support/fake_notification_center.h"
 #include "platform/presence_events.h"
 #include "platform/realtime_timer.h"
@@ -470,9 +471,29 @@ TEST(AppDelegateTest, ASyncServerSetUpAttachesAnEngineWhileSyncIsOn)
     EXPECT_NE(sync.engine(), nullptr);
     EXPECT_NE(sync.status(), CloudSync::Status::noAccount());
 
-    // Switched off the engine goes; switched on again one comes back for the kept account.
+    // Another account saved while syncing: the old engine goes, one for the new address comes.
+    const auto attachedAddress = [&] {
+        const auto* engine = qobject_cast<const WebDavSyncEngine*>(sync.engine());
+        return engine ? engine->account().address : QUrl();
+    };
+    EXPECT_EQ(attachedAddress(), account.address);
+    const WebDavAccount other{QUrl(QStringLiteral("http://127.0.0.1:9/other/")), QStringLiteral("bob"),
+                              QStringLiteral("another password")};
+    error = QStringLiteral("not answered");
+    app.delegate->syncAccounts().save(other, [&](const QString& e) { error = e; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return error.isEmpty(); }, 3000)) << error.toStdString();
+    EXPECT_EQ(attachedAddress(), other.address);
+    EXPECT_EQ(qobject_cast<const WebDavSyncEngine*>(sync.engine())->account().userName, QLatin1String("bob"));
+    error = QStringLiteral("not answered");
+    app.delegate->syncAccounts().save(account, [&](const QString& e) { error = e; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return error.isEmpty(); }, 3000)) << error.toStdString();
+    EXPECT_EQ(attachedAddress(), account.address);
+
+    // Switched off the engine goes and the list stays here; switched on again one comes back
+    // for the kept account.
     sync.setOn(false);
     EXPECT_EQ(sync.engine(), nullptr);
+    EXPECT_EQ(sync.status(), CloudSync::Status::off());
     sync.setOn(true);
     EXPECT_NE(sync.engine(), nullptr);
 
@@ -484,4 +505,21 @@ TEST(AppDelegateTest, ASyncServerSetUpAttachesAnEngineWhileSyncIsOn)
     relaunched.delegate->applicationDidFinishLaunching();
     EXPECT_TRUE(QTest::qWaitFor([&] { return relaunched.delegate->sync().engine() != nullptr; }, 3000));
     EXPECT_TRUE(relaunched.delegate->sync().hasAccount());
+
+    // A launch with sync switched off says the list stays here, whether a server is set up or not.
+    for (const bool withServer : {false, true}) {
+        QHash<QString, UserDefaults::Value> kept;
+        if (withServer)
+            kept = {{QString(SyncServer::addressKey), account.address.toString()},
+                    {QString(SyncServer::userKey), account.userName}};
+        Running off(kept, false);
+        off.secrets->secrets = app.secrets->secrets;
+        off.delegate->sync().setOn(false);
+        off.delegate->applicationDidFinishLaunching();
+        EXPECT_EQ(off.delegate->sync().status(), CloudSync::Status::off()) << withServer;
+        QTest::qWait(50);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return off.delegate->sync().hasAccount() == withServer; }, 3000));
+        EXPECT_EQ(off.delegate->sync().status(), CloudSync::Status::off()) << withServer;
+        EXPECT_EQ(off.delegate->sync().engine(), nullptr);
+    }
 }

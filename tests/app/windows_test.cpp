@@ -11,6 +11,7 @@
 
 #include "support/printers.h"
 #include "support/running_app.h"
+#include "ui/wrapping_text.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -20,6 +21,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QTest>
 
@@ -315,6 +317,20 @@ TEST(WindowsTest, TheSettingsPaneReachesTheTickTheNotifierAndTheAboutWindow)
     EXPECT_FALSE(app.delegate->timer().isActive());
     click("arrival.setTimes");
     EXPECT_TRUE(app.delegate->timer().isActive());
+
+    // The sync row leads to the server's set-up, and with none set up its caption says so.
+    const auto* server = pane->findChild<QPushButton*>(QStringLiteral("syncServer"));
+    ASSERT_NE(server, nullptr);
+    EXPECT_EQ(server->text(), QString::fromUtf8("Sync server\u2026"));
+    const auto* words = pane->findChild<WrappingText*>(QStringLiteral("syncWords"));
+    ASSERT_NE(words, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return words->text() == QString::fromUtf8("Set up your server with the \u201cSync server\u2026\u201d "
+                                                      "button, and your list will follow you.");
+        },
+        3000))
+        << words->text().toStdString();
 
     click("about");
     EXPECT_NE(app.delegate->windows().window("about"), nullptr);

@@ -108,6 +108,40 @@ TEST_F(SyncServerDialogTest, SavingKeepsThePasswordInTheKeyringAndTheRestInTheDe
     accounts->load([&](std::optional<WebDavAccount> a) { loaded = a; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return loaded.has_value(); }, 5000));
     EXPECT_EQ(loaded->password, QLatin1String("new password"));
+
+    // The same server again with another password: the keyring keeps the new one.
+    const auto again = openDialog();
+    type(*again, "syncPassword", QStringLiteral("newer password"));
+    click(*again, "syncSave");
+    ASSERT_TRUE(saved.wait(5000));
+    settle();
+    loaded.reset();
+    accounts->load([&](std::optional<WebDavAccount> a) { loaded = a; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loaded.has_value(); }, 5000)) << "the password is gone";
+    EXPECT_EQ(loaded->address, account.address);
+    EXPECT_EQ(loaded->password, QLatin1String("newer password"));
+}
+
+TEST_F(SyncServerDialogTest, WhatIsTypedBeforeTheKeyringAnswersIsNotReplaced)
+{
+    keep(https, QStringLiteral("ann"), QStringLiteral("kept password"));
+    struct Case {
+        const char* field;
+        QString typed;
+        const char* password;
+    };
+    const Case cases[] = {
+        {"syncPassword", QStringLiteral("typed password"), "typed password"},
+        {"syncAddress", QStringLiteral("https://other.example.org/dav/"), ""},
+        {"syncUser", QStringLiteral("bob"), ""},
+    };
+    for (const Case& c : cases) {
+        // Typed at once, while the keyring's answer is still on its way.
+        SyncServerDialog dialog(*accounts, &window);
+        type(dialog, c.field, c.typed);
+        settle();
+        EXPECT_EQ(control<QLineEdit>(dialog, "syncPassword")->text(), QString::fromUtf8(c.password)) << c.field;
+    }
 }
 
 TEST_F(SyncServerDialogTest, NothingIsSavedUntilEveryFieldIsRightOrWhenTheKeyringFails)
@@ -207,15 +241,25 @@ TEST_F(SyncServerDialogTest, CheckTriesTheAccountOnTheServer)
 TEST_F(SyncServerDialogTest, TheSyncRowOpensTheDialogOnlyWithAnAccountStore)
 {
     CloudSync sync(*model, dir.path(), *defaults);
+    sync.setHasAccount(false);
     {
         const auto pane = makePane(&sync);
         EXPECT_EQ(pane->findChild<QPushButton*>("syncServer"), nullptr);
+        EXPECT_EQ(pane->findChild<WrappingText*>("syncWords")->text(),
+                  QLatin1String("Set up a sync server in Settings and your list will follow you."));
     }
     SettingsActions withAccounts = actions();
     withAccounts.syncAccounts = accounts.get();
     SettingsView pane(*model, withAccounts, &sync);
     pane.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+    // In Settings, with no server set up, the caption points at the button beside it.
+    EXPECT_EQ(pane.findChild<WrappingText*>("syncWords")->text(),
+              QString::fromUtf8("Set up your server with the \u201cSync server\u2026\u201d button, and your list will "
+                                "follow you."));
+    sync.setStatus(CloudSync::Status::working());
+    EXPECT_EQ(pane.findChild<WrappingText*>("syncWords")->text(),
+              QLatin1String("Catching up with your other devices."));
     click(pane, "syncServer");
     settle();
     auto* dialog = pane.findChild<SyncServerDialog*>();

@@ -177,11 +177,35 @@ TEST_F(CatchUpTest, ANetworkFailureShowsTheProblemAndLogsOneLine)
     ASSERT_EQ(log.count(QtInfoMsg, syncCategory), 1) << log.text().toStdString();
     EXPECT_EQ(log.lines[0].text, QLatin1String("Catching up failed: The cloud answered with error 4."));
     EXPECT_FALSE(device.sync->isCatchingUp());
+    catchUp();
+    EXPECT_EQ(log.lines.size(), 1) << "logged once, not at every try";
 
+    // Until a fetch works, neither a send that works nor the start of a fetch hides the problem.
     server.failing.reset();
+    device.engine->sendChanges();
+    EXPECT_TRUE(device.sync->status() == CloudSync::Status::problem(reachText));
+
     caughtUp();
     catchUp();
     EXPECT_TRUE(device.sync->status() == CloudSync::Status::upToDate(clock.now));
+}
+
+TEST_F(CatchUpTest, AFailedCatchUpSaysWhatWentWrong)
+{
+    const QList<std::pair<int, QString>> cases = {
+        {SyncError::networkUnavailable, reachText},
+        {SyncError::notAuthenticated,
+         QString::fromUtf8("Your sync server didn't accept the user name or password. Your list is safe here; check "
+                           "them under \u201cSync server\u2026\u201d in Settings.")},
+        {SyncError::serviceUnavailable, QStringLiteral("Your sync server is having trouble just now. Your list is safe "
+                                                       "here, and Quillet will try again.")},
+    };
+    for (const auto& [code, text] : cases) {
+        server.failingZoneChanges = code;
+        device.sync->setStatus(CloudSync::Status::working());
+        catchUp();
+        EXPECT_TRUE(device.sync->status() == CloudSync::Status::problem(text)) << code;
+    }
 }
 
 TEST_F(CatchUpTest, APageWithUnreadableRecordsIsMergedButTheTokenStays)

@@ -72,8 +72,9 @@ TEST(CloudSyncTest, TheSwitchShowsWhetherAServerIsSetUpAndLeavesAnAttachedEngine
     const Case cases[] = {
         {"no server set up", false, false, true, Status::noAccount()},
         {"a server, its engine not attached yet", true, false, true, Status::notAvailable()},
-        {"switched off", false, false, false, Status::notAvailable()},
-        {"switched off with an engine", true, true, false, Status::notAvailable()},
+        {"switched off", false, false, false, Status::off()},
+        {"switched off with an engine", true, true, false, Status::off()},
+        {"switched off with a server", true, false, false, Status::off()},
         {"the engine's own status stays", true, true, true, Status::upToDate(Date(5))},
     };
     for (const Case& c : cases) {
@@ -108,7 +109,9 @@ TEST(CloudSyncTest, SettingUpOrRemovingTheServerChangesTheStatusOnlyWithoutAnEng
     sync.detach();
     sync.setOn(false);
     sync.setHasAccount(false);
-    EXPECT_TRUE(sync.status() == CloudSync::Status::notAvailable()) << "switched off, the server does not matter";
+    EXPECT_TRUE(sync.status() == CloudSync::Status::off()) << "switched off, the server does not matter";
+    sync.setHasAccount(true);
+    EXPECT_TRUE(sync.status() == CloudSync::Status::off());
 }
 
 TEST(CloudSyncTest, EachStatusHasItsSentence)

@@ -18,6 +18,13 @@ using Reason = MemoryCloudServer::Deletion::Reason;
 
 const QString quotaText =
     QStringLiteral("Your sync server's storage is full, so new sayings are waiting here until there is room.");
+const QString reachText =
+    QStringLiteral("Quillet couldn't reach your sync server just now. Your list is safe here, and it will try again.");
+const QString unwellText =
+    QStringLiteral("Your sync server is having trouble just now. Your list is safe here, and Quillet will try again.");
+const QString passwordText =
+    QString::fromUtf8("Your sync server didn't accept the user name or password. Your list is "
+                      "safe here; check them under \u201cSync server\u2026\u201d in Settings.");
 
 QList<Engine::PendingDatabaseChange> zoneSave()
 {
@@ -50,7 +57,7 @@ TEST_F(EngineEventsTest, ARunShowsWorkThenUpToDateOnceNothingIsLeft)
     device.attach(server);
     server.failing = SyncError::networkFailure;
     device.engine->sync();
-    EXPECT_TRUE(device.sync->status() == CloudSync::Status::working());
+    EXPECT_TRUE(device.sync->status() == CloudSync::Status::problem(reachText)) << "the failure shows, not the work";
     EXPECT_FALSE(device.pending().isEmpty()) << "a passing failure stays pending";
 
     server.failing.reset();
@@ -174,7 +181,7 @@ TEST_F(EngineEventsTest, ALostZoneIsForgottenAndEitherSwitchesSyncOffOrIsFilledA
         EXPECT_EQ(d.sync->engine() == nullptr, c.switchesOff);
         if (c.switchesOff) {
             EXPECT_EQ(d.defaults.boolean("syncOn"), false);
-            EXPECT_TRUE(d.sync->status() == CloudSync::Status::notAvailable());
+            EXPECT_TRUE(d.sync->status() == CloudSync::Status::off());
         } else {
             EXPECT_TRUE(d.sync->status() == CloudSync::Status::upToDate(Date(5)));
             EXPECT_EQ(d.pending().size(), c.sendsEverything ? 3 : 0);
@@ -222,6 +229,14 @@ TEST_F(EngineEventsTest, EachSendFailureIsHandledByItsCode)
         EXPECT_TRUE(d.pending().isEmpty());
         EXPECT_FALSE(d.sync->status().kind() == CloudSync::Status::Kind::problem);
     };
+    // A failure the engine tries again changes nothing here but the status, which says why.
+    const auto waits = [&local](const QString& why) {
+        return [&local, why](SyncDevice& d) {
+            EXPECT_EQ(d.store().sayings().size(), 1);
+            EXPECT_EQ(d.store().sayings()[0].text, local.text);
+            EXPECT_TRUE(d.sync->status() == CloudSync::Status::problem(why)) << d.sync->status().text().toStdString();
+        };
+    };
     const Case cases[] = {
         {SyncError::unknownItem, false, 0, [](SyncDevice& d) { EXPECT_TRUE(d.store().sayings().isEmpty()); }},
         {SyncError::serverRecordChanged, false, 0, unchanged},
@@ -231,15 +246,14 @@ TEST_F(EngineEventsTest, EachSendFailureIsHandledByItsCode)
              EXPECT_EQ(Record::fromSystemFields(d.sync->systemFields().value(name))->changeTag,
                        QLatin1String("tag-server"));
          }},
-        {SyncError::networkUnavailable, false, 0, unchanged},
-        {SyncError::networkFailure, false, 0, unchanged},
-        {SyncError::serviceUnavailable, false, 0, unchanged},
-        {SyncError::requestRateLimited, false, 0, unchanged},
-        {SyncError::notAuthenticated, false, 0, unchanged},
-        {SyncError::operationCancelled, false, 0, unchanged},
-        {SyncError::zoneBusy, false, 0, unchanged},
-        {SyncError::quotaExceeded, false, 0,
-         [](SyncDevice& d) { EXPECT_TRUE(d.sync->status() == CloudSync::Status::problem(quotaText)); }},
+        {SyncError::networkUnavailable, false, 0, waits(reachText)},
+        {SyncError::networkFailure, false, 0, waits(reachText)},
+        {SyncError::serviceUnavailable, false, 0, waits(unwellText)},
+        {SyncError::requestRateLimited, false, 0, waits(unwellText)},
+        {SyncError::notAuthenticated, false, 0, waits(passwordText)},
+        {SyncError::operationCancelled, false, 0, waits(reachText)},
+        {SyncError::zoneBusy, false, 0, waits(unwellText)},
+        {SyncError::quotaExceeded, false, 0, waits(quotaText)},
         {SyncError::zoneNotFound, false, 0,
          [&](SyncDevice& d) {
              EXPECT_EQ(d.pending(), QList<Pending>{pendingSave(name)});
@@ -347,7 +361,11 @@ TEST_F(EngineEventsTest, AFailedDeletionIsLoggedAndStaysPending)
     server.failing = SyncError::networkFailure;
     LogCapture log;
     device.engine->sendChanges();
-    EXPECT_EQ(log.count(QtCriticalMsg, syncCategory), 1) << log.text().toStdString();
+    device.engine->sendChanges();
+    // Logged once, however often it is tried again.
+    EXPECT_EQ(log.count(QtWarningMsg, syncCategory), 1) << log.text().toStdString();
+    EXPECT_EQ(log.count(QtCriticalMsg, syncCategory), 0) << log.text().toStdString();
+    EXPECT_TRUE(device.sync->status() == CloudSync::Status::problem(reachText));
     EXPECT_EQ(device.pending(), QList<Pending>{pendingDelete(uuidText(id))});
     EXPECT_TRUE(server.record(syncedID(uuidText(id))));
 

@@ -3,9 +3,11 @@
 #include "webdav_device.h"
 
 #include "core/uuid_text.h"
+#include "support/time_limits.h"
 
 #include <QDir>
 #include <QFile>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -140,9 +142,11 @@ TEST_F(WebDavEngineTest, NothingIsLostWhenTheServerStopsMidSend)
     while (!deadline.hasExpired() && count(QStringLiteral("PUT /dav/Quillet/")) < 5)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
     server.stop();
-    waitSettled({&laptop}, 1500);
+    const QString unreachable = QStringLiteral(
+        "Quillet couldn't reach your sync server just now. Your list is safe here, and it will try again.");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return laptop.sync->status().text() == unreachable; }, timeLimit(30000)))
+        << laptop.sync->status().text().toStdString();
     EXPECT_FALSE(laptop.pending().isEmpty());
-    EXPECT_NE(laptop.sync->status().kind(), CloudSync::Status::Kind::upToDate);
 
     ASSERT_TRUE(server.start());
     ASSERT_TRUE(exchange({&laptop, &desktop}));
@@ -154,8 +158,14 @@ TEST_F(WebDavEngineTest, AWrongPasswordSendsNothingAndTheRightOneSyncs)
 {
     laptop.add(QStringLiteral("Kept here"));
     WebDavSyncEngine& wrong = attachWebDav(laptop, account(server, QStringLiteral("wrong")));
-    waitSettled({&laptop}, 1500);
+    // Until it has tried a few times, each after a pause.
+    int tries = 0;
+    QObject::connect(&wrong, &WebDavSyncEngine::retryPlanned, &wrong, [&] { ++tries; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tries >= 3; }, timeLimit(30000)));
     EXPECT_TRUE(wrong.hasFailed());
+    EXPECT_EQ(laptop.sync->status().text(),
+              QString::fromUtf8("Your sync server didn't accept the user name or password. Your list is safe here; "
+                                "check them under \u201cSync server\u2026\u201d in Settings."));
     EXPECT_FALSE(laptop.pending().isEmpty());
     EXPECT_NE(laptop.sync->status().kind(), CloudSync::Status::Kind::upToDate);
     // One reading of the log: the engine may try again while it is read.

@@ -1,0 +1,211 @@
+#pragma once
+
+// A small WebDAV folder on 127.0.0.1 whose answers a test can script: by default it behaves as an
+// honest server for one user's folder (MKCOL, PROPFIND depth 1, GET, conditional PUT, DELETE),
+// and `script` may answer any request otherwise (412 to every write, 507, 503, a refused
+// password, a dropped connection). Answers can also trickle out a byte at a time. For what a
+// real Apache cannot be made to do.
+
+#include <QByteArray>
+#include <QHash>
+#include <QMap>
+#include <QPointer>
+#include <QStringList>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+
+namespace quillet::testing {
+
+class ScriptedDavServer : public QObject {
+public:
+    struct Request {
+        QByteArray method;
+        QByteArray path;
+        // Header names in lower case.
+        QHash<QByteArray, QByteArray> headers;
+        QByteArray body;
+    };
+    struct Answer {
+        // 0: the connection is closed without an answer.
+        int status = 200;
+        QByteArray body;
+        QList<std::pair<QByteArray, QByteArray>> headers;
+    };
+
+    // An answer in place of the folder's own, or nothing to let the folder answer.
+    std::function<std::optional<Answer>(const Request&)> script;
+    // When above zero, the body of every answer goes out one byte at a time, this many
+    // milliseconds apart, after the status line and headers.
+    int trickleMs = 0;
+    // "METHOD path status" of every request answered so far.
+    QStringList requests;
+
+    ScriptedDavServer()
+    {
+        server_.listen(QHostAddress::LocalHost, 0);
+        connect(&server_, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = server_.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, this, [this, socket] { read(socket); });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+
+    QUrl address() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/dav/").arg(server_.serverPort())); }
+    qsizetype count(const QString& part) const { return requests.filter(part).size(); }
+
+private:
+    struct File {
+        QByteArray content;
+        QByteArray tag;
+    };
+
+    static QByteArray statusText(int status)
+    {
+        switch (status) {
+        case 200:
+            return "OK";
+        case 201:
+            return "Created";
+        case 204:
+            return "No Content";
+        case 207:
+            return "Multi-Status";
+        case 401:
+            return "Unauthorized";
+        case 404:
+            return "Not Found";
+        case 405:
+            return "Method Not Allowed";
+        case 412:
+            return "Precondition Failed";
+        case 503:
+            return "Service Unavailable";
+        case 507:
+            return "Insufficient Storage";
+        default:
+            return "Status";
+        }
+    }
+
+    void read(QTcpSocket* socket)
+    {
+        QByteArray& buffer = buffers_[socket];
+        buffer += socket->readAll();
+        const qsizetype headEnd = buffer.indexOf("\r\n\r\n");
+        if (headEnd < 0)
+            return;
+        Request request;
+        const QList<QByteArray> lines = buffer.left(headEnd).split('\n');
+        const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+        request.method = first.value(0);
+        request.path = first.value(1);
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const qsizetype colon = lines[i].indexOf(':');
+            if (colon > 0)
+                request.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
+        }
+        const qsizetype length = request.headers.value("content-length").toLongLong();
+        if (buffer.size() < headEnd + 4 + length)
+            return;
+        request.body = buffer.mid(headEnd + 4, length);
+        buffers_.remove(socket);
+
+        Answer answer;
+        if (auto scripted = script ? script(request) : std::nullopt)
+            answer = *scripted;
+        else
+            answer = folder(request);
+        requests.append(QStringLiteral("%1 %2 %3")
+                            .arg(QString::fromLatin1(request.method), QString::fromLatin1(request.path))
+                            .arg(answer.status));
+        if (answer.status == 0) {
+            socket->abort();
+            return;
+        }
+        QByteArray bytes = "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + statusText(answer.status) +
+                           "\r\nContent-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
+        for (const auto& [name, value] : answer.headers)
+            bytes += name + ": " + value + "\r\n";
+        bytes += "Connection: close\r\n\r\n";
+        if (trickleMs <= 0 || answer.body.isEmpty()) {
+            socket->write(bytes + answer.body);
+            socket->disconnectFromHost();
+            return;
+        }
+        socket->write(bytes);
+        bytes = answer.body;
+        auto* timer = new QTimer(socket);
+        const QPointer<QTcpSocket> guard(socket);
+        connect(timer, &QTimer::timeout, socket, [guard, timer, bytes, sent = qsizetype(0)]() mutable {
+            if (!guard)
+                return;
+            guard->write(bytes.mid(sent++, 1));
+            if (sent >= bytes.size()) {
+                timer->stop();
+                guard->disconnectFromHost();
+            }
+        });
+        timer->start(trickleMs);
+    }
+
+    // An honest folder "Quillet" under /dav/.
+    Answer folder(const Request& request)
+    {
+        static const QByteArray zone = "/dav/Quillet/";
+        const QByteArray name = request.path.startsWith(zone) ? request.path.mid(zone.size()) : QByteArray();
+        if (request.method == "MKCOL") {
+            if (request.path != zone)
+                return {405, {}, {}};
+            return {std::exchange(zoneMade_, true) ? 405 : 201, {}, {}};
+        }
+        if (!zoneMade_)
+            return {404, {}, {}};
+        if (request.method == "PROPFIND" && request.path == zone) {
+            QByteArray body = "<?xml version=\"1.0\"?><D:multistatus xmlns:D=\"DAV:\"><D:response><D:href>" + zone +
+                              "</D:href><D:propstat><D:prop><D:resourcetype><D:collection/></D:resourcetype>"
+                              "</D:prop><D:status>HTTP/1.1 200 OK</D:status></D:propstat></D:response>";
+            for (auto it = files_.cbegin(); it != files_.cend(); ++it)
+                body += "<D:response><D:href>" + zone + it.key() +
+                        "</D:href><D:propstat><D:prop><D:resourcetype/><D:getetag>" + it->tag +
+                        "</D:getetag></D:prop><D:status>HTTP/1.1 200 OK</D:status></D:propstat></D:response>";
+            body += "</D:multistatus>";
+            return {207, body, {{"Content-Type", "application/xml"}}};
+        }
+        const auto file = files_.constFind(name);
+        if (request.method == "GET") {
+            if (file == files_.cend())
+                return {404, {}, {}};
+            return {200, file->content, {{"ETag", file->tag}, {"Content-Type", "application/octet-stream"}}};
+        }
+        if (request.method == "PUT") {
+            const QByteArray ifMatch = request.headers.value("if-match");
+            if ((request.headers.value("if-none-match") == "*" && file != files_.cend()) ||
+                (!ifMatch.isEmpty() && (file == files_.cend() || file->tag != ifMatch)))
+                return {412, {}, {}};
+            const QByteArray tag = '"' + QByteArray::number(++version_) + '"';
+            files_.insert(name, File{request.body, tag});
+            return {201, {}, {{"ETag", tag}}};
+        }
+        if (request.method == "DELETE") {
+            if (file == files_.cend())
+                return {404, {}, {}};
+            files_.remove(name);
+            return {204, {}, {}};
+        }
+        return {405, {}, {}};
+    }
+
+    QTcpServer server_;
+    QHash<QTcpSocket*, QByteArray> buffers_;
+    bool zoneMade_ = false;
+    QMap<QByteArray, File> files_;
+    int version_ = 0;
+};
+
+} // namespace quillet::testing

@@ -1,0 +1,193 @@
+// A server that keeps failing, scripted on 127.0.0.1: the engine waits longer after each failure
+// up to a cap, says in the status what is wrong, logs each kind of trouble once, and starts
+// afresh once a send gets through.
+
+#include "scripted_dav_server.h"
+#include "sync_device.h"
+
+#include "support/log_capture.h"
+#include "support/time_limits.h"
+
+#include "sync/webdav_sync_engine.h"
+
+#include <QDeadlineTimer>
+
+#include <gtest/gtest.h>
+
+using namespace quillet;
+using namespace quillet::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+using Answer = ScriptedDavServer::Answer;
+using Request = ScriptedDavServer::Request;
+using Script = std::function<std::optional<Answer>(const Request&)>;
+
+constexpr QLatin1StringView syncCategory{"studio.velmora.quillet.sync"};
+constexpr int firstPause = 10;
+constexpr int lastPause = 80;
+
+// Runs the event loop until `done` holds or the (stretched) limit passes.
+bool waitFor(const std::function<bool()>& done, int milliseconds = 20000)
+{
+    const QDeadlineTimer deadline(timeLimit(milliseconds));
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+// A device syncing with the scripted server, with short pauses.
+struct Setting {
+    TestClock clock;
+    ScriptedDavServer server;
+    SyncDevice device;
+    WebDavSyncEngine* engine = nullptr;
+    // The pause planned after each failed run, and how many requests the server had answered then.
+    QList<int> pauses;
+    QList<qsizetype> answeredAtPause;
+
+    void attach(std::chrono::milliseconds requestTimeout = 5s)
+    {
+        auto made = std::make_unique<WebDavSyncEngine>(
+            WebDavAccount{server.address(), QStringLiteral("ann"), QStringLiteral("pw")},
+            device.sync->memory().state());
+        WebDavSyncEngine::Timing timing;
+        timing.sendDelay = 5ms;
+        timing.conflictDelay = std::chrono::milliseconds(firstPause);
+        timing.firstRetry = std::chrono::milliseconds(firstPause);
+        timing.lastRetry = std::chrono::milliseconds(lastPause);
+        timing.requestTimeout = requestTimeout;
+        made->setTiming(timing);
+        engine = made.get();
+        QObject::connect(engine, &WebDavSyncEngine::retryPlanned, engine, [this](int milliseconds) {
+            pauses.append(milliseconds);
+            answeredAtPause.append(server.requests.size());
+        });
+        device.sync->attach(std::move(made));
+    }
+
+    bool settled() const
+    {
+        return engine->isIdle() && device.pending().isEmpty() &&
+               device.sync->status().kind() == CloudSync::Status::Kind::upToDate;
+    }
+
+    void edit(const QUuid& id, const QString& text)
+    {
+        clock.now = clock.now.adding(60);
+        SayingDraft draft(*device.store().saying(id));
+        draft.text = text;
+        device.store().edit(id, draft, clock.now);
+    }
+
+    QString log() const { return server.requests.join(u'\n'); }
+};
+
+bool isWrite(const Request& request)
+{
+    return request.method == "PUT" || request.method == "MKCOL" || request.method == "DELETE";
+}
+
+std::optional<Answer> failing(int status)
+{
+    return Answer{status, {}, {}};
+}
+
+} // namespace
+
+TEST(WebDavCalmTest, EveryKindOfRepeatedFailureWaitsLongerEachTimeAndSaysWhatIsWrong)
+{
+    struct Case {
+        const char* name;
+        Script script;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"412 to every conditional write",
+         [](const Request& r) {
+             return r.method == "PUT" && (r.headers.contains("if-match") || r.headers.contains("if-none-match"))
+                        ? failing(412)
+                        : std::nullopt;
+         },
+         "Your sync server keeps turning changes away, so they are waiting here. Quillet will try again."},
+        {"507 to every write", [](const Request& r) { return isWrite(r) ? failing(507) : std::nullopt; },
+         "Your sync server's storage is full, so new sayings are waiting here until there is room."},
+        {"500 to every write", [](const Request& r) { return isWrite(r) ? failing(500) : std::nullopt; },
+         "Your sync server is having trouble just now. Your list is safe here, and Quillet will try again."},
+        {"503 to everything", [](const Request&) { return failing(503); },
+         "Your sync server is having trouble just now. Your list is safe here, and Quillet will try again."},
+        {"the password revoked", [](const Request&) { return failing(401); },
+         "Your sync server didn't accept the user name or password. Your list is safe here; check them under "
+         "\u201cSync server\u2026\u201d in Settings."},
+        {"the server gone", [](const Request&) { return failing(0); },
+         "Quillet couldn't reach your sync server just now. Your list is safe here, and it will try again."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Setting s;
+        const QUuid id = s.device.add(QStringLiteral("Kept here"));
+        s.attach();
+        ASSERT_TRUE(waitFor([&] { return s.settled(); }));
+
+        s.server.script = c.script;
+        QList<CloudSync::Status> shown;
+        QObject::connect(s.device.sync.get(), &CloudSync::statusChanged, s.engine,
+                         [&] { shown.append(s.device.sync->status()); });
+        LogCapture log;
+        s.edit(id, QStringLiteral("Changed here"));
+        ASSERT_TRUE(waitFor([&] { return s.pauses.size() >= 7; })) << s.log().toStdString();
+
+        // 10, 20, 40, 80, 80...: a fetch that works in between does not start the pauses over.
+        for (qsizetype i = 0; i < s.pauses.size(); ++i)
+            EXPECT_EQ(s.pauses[i], std::min(firstPause << std::min<int>(int(i), 10), lastPause)) << i;
+        // A few requests for each try, never a run of them.
+        for (qsizetype i = 1; i < s.answeredAtPause.size(); ++i)
+            EXPECT_LE(s.answeredAtPause[i] - s.answeredAtPause[i - 1], 4) << s.log().toStdString();
+
+        const CloudSync::Status problem = CloudSync::Status::problem(QString::fromUtf8(c.says));
+        EXPECT_TRUE(s.device.sync->status() == problem) << s.device.sync->status().text().toStdString();
+        // Once the problem shows, no try puts "Catching up" or "Up to date" in its place.
+        const qsizetype first = shown.indexOf(problem);
+        ASSERT_GE(first, 0);
+        for (qsizetype i = first; i < shown.size(); ++i)
+            EXPECT_TRUE(shown[i] == problem) << int(shown[i].kind());
+        int warnings = 0;
+        for (const LogCapture::Line& line : log.lines)
+            warnings += line.category == syncCategory && line.type != QtDebugMsg && line.type != QtInfoMsg ? 1 : 0;
+        EXPECT_EQ(warnings, 1) << log.text().toStdString();
+
+        // The server mends: the change goes, and the next failure waits the shortest pause again.
+        s.server.script = nullptr;
+        ASSERT_TRUE(waitFor([&] { return s.settled(); })) << s.log().toStdString();
+        s.server.script = c.script;
+        s.pauses.clear();
+        s.edit(id, QStringLiteral("Changed again"));
+        ASSERT_TRUE(waitFor([&] { return !s.pauses.isEmpty(); }));
+        EXPECT_EQ(s.pauses.first(), firstPause);
+    }
+}
+
+TEST(WebDavCalmTest, AnAnswerTricklingInIsGivenUpAtTheRequestsDeadline)
+{
+    Setting s;
+    s.device.add(QStringLiteral("Kept here"));
+    s.attach(std::chrono::milliseconds(timeLimit(600)));
+    ASSERT_TRUE(waitFor([&] { return s.settled(); }));
+    // One byte every 100 ms: never silent long enough for a timeout that waits for silence.
+    s.server.trickleMs = 100;
+    s.engine->fetchChanges();
+    ASSERT_TRUE(waitFor([&] { return !s.pauses.isEmpty(); }));
+    EXPECT_TRUE(s.engine->hasFailed());
+    EXPECT_TRUE(
+        s.device.sync->status() ==
+        CloudSync::Status::problem(QStringLiteral(
+            "Quillet couldn't reach your sync server just now. Your list is safe here, and it will try again.")));
+
+    // Later requests are not held behind it.
+    s.server.trickleMs = 0;
+    ASSERT_TRUE(waitFor([&] { return s.settled(); })) << s.log().toStdString();
+}
