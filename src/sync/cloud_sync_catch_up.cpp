@@ -104,6 +104,9 @@ void CloudSync::catchUpFailed(const SyncError& error, bool restarted)
     switch (error.code) {
     case SyncError::zoneNotFound:
     case SyncError::userDeletedZone:
+        // Nothing on the server to take: the list here is all there is.
+        if (refillRun_ && refilling_ && engine_)
+            refilled();
         return;
     case SyncError::changeTokenExpired:
         if (!restarted) {

@@ -201,7 +201,7 @@ TEST(WebDavBadInputTest, AGoodListingAndRecordAreTakenAsAControl)
 TEST(WebDavBadInputTest, ADeleteTheServerRefusesStaysPendingWithoutBeingSentAgainAndAgain)
 {
     CannedServer server;
-    server.answers = {{"DELETE /dav/Quillet/choices",
+    server.answers = {{"PUT /dav/Quillet/choices",
                        "HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"}};
     const auto remove = SyncEngine::PendingRecordZoneChange::deleteRecord(
         RecordID{QStringLiteral("choices"), RecordZoneID{QStringLiteral("Quillet")}});
@@ -216,7 +216,7 @@ TEST(WebDavBadInputTest, ADeleteTheServerRefusesStaysPendingWithoutBeingSentAgai
     const QDeadlineTimer deadline(800);
     while (!deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    EXPECT_EQ(server.requests.count("DELETE /dav/Quillet/choices"), 1);
+    EXPECT_EQ(server.requests.count("PUT /dav/Quillet/choices"), 1);
     EXPECT_EQ(engine.state().pendingRecordZoneChanges(), QList{remove});
     engine.setDelegate(nullptr);
 }

@@ -6,6 +6,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTimer>
+
+#include <functional>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -80,7 +86,10 @@ TEST_F(WebDavEngineTest, SayingsTravelWithConflictsSettledAndDeletesReachTheOthe
     laptop.model->remove(id, clock.now);
     ASSERT_TRUE(exchange({&laptop, &desktop}));
     EXPECT_FALSE(desktop.store().saying(id));
-    EXPECT_FALSE(QFile::exists(recordPath(uuidText(id))));
+    // The file stays as the deletion's marker.
+    QFile marker(recordPath(uuidText(id)));
+    ASSERT_TRUE(marker.open(QIODevice::ReadOnly));
+    EXPECT_EQ(marker.readAll(), "quillet-record 1\ntype Saying\ndeleted\n\n");
     EXPECT_EQ(laptop.sync->status().kind(), CloudSync::Status::Kind::upToDate);
     EXPECT_EQ(desktop.sync->status().kind(), CloudSync::Status::Kind::upToDate);
 }
@@ -185,4 +194,132 @@ TEST_F(WebDavEngineTest, AZoneFolderDeletedOnTheServerIsFilledAgainFromBothCompu
     EXPECT_TRUE(QFile::exists(recordPath(uuidText(first))));
     EXPECT_TRUE(QFile::exists(recordPath(uuidText(second))));
     EXPECT_EQ(laptop.sync->status().kind(), CloudSync::Status::Kind::upToDate);
+}
+
+namespace {
+
+// Copies a folder's files (one level, dot files included), replacing what is there, owned as
+// the source folder is (the server may run as another user).
+bool copyFolder(const QString& from, const QString& to)
+{
+    QDir(to).removeRecursively();
+    if (!QDir().mkpath(to))
+        return false;
+    const QFileInfo owner(from);
+    const auto handOver = [&](const QString& path) {
+        return ::chown(path.toLocal8Bit().constData(), owner.ownerId(), owner.groupId()) == 0;
+    };
+    const QDir source(from);
+    for (const QString& name : source.entryList(QDir::Files | QDir::Hidden)) {
+        QFile in(source.filePath(name));
+        QFile out(QDir(to).filePath(name));
+        if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly) || out.write(in.readAll()) < 0 ||
+            !handOver(out.fileName()))
+            return false;
+    }
+    return handOver(to);
+}
+
+} // namespace
+
+TEST_F(WebDavEngineTest, AFolderEmptiedOrPutBackFromAnOlderCopyLosesNoSaying)
+{
+    const QString folder = server.davFolder() + QStringLiteral("/Quillet");
+    const QString older = server.davFolder() + QStringLiteral("/../older-copy");
+    struct Fault {
+        const char* name;
+        std::function<bool()> apply;
+    };
+    const QList<Fault> faults = {
+        // A script removes every file it sees; the folder's dot file (its mark) stays.
+        {"emptied",
+         [&] {
+             const QDir dir(folder);
+             for (const QString& name : dir.entryList(QDir::Files)) {
+                 if (!QFile::remove(dir.filePath(name)))
+                     return false;
+             }
+             return true;
+         }},
+        // The folder as it was before the last sayings came, mark file and all.
+        {"put back from an older copy", [&] { return copyFolder(older, folder); }},
+    };
+    attachBoth();
+    for (const Fault& fault : faults) {
+        SCOPED_TRACE(fault.name);
+        QList<QUuid> ids{laptop.add(QStringLiteral("First %1").arg(fault.name))};
+        ASSERT_TRUE(exchange({&laptop, &desktop}));
+        ASSERT_TRUE(copyFolder(folder, older));
+        later();
+        ids.append(laptop.add(QStringLiteral("Second %1").arg(fault.name)));
+        ids.append(desktop.add(QStringLiteral("Third %1").arg(fault.name)));
+        ASSERT_TRUE(exchange({&laptop, &desktop}));
+
+        ASSERT_TRUE(fault.apply());
+        ASSERT_TRUE(exchange({&desktop, &laptop}));
+        for (const QUuid& id : ids) {
+            EXPECT_TRUE(laptop.store().saying(id)) << id.toString().toStdString();
+            EXPECT_TRUE(desktop.store().saying(id)) << id.toString().toStdString();
+            EXPECT_TRUE(QFile::exists(recordPath(uuidText(id))));
+        }
+    }
+}
+
+TEST_F(WebDavEngineTest, ASayingDeletedWhileItsSaveMeetsAChangedCopyStaysDeletedOnBoth)
+{
+    attachBoth();
+    const QUuid id = laptop.add(QStringLiteral("Changed twice"));
+    ASSERT_TRUE(exchange({&laptop, &desktop}));
+    later();
+    SayingDraft onDesktop(*desktop.store().saying(id));
+    onDesktop.credit = QStringLiteral("Desktop");
+    desktop.store().edit(id, onDesktop, clock.now);
+    ASSERT_TRUE(waitSettled({&desktop}));
+
+    // The laptop's save meets the desktop's copy (412); the user deletes the saying while the
+    // save and the reading of the server's copy are on their way.
+    const qsizetype conflictsBefore = count(QStringLiteral("PUT /dav/Quillet/%1 412").arg(uuidText(id)));
+    QMetaObject::Connection deleting;
+    deleting = QObject::connect(laptop.sync.get(), &CloudSync::statusChanged, laptop.sync.get(), [&] {
+        if (laptop.sync->status().kind() != CloudSync::Status::Kind::working)
+            return;
+        QObject::disconnect(deleting);
+        QTimer::singleShot(0, laptop.sync.get(), [&] { laptop.model->remove(id, clock.now); });
+    });
+    later();
+    SayingDraft onLaptop(*laptop.store().saying(id));
+    onLaptop.text = QStringLiteral("Changed twice, here too");
+    laptop.store().edit(id, onLaptop, clock.now);
+    ASSERT_TRUE(waitSettled({&laptop}));
+    EXPECT_GT(count(QStringLiteral("PUT /dav/Quillet/%1 412").arg(uuidText(id))), conflictsBefore);
+
+    ASSERT_TRUE(exchange({&laptop, &desktop}));
+    EXPECT_FALSE(laptop.store().saying(id));
+    EXPECT_FALSE(desktop.store().saying(id));
+}
+
+TEST_F(WebDavEngineTest, AFolderMadeAgainByAnotherComputerIsNoticedByOneThatOnlyFetches)
+{
+    attachBoth();
+    const QUuid fromLaptop = laptop.add(QStringLiteral("From the laptop"));
+    const QUuid fromDesktop = desktop.add(QStringLiteral("From the desktop"));
+    ASSERT_TRUE(exchange({&laptop, &desktop}));
+    ASSERT_TRUE(waitSettled({&laptop, &desktop}));
+    laptop.sync->detach();
+    ASSERT_TRUE(QDir(server.davFolder() + QStringLiteral("/Quillet")).removeRecursively());
+
+    // A new computer makes the folder again, with a mark of its own.
+    SyncDevice tablet;
+    attachWebDav(tablet, account(server));
+    ASSERT_TRUE(waitSettled({&tablet}));
+    ASSERT_FALSE(QFile::exists(recordPath(uuidText(fromDesktop))));
+
+    // The desktop has nothing to send; its fetch finds the new folder and fills it.
+    webDavEngine(desktop)->fetchChanges();
+    ASSERT_TRUE(waitSettled({&desktop}));
+    EXPECT_TRUE(QFile::exists(recordPath(uuidText(fromLaptop))));
+    EXPECT_TRUE(QFile::exists(recordPath(uuidText(fromDesktop))));
+    ASSERT_TRUE(exchange({&tablet}));
+    EXPECT_TRUE(tablet.store().saying(fromLaptop));
+    EXPECT_TRUE(tablet.store().saying(fromDesktop));
 }
