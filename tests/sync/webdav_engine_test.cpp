@@ -6,12 +6,9 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QTimer>
 
 #include <functional>
-
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -196,31 +193,6 @@ TEST_F(WebDavEngineTest, AZoneFolderDeletedOnTheServerIsFilledAgainFromBothCompu
     EXPECT_EQ(laptop.sync->status().kind(), CloudSync::Status::Kind::upToDate);
 }
 
-namespace {
-
-// Copies a folder's files (one level, dot files included), replacing what is there, owned as
-// the source folder is (the server may run as another user).
-bool copyFolder(const QString& from, const QString& to)
-{
-    QDir(to).removeRecursively();
-    if (!QDir().mkpath(to))
-        return false;
-    const QFileInfo owner(from);
-    const auto handOver = [&](const QString& path) {
-        return ::chown(path.toLocal8Bit().constData(), owner.ownerId(), owner.groupId()) == 0;
-    };
-    const QDir source(from);
-    for (const QString& name : source.entryList(QDir::Files | QDir::Hidden)) {
-        QFile in(source.filePath(name));
-        QFile out(QDir(to).filePath(name));
-        if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly) || out.write(in.readAll()) < 0 ||
-            !handOver(out.fileName()))
-            return false;
-    }
-    return handOver(to);
-}
-
-} // namespace
 
 TEST_F(WebDavEngineTest, AFolderEmptiedOrPutBackFromAnOlderCopyLosesNoSaying)
 {
@@ -232,15 +204,7 @@ TEST_F(WebDavEngineTest, AFolderEmptiedOrPutBackFromAnOlderCopyLosesNoSaying)
     };
     const QList<Fault> faults = {
         // A script removes every file it sees; the folder's dot file (its mark) stays.
-        {"emptied",
-         [&] {
-             const QDir dir(folder);
-             for (const QString& name : dir.entryList(QDir::Files)) {
-                 if (!QFile::remove(dir.filePath(name)))
-                     return false;
-             }
-             return true;
-         }},
+        {"emptied", [&] { return emptyFolder(folder); }},
         // The folder as it was before the last sayings came, mark file and all.
         {"put back from an older copy", [&] { return copyFolder(older, folder); }},
     };
