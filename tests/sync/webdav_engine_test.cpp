@@ -287,3 +287,36 @@ TEST_F(WebDavEngineTest, AFolderMadeAgainByAnotherComputerIsNoticedByOneThatOnly
     EXPECT_TRUE(tablet.store().saying(fromLaptop));
     EXPECT_TRUE(tablet.store().saying(fromDesktop));
 }
+
+TEST_F(WebDavEngineTest, AComputerWhoseListCouldNotBeReadGetsItBackAndDeletesNothingElsewhere)
+{
+    attachBoth();
+    QList<QUuid> ids;
+    for (int i = 0; i < 5; ++i)
+        ids.append(laptop.add(QStringLiteral("Saying %1").arg(i)));
+    ids.append(desktop.add(QStringLiteral("From the desktop")));
+    ASSERT_TRUE(exchange({&laptop, &desktop}));
+    ASSERT_EQ(laptop.store().sayings().size(), 6);
+
+    laptop.restart();
+    QFile damaged(laptop.path(QLatin1StringView("sayings.json")));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    damaged.write("[{\"id\": \"");
+    damaged.close();
+    laptop.restart();
+    ASSERT_TRUE(laptop.store().couldNotBeRead());
+    attachWebDav(laptop, account(server));
+    EXPECT_EQ(laptop.sync->status().kind(), CloudSync::Status::Kind::heldBack);
+    ASSERT_TRUE(waitSettled({&laptop}));
+    EXPECT_FALSE(laptop.sync->isRefilling());
+
+    ASSERT_TRUE(exchange({&laptop, &desktop}));
+    for (const QUuid& id : ids) {
+        EXPECT_TRUE(laptop.store().saying(id));
+        EXPECT_TRUE(desktop.store().saying(id));
+        QFile file(recordPath(uuidText(id)));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(file.readAll().contains("\ndeleted\n"));
+    }
+    EXPECT_EQ(laptop.sync->status().kind(), CloudSync::Status::Kind::upToDate);
+}
