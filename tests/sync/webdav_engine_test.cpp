@@ -6,9 +6,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -319,4 +323,97 @@ TEST_F(WebDavEngineTest, AComputerWhoseListCouldNotBeReadGetsItBackAndDeletesNot
         EXPECT_FALSE(file.readAll().contains("\ndeleted\n"));
     }
     EXPECT_EQ(laptop.sync->status().kind(), CloudSync::Status::Kind::upToDate);
+}
+
+namespace {
+
+// Counts what an engine hands over: records and the largest sum of payload bytes at once.
+class HandOvers : public SyncEngineDelegate {
+public:
+    qsizetype records = 0;
+    qsizetype largest = 0;
+
+    void take(const QList<Record>& taken)
+    {
+        qsizetype bytes = 0;
+        for (const Record& record : taken)
+            bytes += record.payload ? record.payload->size() : 0;
+        records += taken.size();
+        largest = std::max(largest, bytes);
+    }
+    void handleEvent(const SyncEngine::Event& event, SyncEngine&) override
+    {
+        if (const auto* changes = std::get_if<SyncEngine::FetchedRecordZoneChanges>(&event))
+            take(changes->modifications);
+    }
+    std::optional<SyncEngine::RecordZoneChangeBatch> nextRecordZoneChangeBatch(const SyncEngine::SendChangesContext&,
+                                                                                SyncEngine&) override
+    {
+        return std::nullopt;
+    }
+};
+
+} // namespace
+
+TEST_F(WebDavEngineTest, AFolderOfHugeRecordsIsReadWithoutHoldingThemAllAtOnce)
+{
+    attachWebDav(laptop, account(server));
+    ASSERT_TRUE(waitSettled({&laptop}));
+    laptop.sync->detach();
+    // Ten record files of almost 16 MiB each, more than one read may hold.
+    constexpr int huge = 10;
+    const QByteArray payload(16 * 1024 * 1024 - 4096, 'x');
+    const QFileInfo folder(server.davFolder() + QStringLiteral("/Quillet"));
+    for (int i = 0; i < huge; ++i) {
+        QFile file(recordPath(uuidText(QUuid::createUuid())));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("quillet-record 1\ntype Saying\n\n" + payload);
+        file.close();
+        ASSERT_EQ(::chown(file.fileName().toLocal8Bit().constData(), folder.ownerId(), folder.groupId()), 0);
+    }
+
+    // The engine's own fetches, and the pages a catch-up asks for.
+    HandOvers fetches;
+    WebDavSyncEngine fetching(account(server));
+    fetching.setTiming(quickTiming());
+    fetching.setDelegate(&fetches);
+    QDeadlineTimer deadline(60000);
+    while (!deadline.hasExpired() && (fetches.records < huge || !fetching.isIdle()))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    fetching.setDelegate(nullptr);
+    EXPECT_GE(fetches.records, huge);
+    EXPECT_LE(fetches.largest, WebDavSyncEngine::readHoldLimit);
+
+    HandOvers pages;
+    WebDavSyncEngine reading(account(server));
+    reading.setTiming(quickTiming());
+    reading.setDelegate(&pages);
+    bool more = true;
+    int asked = 0;
+    std::function<void(CloudDatabase::Answer)> answered = [&](CloudDatabase::Answer answer) {
+        --asked;
+        const auto* changes = std::get_if<CloudDatabase::ZoneChanges>(&answer);
+        more = changes && changes->moreComing;
+        QList<Record> records;
+        if (changes) {
+            for (const auto& [id, result] : changes->modificationResults) {
+                if (const auto* record = std::get_if<Record>(&result))
+                    records.append(*record);
+            }
+        }
+        pages.take(records);
+        if (more) {
+            ++asked;
+            reading.database().recordZoneChanges(CloudSync::zoneID(), changes->changeToken, answered);
+        }
+    };
+    ++asked;
+    reading.database().allRecords(CloudSync::zoneID(), answered);
+    deadline = QDeadlineTimer(60000);
+    while (!deadline.hasExpired() && asked > 0)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    reading.setDelegate(nullptr);
+    EXPECT_FALSE(more);
+    EXPECT_GE(pages.records, huge);
+    EXPECT_LE(pages.largest, WebDavSyncEngine::readHoldLimit);
 }
