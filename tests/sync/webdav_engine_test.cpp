@@ -247,12 +247,20 @@ TEST_F(WebDavEngineTest, ASayingDeletedWhileItsSaveMeetsAChangedCopyStaysDeleted
     // The laptop's save meets the desktop's copy (412); the user deletes the saying while the
     // save and the reading of the server's copy are on their way.
     const qsizetype conflictsBefore = count(QStringLiteral("PUT /dav/Quillet/%1 412").arg(uuidText(id)));
+    // Once deleted, it never shows again, not even for a moment.
+    bool deleted = false;
+    bool cameBack = false;
+    QObject::connect(&laptop.store(), &SayingStore::sayingsChanged, &laptop.store(),
+                     [&] { cameBack = cameBack || (deleted && laptop.store().saying(id)); });
     QMetaObject::Connection deleting;
     deleting = QObject::connect(laptop.sync.get(), &CloudSync::statusChanged, laptop.sync.get(), [&] {
         if (laptop.sync->status().kind() != CloudSync::Status::Kind::working)
             return;
         QObject::disconnect(deleting);
-        QTimer::singleShot(0, laptop.sync.get(), [&] { laptop.model->remove(id, clock.now); });
+        QTimer::singleShot(0, laptop.sync.get(), [&] {
+            laptop.model->remove(id, clock.now);
+            deleted = true;
+        });
     });
     later();
     SayingDraft onLaptop(*laptop.store().saying(id));
@@ -264,6 +272,8 @@ TEST_F(WebDavEngineTest, ASayingDeletedWhileItsSaveMeetsAChangedCopyStaysDeleted
     ASSERT_TRUE(exchange({&laptop, &desktop}));
     EXPECT_FALSE(laptop.store().saying(id));
     EXPECT_FALSE(desktop.store().saying(id));
+    EXPECT_TRUE(deleted);
+    EXPECT_FALSE(cameBack);
 }
 
 TEST_F(WebDavEngineTest, AFolderMadeAgainByAnotherComputerIsNoticedByOneThatOnlyFetches)
