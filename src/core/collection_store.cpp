@@ -449,6 +449,7 @@ void CollectionStore::loadAdded()
     if (file.ok())
         list = decodedAdded(file.bytes, &error);
     if (!list) {
+        addedCouldNotBeRead_ = true;
         if (!setAsideUnreadable(*path, addedWhat, error))
             addedUnreadable_ = error;
         return;

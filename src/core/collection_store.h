@@ -79,6 +79,9 @@ public:
     CollectionMix mix() const { return mix_; }
     const QList<SayingCollection>& shipped() const { return shipped_; }
     const std::optional<QString>& fileURL() const { return fileURL_; }
+    // Whether added-collections.json was there but could not be read (the store started
+    // without added collections).
+    bool addedCouldNotBeRead() const { return addedCouldNotBeRead_; }
 
     // The sayings that can be picked: those of the switched-on collections in library order,
     // without hidden ones, each with its state's rating, lastShownAt and timesShown laid over it.
@@ -188,6 +191,7 @@ private:
     // over until it is out of the way.
     std::optional<QString> choicesUnreadable_;
     std::optional<QString> addedUnreadable_;
+    bool addedCouldNotBeRead_ = false;
 };
 
 } // namespace quillet

@@ -7,6 +7,7 @@
 #include "core/uuid_text.h"
 
 #include <QPointer>
+#include <QTimer>
 
 namespace quillet {
 
@@ -48,6 +49,11 @@ CloudSync::CloudSync(SayingModel& model, const QString& folder, UserDefaults& de
     : QObject(parent), model_(model), memory_(folder), defaults_(defaults)
 {
     isOn_ = defaults_.boolean(syncOnKey).value_or(true);
+    // A list set aside for damage starts empty: what it held must come back from the server,
+    // never be sent as deleted.
+    if (model_.store().couldNotBeRead() || model_.collections().addedCouldNotBeRead())
+        memory_.keepRefill(true);
+    refilling_ = memory_.needsRefill();
 
     // Each local change becomes one pending record change, queued only while an engine is
     // attached; the engine's state is the only queue.
@@ -86,9 +92,13 @@ CloudSync::~CloudSync()
 
 void CloudSync::setStatus(const Status& status)
 {
-    if (status_ == status)
+    // While a list waits to be refilled, the engine's progress reads as held back.
+    const bool heldBack = refilling_ && engine_ &&
+                          (status.kind() == Status::Kind::working || status.kind() == Status::Kind::upToDate);
+    const Status shown = heldBack ? Status::heldBack() : status;
+    if (status_ == shown)
         return;
-    status_ = status;
+    status_ = shown;
     emit statusChanged();
 }
 
@@ -135,6 +145,11 @@ void CloudSync::attach(std::unique_ptr<SyncEngine> engine)
     digests_ = std::move(kept.digests);
     if (isOn_)
         setStatus(Status::working());
+    if (refilling_) {
+        // Nothing inferred is sent before the list is whole again.
+        QTimer::singleShot(0, this, &CloudSync::catchUp);
+        return;
+    }
     queueLocalChanges();
 }
 

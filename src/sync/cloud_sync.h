@@ -35,6 +35,11 @@ class UserDefaults;
 //   "times"                          "Choices"   the shared schedule times
 //   an added collection's id         "Choices"   its shared-collection file
 //
+// A local list that could not be read (sayings.json, added-collections.json) holds sync back:
+// until the server's records have been taken in full, nothing gone here counts as deleted, the
+// status is heldBack, and the catch-up reads every record so the list fills again. The hold is
+// kept in the data folder, so it outlasts a restart.
+//
 // Main thread only: the engine calls the delegate operations there (see sync_engine.h).
 class CloudSync : public QObject, public SyncEngineDelegate {
     Q_OBJECT
@@ -116,6 +121,8 @@ public:
     // For each record, the system fields of the newest copy seen from the cloud.
     const QHash<QString, QByteArray>& systemFields() const { return systemFields_; }
     bool isCatchingUp() const { return isCatchingUp_; }
+    // Whether a local list that could not be read still waits to be refilled from the server.
+    bool isRefilling() const { return refilling_; }
 
     // The record to send for the id, or nothing (then its pending save leaves the engine).
     std::optional<Record> record(const RecordID& id, SyncEngine& engine);
@@ -185,7 +192,11 @@ private:
     void forgetTroubles();
 
     void startCatchUp(bool restarted);
-    void fetchPass(const std::optional<ServerChangeToken>& since, bool restarted);
+    // Without a token and with `all`, every record of the zone is asked for.
+    void fetchPass(const std::optional<ServerChangeToken>& since, bool restarted, bool all = false);
+    // After a complete read of every record: what is not here now was never taken here, so
+    // it counts as deleted by no one; sync goes on as usual.
+    void refilled();
     void passAnswered(CloudDatabase::Answer answer, bool restarted);
     void catchUpFailed(const SyncError& error, bool restarted);
 
@@ -200,6 +211,9 @@ private:
     QHash<QString, QByteArray> digests_;
     bool hasAccount_ = false;
     bool isCatchingUp_ = false;
+    bool refilling_ = false;
+    // Whether the running catch-up reads every record.
+    bool refillRun_ = false;
     // Tells a catch-up's answers from those of a run that ended when its engine was detached.
     quint64 catchUpRun_ = 0;
     bool sendFailed_ = false;

@@ -29,18 +29,28 @@ void CloudSync::startCatchUp(bool restarted)
         return;
     isCatchingUp_ = true;
     ++catchUpRun_;
+    // A list waiting to be refilled takes every record again, not only the changes.
+    refillRun_ = refilling_;
+    if (refillRun_) {
+        fetchPass(std::nullopt, restarted, true);
+        return;
+    }
     // A missing or damaged token file gives no token: the whole zone is read.
     fetchPass(memory_.place(), restarted);
 }
 
-void CloudSync::fetchPass(const std::optional<ServerChangeToken>& since, bool restarted)
+void CloudSync::fetchPass(const std::optional<ServerChangeToken>& since, bool restarted, bool all)
 {
     const QPointer<CloudSync> self(this);
     const quint64 run = catchUpRun_;
-    engine_->database().recordZoneChanges(zoneID(), since, [self, run, restarted](CloudDatabase::Answer answer) {
+    auto answered = [self, run, restarted](CloudDatabase::Answer answer) {
         if (self && self->isCatchingUp_ && self->catchUpRun_ == run)
             self->passAnswered(std::move(answer), restarted);
-    });
+    };
+    if (all)
+        engine_->database().allRecords(zoneID(), std::move(answered));
+    else
+        engine_->database().recordZoneChanges(zoneID(), since, std::move(answered));
 }
 
 void CloudSync::passAnswered(CloudDatabase::Answer answer, bool restarted)
@@ -76,6 +86,8 @@ void CloudSync::passAnswered(CloudDatabase::Answer answer, bool restarted)
         fetchPass(changes.changeToken, restarted);
         return;
     }
+    if (engine_ && refillRun_ && refilling_)
+        refilled();
     if (engine_) {
         memory_.keep(std::optional(changes.changeToken));
         const bool showsWorkOrProblem =
@@ -94,6 +106,9 @@ void CloudSync::catchUpFailed(const SyncError& error, bool restarted)
     switch (error.code) {
     case SyncError::zoneNotFound:
     case SyncError::userDeletedZone:
+        // Nothing on the server to take: the list here is all there is.
+        if (refillRun_ && refilling_ && engine_)
+            refilled();
         return;
     case SyncError::changeTokenExpired:
         if (!restarted) {

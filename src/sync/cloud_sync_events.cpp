@@ -51,6 +51,9 @@ void CloudSync::handleEvent(const SyncEngine::Event& event, SyncEngine& syncEngi
                std::holds_alternative<Engine::DidSendChanges>(event)) {
         if (engine_)
             showOutcome(syncEngine);
+        // A refill that has not completed yet is tried again with the engine's fetches.
+        if (engine_ && refilling_ && !isCatchingUp_ && std::holds_alternative<Engine::DidFetchChanges>(event))
+            fetchNow();
     }
 }
 

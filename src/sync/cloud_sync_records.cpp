@@ -259,6 +259,27 @@ void CloudSync::queueLocalChanges()
     queue(changes);
 }
 
+void CloudSync::refilled()
+{
+    refilling_ = false;
+    memory_.keepRefill(false);
+    QSet<QString> here;
+    for (const Saying& saying : model_.store().sayings())
+        here.insert(uuidText(saying.id));
+    for (const SharedCollection& collection : model_.collections().added())
+        here.insert(collection.id());
+    // Known once, but neither on the server nor here: no one deleted it from this list, so
+    // its absence is no deletion to send.
+    digests_.removeIf([&](const auto& entry) {
+        const QString& name = entry.key();
+        return (sayingID(name) || name.startsWith(addedPrefix)) && !here.contains(name);
+    });
+    keepRecords();
+    if (isOn_)
+        setStatus(Status::working());
+    queueLocalChanges();
+}
+
 void CloudSync::forgetRecords()
 {
     systemFields_.clear();

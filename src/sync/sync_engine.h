@@ -73,6 +73,12 @@ public:
     // exactly once, later, on the main thread; never once the engine is detached or gone.
     virtual void recordZoneChanges(const RecordZoneID& zoneID, const std::optional<ServerChangeToken>& since,
                                    std::function<void(Answer)> done) = 0;
+    // Asks for every record of the zone, also those already delivered, as a first fetch would;
+    // later pages come through recordZoneChanges() with the answer's token.
+    virtual void allRecords(const RecordZoneID& zoneID, std::function<void(Answer)> done)
+    {
+        recordZoneChanges(zoneID, std::nullopt, std::move(done));
+    }
 };
 
 class SyncEngine : public QObject {

@@ -9,6 +9,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonObject>
 
 namespace quillet {
@@ -74,6 +75,24 @@ void SyncMemory::forgetPlace() const
 void SyncMemory::keep(const SyncEngine::State::Serialization& state) const
 {
     write(stateFileName, state.toJson());
+}
+
+void SyncMemory::keepRefill(bool needed) const
+{
+    if (needed) {
+        write(refillFileName, json::write(QJsonObject{{QStringLiteral("refill"), true}}, json::Layout::compact));
+        return;
+    }
+    QFile file(path(refillFileName));
+    if (file.exists() && !file.remove())
+        qCWarning(lcSync, "What sync remembers could not be removed: %s", qUtf8Printable(file.errorString()));
+}
+
+bool SyncMemory::needsRefill() const
+{
+    // Only its presence matters: a mark that cannot be read still holds deletions back.
+    const QFileInfo info(path(refillFileName));
+    return info.exists() || info.isSymLink();
 }
 
 std::optional<QHash<QString, QByteArray>> SyncMemory::systemFields() const

@@ -20,6 +20,8 @@ namespace quillet {
 //                       {"<record name>": "<base64 system-fields archive>"}
 //   sync-place.data     {"changeToken": "<base64>"}: how far the last catch-up read
 //   sync-state.json     the engine's saved state (see SyncEngine::State::Serialization)
+//   sync-refill.json    {"refill": true}: a local list could not be read, and the server's
+//                       records have not been taken in full since (see CloudSync)
 //
 // All compact JSON, written atomically; the folder is made when missing. Writers never fail
 // towards their callers: a failure is logged under "sync" and the previous file stays. Readers
@@ -30,6 +32,7 @@ public:
     static constexpr QLatin1StringView recordsFileName{"sync-records.plist"};
     static constexpr QLatin1StringView placeFileName{"sync-place.data"};
     static constexpr QLatin1StringView stateFileName{"sync-state.json"};
+    static constexpr QLatin1StringView refillFileName{"sync-refill.json"};
 
     static constexpr qsizetype recordsLimit = qsizetype(64) * 1024 * 1024;
     static constexpr qsizetype placeLimit = 64 * 1024;
@@ -56,6 +59,10 @@ public:
     // Removes the place file; a missing one is fine.
     void forgetPlace() const;
     void keep(const SyncEngine::State::Serialization& state) const;
+    // Marks that a local list must be refilled from the server, or that it was.
+    void keepRefill(bool needed) const;
+    // Whether the mark is there; a damaged one counts as there.
+    bool needsRefill() const;
 
     // For the engine set-up: the kept system fields and the engine's saved state.
     std::optional<QHash<QString, QByteArray>> systemFields() const;

@@ -22,8 +22,27 @@ struct WebDavSyncEngine::ReadResult {
     bool zoneMissing = false;
     QList<Record> records;
     QList<RecordDeletion> deletions;
+    // Records gone from the folder without a deletion marker: the server lost them.
+    QList<RecordID> lost;
+    // Changed files left for the next read: this one held all it may.
+    bool moreComing = false;
     std::optional<SyncError> error;
     bool passing = false;
+};
+
+struct WebDavSyncEngine::FileReads {
+    std::shared_ptr<ReadResult> result;
+    std::function<void(ReadResult)> done;
+    // The listed files to read, with their listed tags.
+    QList<std::pair<QString, QByteArray>> toRead;
+    qsizetype next = 0;
+    int inFlight = 0;
+    // Payload bytes of the records read and not yet handed over.
+    qsizetype held = 0;
+    // Kept entries no longer listed.
+    QHash<QString, KeptListing::Entry> gone;
+    quint64 run = 0;
+    bool ended = false;
 };
 
 namespace {
@@ -63,8 +82,18 @@ void WebDavSyncEngine::recordZoneChanges(const RecordZoneID& zoneID, const std::
     // The kept listing is what the delegate has; whatever the token, the changes since then
     // are what it lacks.
     Q_UNUSED(since);
+    askRead(zoneID, Read{std::move(done), false});
+}
+
+void WebDavSyncEngine::allRecords(const RecordZoneID& zoneID, std::function<void(Answer)> done)
+{
+    askRead(zoneID, Read{std::move(done), true});
+}
+
+void WebDavSyncEngine::askRead(const RecordZoneID& zoneID, Read read)
+{
     if (zoneID.zoneName != zoneFolder) {
-        QTimer::singleShot(0, this, [this, done = std::move(done)] {
+        QTimer::singleShot(0, this, [this, done = std::move(read.done)] {
             SyncError error;
             error.code = SyncError::zoneNotFound;
             error.description = QStringLiteral("Only the zone \"Quillet\" is synced.");
@@ -73,16 +102,23 @@ void WebDavSyncEngine::recordZoneChanges(const RecordZoneID& zoneID, const std::
         });
         return;
     }
-    reads_.append(std::move(done));
+    reads_.append(std::move(read));
     if (!running_)
         QTimer::singleShot(0, this, &WebDavSyncEngine::startNextRun);
 }
 
 void WebDavSyncEngine::readRun()
 {
-    auto done = reads_.takeFirst();
+    Read read = reads_.takeFirst();
+    // Every record is read again: the kept listing forgets all but the folder's mark.
+    if (read.all) {
+        KeptListing markOnly;
+        markOnly.mark = kept_.mark;
+        markOnly.markTag = kept_.markTag;
+        keepListing(markOnly);
+    }
     const quint64 run = run_;
-    readZone([this, run, done = std::move(done)](ReadResult result) {
+    readZone([this, run, done = std::move(read.done)](ReadResult result) {
         if (run != run_ || !applyRead(result, false))
             return;
         if (result.zoneMissing) {
@@ -90,15 +126,17 @@ void WebDavSyncEngine::readRun()
             error.code = SyncError::zoneNotFound;
             error.description = QStringLiteral("The folder \"Quillet\" is missing on the sync server.");
             done(error);
-        } else if (result.error && result.records.isEmpty()) {
+        } else if (result.error && result.records.isEmpty() && result.deletions.isEmpty()) {
             done(*result.error);
         } else {
-            // What was read before a failure is answered; the next catch-up reads the rest.
             ZoneChanges changes;
             for (const Record& record : result.records)
                 changes.modificationResults.append({record.recordID, record});
             changes.deletions = result.deletions;
             changes.changeToken = ServerChangeToken{kept_.token()};
+            // What was read before a failure is answered, and the rest is asked for as the next
+            // page, which tells how it went.
+            changes.moreComing = result.moreComing || result.error.has_value();
             done(changes);
         }
         runEnded(result.error ? std::optional(result.passing) : std::nullopt);
@@ -116,8 +154,13 @@ void WebDavSyncEngine::fetchRun()
         const RecordZoneID zone = RecordZoneID{QString(zoneFolder), QString(currentUserDefaultName)};
         if (!deliver(WillFetchRecordZoneChanges{zone}))
             return;
-        if (applyRead(result, true) && deliver(DidFetchRecordZoneChanges{zone, result.error}))
-            deliver(DidFetchChanges{});
+        if (!applyRead(result, true) || !deliver(DidFetchRecordZoneChanges{zone, result.error}))
+            return;
+        // What one read could not hold is read by the next fetch, before anything is sent.
+        if (result.moreComing && !result.error)
+            request(RunKind::fetch);
+        else if (!deliver(DidFetchChanges{}))
+            return;
         runEnded(result.error ? std::optional(result.passing) : std::nullopt);
     });
 }
@@ -142,6 +185,14 @@ bool WebDavSyncEngine::applyRead(ReadResult& result, bool asEvents)
         return false;
     }
     keepListing(result.next);
+    if (!result.lost.isEmpty()) {
+        qCWarning(lcSync, "%lld records are missing from the sync server's folder without a deletion marker; "
+                          "they are sent again.", qlonglong(result.lost.size()));
+        QList<PendingRecordZoneChange> again;
+        for (const RecordID& id : result.lost)
+            again.append(PendingRecordZoneChange::saveRecord(id));
+        state_.add(again);
+    }
     if (result.zoneReset) {
         qCInfo(lcSync, "The folder \"Quillet\" on the sync server is gone or was made again; sending everything.");
         FetchedDatabaseChanges changes;
@@ -247,91 +298,107 @@ void WebDavSyncEngine::readFiles(const Listing& listing, const std::shared_ptr<R
         done(*result);
         return;
     }
-    const RecordZoneID zone{QString(zoneFolder), QString(currentUserDefaultName)};
-    const KeptListing base = result->next;
-    QList<std::pair<QString, QByteArray>> toRead;
+    auto reads = std::make_shared<FileReads>();
+    reads->result = result;
+    reads->done = std::move(done);
+    reads->run = run_;
+    const KeptListing& base = result->next;
     for (auto it = listing.files.cbegin(); it != listing.files.cend(); ++it) {
         const auto kept = base.records.constFind(it.key());
         if (kept == base.records.cend() || kept->tag != *it)
-            toRead.append({it.key(), *it});
+            reads->toRead.append({it.key(), *it});
     }
-    QList<RecordDeletion> deletions;
     for (auto it = base.records.cbegin(); it != base.records.cend(); ++it) {
-        if (!listing.files.contains(it.key())) {
-            if (!it->type.isEmpty())
-                deletions.append({RecordID{it.key(), zone}, it->type});
-        }
+        if (!listing.files.contains(it.key()))
+            reads->gone.insert(it.key(), *it);
     }
+    readMore(reads);
+}
 
-    auto left = std::make_shared<qsizetype>(toRead.size());
-    const auto finish = [result, deletions, done](bool last) {
-        if (!last)
-            return;
-        // Deletions only count after a complete read: the kept listing then is the server's.
-        if (!result->error) {
-            for (const RecordDeletion& deletion : deletions) {
-                result->next.records.remove(deletion.recordID.recordName);
-                result->deletions.append(deletion);
-            }
-        }
-        done(*result);
+void WebDavSyncEngine::readMore(const std::shared_ptr<FileReads>& reads)
+{
+    // A read starts only while what is held and what may still come stays within the bound
+    // (one at a time past it, so that a single large file is read all the same).
+    const auto room = [&] {
+        const qsizetype coming = qsizetype(reads->inFlight + 1) * recordFileLimit;
+        return reads->held + coming <= readHoldLimit || (reads->held == 0 && reads->inFlight == 0);
     };
-    if (toRead.isEmpty()) {
-        // Files of others gone from the folder leave the kept listing too.
-        for (auto it = base.records.cbegin(); it != base.records.cend(); ++it) {
-            if (it->type.isEmpty() && !listing.files.contains(it.key()))
-                result->next.records.remove(it.key());
+    while (!reads->result->error && reads->next < reads->toRead.size() && room()) {
+        const QString name = reads->toRead.at(reads->next).first;
+        const QByteArray listedTag = reads->toRead.at(reads->next).second;
+        ++reads->next;
+        ++reads->inFlight;
+        Request request{"GET", fileUrl(zoneUrl(account_.address), name), {}, {}, recordFileLimit};
+        client_->send(std::move(request), [this, reads, name, listedTag](const Response& response) {
+            if (reads->run != run_)
+                return;
+            --reads->inFlight;
+            fileRead(*reads, name, listedTag, response);
+            readMore(reads);
+        });
+    }
+    if (reads->inFlight == 0 && !reads->ended) {
+        reads->ended = true;
+        readsEnded(*reads);
+    }
+}
+
+void WebDavSyncEngine::fileRead(FileReads& reads, const QString& name, const QByteArray& listedTag,
+                                const Response& response)
+{
+    ReadResult& result = *reads.result;
+    if (response.status == 404)
+        // Gone since the listing: the next listing tells.
+        return;
+    if (!response.isSuccess()) {
+        if (!result.error) {
+            result.error = errorFor(response);
+            result.passing = isPassingFailure(response) || response.status == 401;
         }
-        finish(true);
         return;
     }
-    const quint64 run = run_;
-    for (const auto& entry : toRead) {
-        const QString name = entry.first;
-        const QByteArray listedTag = entry.second;
-        Request request{"GET", fileUrl(zoneUrl(account_.address), name), {}, {}, recordFileLimit};
-        client_->send(std::move(request),
-                      [this, run, name, listedTag, zone, result, left, finish](const Response& response) {
-                          if (run != run_)
-                              return;
-                          const bool last = --*left == 0;
-                          if (response.status == 404) {
-                              // Deleted since the listing: the next listing tells.
-                              finish(last);
-                              return;
-                          }
-                          if (!response.isSuccess()) {
-                              if (!result->error) {
-                                  result->error = errorFor(response);
-                                  result->passing = isPassingFailure(response) || response.status == 401;
-                              }
-                              finish(last);
-                              return;
-                          }
-                          QString why;
-                          std::optional<RecordFile> file;
-                          if (!isFileType(response.contentType))
-                              why = QStringLiteral("its content type is \"%1\"")
-                                        .arg(QString::fromLatin1(response.contentType.left(100)));
-                          else
-                              file = decodeRecordFile(response.body, &why);
-                          const QByteArray tag = normalTag(response.etag).value_or(listedTag);
-                          if (!file) {
-                              qCWarning(lcSync, "A file on the sync server was refused (%s): %s", qUtf8Printable(name),
-                                        qUtf8Printable(why));
-                              // Not read again until it changes.
-                              result->next.records.insert(name, KeptListing::Entry{tag, QString()});
-                              finish(last);
-                              return;
-                          }
-                          result->next.records.insert(name, KeptListing::Entry{tag, file->type});
-                          Record record(file->type, RecordID{name, zone});
-                          record.changeTag = QString::fromLatin1(tag);
-                          record.payload = file->payload;
-                          result->records.append(record);
-                          finish(last);
-                      });
+    QString why;
+    std::optional<RecordFile> file;
+    if (!isFileType(response.contentType))
+        why = QStringLiteral("its content type is \"%1\"").arg(QString::fromLatin1(response.contentType.left(100)));
+    else
+        file = decodeRecordFile(response.body, &why);
+    const QByteArray tag = normalTag(response.etag).value_or(listedTag);
+    if (!file) {
+        qCWarning(lcSync, "A file on the sync server was refused (%s): %s", qUtf8Printable(name), qUtf8Printable(why));
+        // Not read again until it changes.
+        result.next.records.insert(name, KeptListing::Entry{tag, QString()});
+        return;
     }
+    const RecordZoneID zone{QString(zoneFolder), QString(currentUserDefaultName)};
+    result.next.records.insert(name, KeptListing::Entry{tag, file->type, file->deleted});
+    if (file->deleted) {
+        result.deletions.append({RecordID{name, zone}, file->type});
+        return;
+    }
+    Record record(file->type, RecordID{name, zone});
+    record.changeTag = QString::fromLatin1(tag);
+    record.payload = file->payload;
+    reads.held += file->payload.size();
+    result.records.append(record);
+}
+
+void WebDavSyncEngine::readsEnded(FileReads& reads)
+{
+    ReadResult& result = *reads.result;
+    result.moreComing = !result.error && reads.next < reads.toRead.size();
+    // What left the listing counts only once the whole listing was read: a record file gone
+    // without a marker was lost by the server and goes again from here; a marker or a file of
+    // others gone leaves the kept listing.
+    if (!result.error && !result.moreComing) {
+        const RecordZoneID zone{QString(zoneFolder), QString(currentUserDefaultName)};
+        for (auto it = reads.gone.cbegin(); it != reads.gone.cend(); ++it) {
+            result.next.records.remove(it.key());
+            if (!it->type.isEmpty() && !it->deleted)
+                result.lost.append(RecordID{it.key(), zone});
+        }
+    }
+    reads.done(result);
 }
 
 } // namespace quillet

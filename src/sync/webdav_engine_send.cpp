@@ -1,5 +1,5 @@
 // The WebDAV engine's sends: the zone folder and its mark, then the delegate's batches of
-// saves and deletes, with a changed server copy read back on a 412.
+// saves and deletion markers, with a changed server copy read back on a 412.
 
 #include "webdav_sync_engine.h"
 
@@ -218,11 +218,18 @@ void WebDavSyncEngine::saveRecord(const Record& record, const std::shared_ptr<Se
                     fileUrl(zoneUrl(account_.address), id.recordName),
                     {{"Content-Type", "application/octet-stream"}},
                     encodeRecordFile(record.recordType, *record.payload)};
-    if (const auto tag = normalTag(record.changeTag.toLatin1()))
+    // The record's own tag only while the kept listing has its file: one the server lost goes
+    // as a new file, one deleted before goes over its marker.
+    const auto kept = kept_.records.constFind(id.recordName);
+    std::optional<QByteArray> tag;
+    if (kept != kept_.records.cend())
+        tag = kept->deleted ? normalTag(kept->tag) : normalTag(record.changeTag.toLatin1());
+    const bool asNew = !tag || kept->deleted;
+    if (tag)
         request.headers.append({QByteArray("If-Match"), *tag});
     else
         request.headers.append({QByteArray("If-None-Match"), QByteArray("*")});
-    client_->send(std::move(request), [this, record, change, batch](const Response& response) {
+    client_->send(std::move(request), [this, record, asNew, change, batch](const Response& response) {
         if (batch->run != run_)
             return;
         const QString& name = record.recordID.recordName;
@@ -233,14 +240,14 @@ void WebDavSyncEngine::saveRecord(const Record& record, const std::shared_ptr<Se
             saved.changeTag = tag ? QString::fromLatin1(*tag) : QString();
             // Without a tag in the answer, the next listing teaches it.
             learnTags_ = learnTags_ || !tag;
-            kept_.records.insert(name, KeptListing::Entry{tag.value_or(unknownTag), record.recordType});
+            kept_.records.insert(name, KeptListing::Entry{tag.value_or(unknownTag), record.recordType, false});
             keepListing(kept_);
             sentSomething_ = true;
             batch->sent.savedRecords.append(saved);
             batch->finished.append(change);
         } else if (response.status == 412) {
             conflicted_.insert(record.recordID);
-            readServerCopy(record, batch);
+            readServerCopy(record, asNew, batch);
             return;
         } else {
             SyncError error = errorFor(response);
@@ -257,32 +264,42 @@ void WebDavSyncEngine::saveRecord(const Record& record, const std::shared_ptr<Se
     });
 }
 
-void WebDavSyncEngine::readServerCopy(const Record& record, const std::shared_ptr<SendBatch>& batch)
+void WebDavSyncEngine::readServerCopy(const Record& record, bool asNew, const std::shared_ptr<SendBatch>& batch)
 {
     const QString& name = record.recordID.recordName;
     const auto change = PendingRecordZoneChange::saveRecord(record.recordID);
     Request request{"GET", fileUrl(zoneUrl(account_.address), name), {}, {}, recordFileLimit};
-    client_->send(std::move(request), [this, record, name, change, batch](const Response& response) {
+    client_->send(std::move(request), [this, record, asNew, name, change, batch](const Response& response) {
         if (batch->run != run_)
             return;
         QString why;
         std::optional<RecordFile> file = response.isSuccess() ? decodeRecordFile(response.body, &why) : std::nullopt;
         const std::optional<QByteArray> tag = normalTag(response.etag);
         SyncError error;
-        if (response.isSuccess() && file && tag) {
+        if (response.isSuccess() && file && tag && file->deleted) {
+            kept_.records.insert(name, KeptListing::Entry{*tag, file->type, true});
+            keepListing(kept_);
+            if (asNew) {
+                // Made here after another device's deletion: it goes again, over the marker.
+                batchAnswered(batch);
+                return;
+            }
+            // Changed here, deleted on another device: the deletion wins.
+            error = syncError(SyncError::unknownItem, QStringLiteral("The record was deleted on another device."));
+        } else if (response.status == 404) {
+            // Gone without a marker: the server lost it, and it goes again as a new file.
+            kept_.records.remove(name);
+            keepListing(kept_);
+            batchAnswered(batch);
+            return;
+        } else if (response.isSuccess() && file && tag) {
             Record server(file->type, record.recordID);
             server.changeTag = QString::fromLatin1(*tag);
             server.payload = file->payload;
             error = syncError(SyncError::serverRecordChanged, QStringLiteral("The record changed on the sync server."));
             error.serverRecord = server;
-            kept_.records.insert(name, KeptListing::Entry{*tag, file->type});
+            kept_.records.insert(name, KeptListing::Entry{*tag, file->type, false});
             keepListing(kept_);
-        } else if (response.status == 404) {
-            // The file is gone (a save with a tag) or the whole folder is: a new save tells which.
-            error = syncError(SyncError::unknownItem, QStringLiteral("The record is gone from the sync server."));
-            if (!kept_.records.contains(name) && record.changeTag.isEmpty())
-                error.code = SyncError::zoneNotFound;
-            kept_.records.remove(name);
         } else if (response.isSuccess()) {
             qCWarning(lcSync, "A file on the sync server was refused (%s): %s", qUtf8Printable(name),
                       qUtf8Printable(tag ? why : QStringLiteral("it has no entity tag")));
@@ -301,22 +318,40 @@ void WebDavSyncEngine::readServerCopy(const Record& record, const std::shared_pt
 void WebDavSyncEngine::deleteRecord(const RecordID& id, const std::shared_ptr<SendBatch>& batch)
 {
     const auto change = PendingRecordZoneChange::deleteRecord(id);
-    Request request{"DELETE", fileUrl(zoneUrl(account_.address), id.recordName), {}, {}};
-    if (!isRecordName(id.recordName) || id.zoneID.zoneName != zoneFolder) {
-        // Never stored, so nothing to delete.
+    const auto kept = kept_.records.constFind(id.recordName);
+    const bool marked = kept != kept_.records.cend() && kept->deleted;
+    if (!isRecordName(id.recordName) || id.zoneID.zoneName != zoneFolder || marked) {
+        // Never stored, or its marker is there already: nothing to do.
         batch->sent.deletedRecordIDs.append(id);
         batch->finished.append(change);
         QTimer::singleShot(0, this, [this, batch] { batchAnswered(batch); });
         return;
     }
-    if (const auto tag = normalTag(kept_.records.value(id.recordName).tag))
+    // The marker keeps the record's type, so that every device tells what was deleted.
+    QString type = kept != kept_.records.cend() ? kept->type : QString();
+    if (type.isEmpty())
+        type = QUuid::fromString(id.recordName).isNull() ? QStringLiteral("Choices") : QStringLiteral("Saying");
+    Request request{"PUT",
+                    fileUrl(zoneUrl(account_.address), id.recordName),
+                    {{"Content-Type", "application/octet-stream"}},
+                    encodeDeletionFile(type)};
+    if (const auto tag = kept != kept_.records.cend() ? normalTag(kept->tag) : std::nullopt)
         request.headers.append({QByteArray("If-Match"), *tag});
-    client_->send(std::move(request), [this, id, change, batch](const Response& response) {
+    else
+        request.headers.append({QByteArray("If-None-Match"), QByteArray("*")});
+    client_->send(std::move(request), [this, id, type, change, batch](const Response& response) {
         if (batch->run != run_)
             return;
-        if (response.isSuccess() || response.status == 404) {
+        // 404 and 409: the folder is gone, and the record with it.
+        if (response.isSuccess() || response.status == 404 || response.status == 409) {
+            const std::optional<QByteArray> tag = normalTag(response.etag);
             sentSomething_ = true;
-            kept_.records.remove(id.recordName);
+            if (response.isSuccess()) {
+                kept_.records.insert(id.recordName, KeptListing::Entry{tag.value_or(unknownTag), type, true});
+                learnTags_ = learnTags_ || !tag;
+            } else {
+                kept_.records.remove(id.recordName);
+            }
             keepListing(kept_);
             batch->sent.deletedRecordIDs.append(id);
             batch->finished.append(change);

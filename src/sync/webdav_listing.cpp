@@ -146,7 +146,7 @@ QByteArray KeptListing::encoded() const
 {
     QByteArray out = "quillet-listing 1\n" + mark.toUtf8() + ' ' + markTag + '\n';
     for (auto it = records.cbegin(); it != records.cend(); ++it)
-        out += it.key().toUtf8() + ' ' + it->tag + ' ' + it->type.toLatin1() + '\n';
+        out += it.key().toUtf8() + ' ' + it->tag + ' ' + it->type.toLatin1() + (it->deleted ? " deleted\n" : "\n");
     return out;
 }
 
@@ -163,10 +163,14 @@ std::optional<KeptListing> KeptListing::decoded(const QByteArray& bytes)
     kept.markTag = head.at(1);
     for (qsizetype i = 2; i + 1 < lines.size(); ++i) {
         const QList<QByteArray> parts = lines.at(i).split(' ');
-        const bool tagKnown = parts.size() == 3 && (parts.at(1) == unknownTag || normalTag(parts.at(1)));
+        // Listings kept before deletion markers existed have three fields on every line.
+        const bool deleted = parts.size() == 4 && parts.at(3) == "deleted";
+        const bool tagKnown =
+            (parts.size() == 3 || deleted) && (parts.at(1) == unknownTag || normalTag(parts.at(1)));
         if (!tagKnown || !isRecordName(QString::fromLatin1(parts.at(0))))
             return std::nullopt;
-        kept.records.insert(QString::fromLatin1(parts.at(0)), Entry{parts.at(1), QString::fromLatin1(parts.at(2))});
+        kept.records.insert(QString::fromLatin1(parts.at(0)),
+                            Entry{parts.at(1), QString::fromLatin1(parts.at(2)), deleted});
     }
     return kept;
 }

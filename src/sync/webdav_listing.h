@@ -36,6 +36,8 @@ struct KeptListing {
         QByteArray tag;
         // Empty for a file that is no record of ours: it is not read again until it changes.
         QString type;
+        // The file is the record's deletion marker.
+        bool deleted = false;
         friend bool operator==(const Entry&, const Entry&) = default;
     };
     QString mark;
@@ -46,7 +48,8 @@ struct KeptListing {
 
     // A digest of the whole listing: equal listings give equal tokens.
     QByteArray token() const;
-    // Lines of text: the mark, then one record per line.
+    // Lines of text: the mark, then one record per line ("<name> <tag> <type>", with " deleted"
+    // after a marker's).
     QByteArray encoded() const;
     static std::optional<KeptListing> decoded(const QByteArray& bytes);
 };

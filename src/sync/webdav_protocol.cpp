@@ -49,6 +49,11 @@ QByteArray encodeRecordFile(const QString& type, const QByteArray& payload)
     return fileMagic + "type " + type.toLatin1() + "\n\n" + payload;
 }
 
+QByteArray encodeDeletionFile(const QString& type)
+{
+    return fileMagic + "type " + type.toLatin1() + "\ndeleted\n\n";
+}
+
 std::optional<RecordFile> decodeRecordFile(const QByteArray& bytes, QString* why)
 {
     if (bytes.size() > recordFileLimit) {
@@ -61,13 +66,20 @@ std::optional<RecordFile> decodeRecordFile(const QByteArray& bytes, QString* why
     }
     const qsizetype typeStart = fileMagic.size();
     const qsizetype end = bytes.indexOf("\n\n", typeStart);
-    const QByteArray typeLine = bytes.mid(typeStart, end < 0 ? 0 : end - typeStart);
+    QByteArray typeLine = bytes.mid(typeStart, end < 0 ? 0 : end - typeStart);
+    const bool deleted = typeLine.endsWith("\ndeleted");
+    if (deleted)
+        typeLine.chop(8);
     static const QRegularExpression typePattern(QStringLiteral("^type [A-Za-z]{1,64}$"));
     if (end < 0 || !typePattern.match(QString::fromLatin1(typeLine)).hasMatch()) {
         *why = QStringLiteral("the record's type line is missing or malformed");
         return std::nullopt;
     }
-    return RecordFile{QString::fromLatin1(typeLine.mid(5)), bytes.mid(end + 2)};
+    if (deleted && end + 2 != bytes.size()) {
+        *why = QStringLiteral("the deletion marker carries a payload");
+        return std::nullopt;
+    }
+    return RecordFile{QString::fromLatin1(typeLine.mid(5)), bytes.mid(end + 2), deleted};
 }
 
 std::optional<QByteArray> normalTag(const QByteArray& header)

@@ -11,8 +11,16 @@
 //   \n
 //   <payload bytes>
 //
-// Nothing else is accepted: another first line, a type that is not 1 to 64 ASCII letters, a
-// missing blank line, or more than recordFileLimit bytes.
+// A record deleted by a device stays on the server as a deletion marker, a file of the same
+// name with a "deleted" line and no payload:
+//
+//   quillet-record 1\n
+//   type <record type>\n
+//   deleted\n
+//   \n
+//
+// Nothing else is accepted: another first line, a type that is not 1 to 64 ASCII letters, any
+// other line before the blank one, a marker with a payload, or more than recordFileLimit bytes.
 
 #include "sync_records.h"
 
@@ -45,9 +53,12 @@ QUrl fileUrl(const QUrl& zone, const QString& fileName);
 bool isRecordName(const QString& name);
 
 QByteArray encodeRecordFile(const QString& type, const QByteArray& payload);
+QByteArray encodeDeletionFile(const QString& type);
 struct RecordFile {
     QString type;
     QByteArray payload;
+    // A deletion marker: the record was deleted by a device.
+    bool deleted = false;
 };
 std::optional<RecordFile> decodeRecordFile(const QByteArray& bytes, QString* why);
 

@@ -9,9 +9,15 @@
 // - Saves carry If-Match with the record's tag, or If-None-Match: * for a new record; a 412
 //   becomes serverRecordChanged with the server's copy read back. Deletes carry If-Match too.
 //   A missing folder becomes zoneNotFound.
+// - A deletion is a marker: the record's file is replaced (If-Match) by a deletion marker,
+//   which stays on the server for good, so that a device offline for any time still learns of
+//   it. Files are never deleted.
 // - Fetching lists the folder (PROPFIND, depth 1) and compares the listing with the one kept
-//   in the engine's state: the files whose tags changed are read, those gone are deletions,
-//   and the change token is a digest of the kept listing. The listing also teaches the tags
+//   in the engine's state: the files whose tags changed are read (a marker is a deletion), and
+//   the change token is a digest of the kept listing. A record file gone from the listing
+//   without a marker was lost by the server (a backup restored, the folder emptied): it is
+//   queued to be sent again from here, as a new file. One read holds at most readHoldLimit
+//   bytes of records; what is left is read by the next fetch or catch-up page. The listing also teaches the tags
 //   of files saved while the server gave none back (Apache does not on PUT). The kept listing
 //   is what has been delivered to the delegate, whichever way (events or the database), so a
 //   catch-up reads from there whatever token it brings.
@@ -66,6 +72,9 @@ public:
     // Records asked of the delegate per batch: each batch's outcome is one event, after which
     // the delegate writes its bookkeeping.
     static constexpr int batchSize = 400;
+    // The record bytes one read may hold before it hands them over, counting each file on its
+    // way as a full record file.
+    static constexpr qsizetype readHoldLimit = qsizetype(64) * 1024 * 1024 + 4096;
 
     // `saved` is the state the engine last reported (the coordinator keeps it); without one
     // the engine reports a signIn. Starts its first fetch and send once the event loop runs.
@@ -95,7 +104,13 @@ signals:
 private:
     enum class RunKind { fetch, send, read };
     struct ReadResult;
+    struct FileReads;
     struct SendBatch;
+    // A catch-up page asked for; `all` reads every record, not only the changes.
+    struct Read {
+        std::function<void(Answer)> done;
+        bool all = false;
+    };
 
     void start();
     void checkAccount();
@@ -115,6 +130,8 @@ private:
     // Fetching (webdav_engine_fetch.cpp).
     void recordZoneChanges(const RecordZoneID& zoneID, const std::optional<ServerChangeToken>& since,
                            std::function<void(Answer)> done) override;
+    void allRecords(const RecordZoneID& zoneID, std::function<void(Answer)> done) override;
+    void askRead(const RecordZoneID& zoneID, Read read);
     void fetchRun();
     void readRun();
     void readZone(std::function<void(ReadResult)> done);
@@ -122,6 +139,10 @@ private:
                   std::function<void()> next);
     void readFiles(const webdav::Listing& listing, const std::shared_ptr<ReadResult>& result,
                    std::function<void(ReadResult)> done);
+    void readMore(const std::shared_ptr<FileReads>& reads);
+    void fileRead(FileReads& reads, const QString& name, const QByteArray& listedTag,
+                  const webdav::Response& response);
+    void readsEnded(FileReads& reads);
     // Keeps the read's listing and reports a zone reset; with `asEvents` also the changes.
     // False once no delegate is left.
     bool applyRead(ReadResult& result, bool asEvents);
@@ -135,7 +156,8 @@ private:
     void sendNextBatch();
     void saveRecord(const Record& record, const std::shared_ptr<SendBatch>& batch);
     void deleteRecord(const RecordID& id, const std::shared_ptr<SendBatch>& batch);
-    void readServerCopy(const Record& record, const std::shared_ptr<SendBatch>& batch);
+    // `asNew`: the save did not carry the record's own tag (a new file, or one over a marker).
+    void readServerCopy(const Record& record, bool asNew, const std::shared_ptr<SendBatch>& batch);
     void batchAnswered(const std::shared_ptr<SendBatch>& batch);
     void sendEnded(std::optional<bool> passingFailure);
 
@@ -152,7 +174,7 @@ private:
     bool running_ = false;
     bool wantFetch_ = false;
     bool wantSend_ = false;
-    QList<std::function<void(Answer)>> reads_;
+    QList<Read> reads_;
     // Tells a run's answers from those of a run that was stopped.
     quint64 run_ = 0;
     RunKind currentRun_ = RunKind::fetch;

@@ -2,6 +2,8 @@
 
 #include "sync_device.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 using namespace quillet;
@@ -126,4 +128,52 @@ TEST_F(TwoDevicesTest, AnEditMadeWhileSyncWasOffReachesTheOtherDeviceOnceItIsBac
     laptop.attach(server);
     exchange();
     EXPECT_EQ(desktop.store().saying(id)->text, draft.text);
+}
+
+TEST_F(TwoDevicesTest, AListThatCouldNotBeReadIsFilledAgainFromTheCloudAndDeletesNothing)
+{
+    const QList<QUuid> ids{laptop.add(QStringLiteral("One")), laptop.add(QStringLiteral("Two")),
+                           laptop.add(QStringLiteral("Three"))};
+    const SharedCollection stoics = stoicsCollection();
+    laptop.model->addCollection(stoics, clock.now);
+    exchange();
+    settle();
+    ASSERT_EQ(desktop.store().sayings().size(), 3);
+
+    // Both of the laptop's lists are damaged; it starts twice before sync is back.
+    for (const QLatin1StringView name : {QLatin1StringView("sayings.json"), QLatin1StringView("added-collections.json")}) {
+        QFile file(laptop.path(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("[{\"text\": ");
+    }
+    laptop.restart();
+    ASSERT_TRUE(laptop.store().sayings().isEmpty());
+    laptop.restart();
+    EXPECT_TRUE(laptop.sync->isRefilling());
+
+    laptop.attach(server);
+    for (const Pending& change : laptop.pending())
+        EXPECT_NE(change.kind, Pending::Kind::deleteRecord) << change.recordID.recordName.toStdString();
+    EXPECT_EQ(laptop.sync->status().kind(), CloudSync::Status::Kind::heldBack);
+    laptop.engine->sync();
+    EXPECT_EQ(laptop.sync->status().kind(), CloudSync::Status::Kind::heldBack);
+
+    // The catch-up takes every record again, and sync goes on as usual.
+    settle();
+    EXPECT_FALSE(laptop.sync->isRefilling());
+    EXPECT_FALSE(QFile::exists(laptop.path(SyncMemory::refillFileName)));
+    exchange();
+    for (const QUuid& id : ids) {
+        EXPECT_TRUE(laptop.store().saying(id));
+        EXPECT_TRUE(desktop.store().saying(id));
+        EXPECT_TRUE(server.record(syncedID(uuidText(id))));
+    }
+    EXPECT_EQ(laptop.collections().added().size(), 1);
+    EXPECT_EQ(desktop.collections().added().size(), 1);
+    EXPECT_EQ(laptop.sync->status().kind(), CloudSync::Status::Kind::upToDate);
+
+    // A deletion made after the refill goes out again.
+    laptop.model->remove(ids.first(), clock.now);
+    exchange();
+    EXPECT_FALSE(desktop.store().saying(ids.first()));
 }

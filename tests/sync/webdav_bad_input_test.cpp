@@ -201,7 +201,7 @@ TEST(WebDavBadInputTest, AGoodListingAndRecordAreTakenAsAControl)
 TEST(WebDavBadInputTest, ADeleteTheServerRefusesStaysPendingWithoutBeingSentAgainAndAgain)
 {
     CannedServer server;
-    server.answers = {{"DELETE /dav/Quillet/choices",
+    server.answers = {{"PUT /dav/Quillet/choices",
                        "HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"}};
     const auto remove = SyncEngine::PendingRecordZoneChange::deleteRecord(
         RecordID{QStringLiteral("choices"), RecordZoneID{QStringLiteral("Quillet")}});
@@ -216,7 +216,7 @@ TEST(WebDavBadInputTest, ADeleteTheServerRefusesStaysPendingWithoutBeingSentAgai
     const QDeadlineTimer deadline(800);
     while (!deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    EXPECT_EQ(server.requests.count("DELETE /dav/Quillet/choices"), 1);
+    EXPECT_EQ(server.requests.count("PUT /dav/Quillet/choices"), 1);
     EXPECT_EQ(engine.state().pendingRecordZoneChanges(), QList{remove});
     engine.setDelegate(nullptr);
 }
@@ -241,12 +241,36 @@ TEST(WebDavProtocolTest, AddressesMustBeHttpsUnlessOnThisComputer)
 TEST(WebDavProtocolTest, RecordFilesAndTagsAreReadStrictly)
 {
     EXPECT_EQ(decodeRecordFile(encodeRecordFile(QStringLiteral("Saying"), "{}\n\nx"), nullptr)->payload, "{}\n\nx");
+    EXPECT_FALSE(decodeRecordFile(encodeRecordFile(QStringLiteral("Saying"), "deleted\n"), nullptr)->deleted);
+    const std::optional<RecordFile> marker = decodeRecordFile(encodeDeletionFile(QStringLiteral("Choices")), nullptr);
+    ASSERT_TRUE(marker);
+    EXPECT_TRUE(marker->deleted);
+    EXPECT_EQ(marker->type, QLatin1String("Choices"));
     QString why;
     for (const QByteArray& bad :
          {QByteArray("quillet-record 2\ntype Saying\n\n{}"), QByteArray("quillet-record 1\ntype Say ing\n\n{}"),
-          QByteArray("quillet-record 1\ntype Saying\n{}"), QByteArray("<html>")})
+          QByteArray("quillet-record 1\ntype Saying\n{}"), QByteArray("<html>"),
+          QByteArray("quillet-record 1\ntype Saying\ndeleted\n\n{}"), QByteArray("quillet-record 1\ndeleted\n\n"),
+          QByteArray("quillet-record 1\ntype Saying\ngone\n\n")})
         EXPECT_FALSE(decodeRecordFile(bad, &why)) << bad.constData();
     EXPECT_EQ(normalTag("W/\"3-abc\""), QByteArray("\"3-abc\""));
     EXPECT_FALSE(normalTag("3-abc"));
     EXPECT_FALSE(normalTag("\"a\"b\""));
+}
+
+TEST(WebDavProtocolTest, TheKeptListingReadsBackWithItsMarkersAndAsEarlierVersionsWroteIt)
+{
+    KeptListing kept;
+    kept.mark = QStringLiteral("5f0c-mark");
+    kept.markTag = "\"1-a\"";
+    kept.records.insert(QStringLiteral("choices"), KeptListing::Entry{"\"2-b\"", QStringLiteral("Choices"), false});
+    kept.records.insert(QStringLiteral("added-0123456789abcdef"),
+                        KeptListing::Entry{"\"3-c\"", QStringLiteral("Choices"), true});
+    EXPECT_EQ(KeptListing::decoded(kept.encoded()), kept);
+
+    // Written before deletions had markers: three fields a line.
+    const auto earlier = KeptListing::decoded("quillet-listing 1\n5f0c-mark \"1-a\"\nchoices \"2-b\" Choices\n");
+    ASSERT_TRUE(earlier);
+    EXPECT_FALSE(earlier->records.value(QStringLiteral("choices")).deleted);
+    EXPECT_FALSE(KeptListing::decoded("quillet-listing 1\n5f0c-mark \"1-a\"\nchoices \"2-b\" Choices gone\n"));
 }

@@ -1,5 +1,6 @@
 // Two computers make many random edits through a real Apache that stops and starts at random
-// moments; once both have synced they hold the same.
+// moments, whose folder is emptied or put back from an older copy now and then; once both have
+// synced they hold the same, and every saying that no user deleted.
 
 #include "webdav_device.h"
 
@@ -50,7 +51,7 @@ std::string differences(const SyncDevice& a, const SyncDevice& b)
 
 } // namespace
 
-TEST(WebDavConvergenceTest, ThousandRandomEditsWithTheServerComingAndGoingEndTheSameOnBoth)
+TEST(WebDavConvergenceTest, ThousandRandomEditsWithTheServerComingGoingAndLosingFilesEndTheSameOnBoth)
 {
     if (!LocalDavServer::isInstalled())
         GTEST_SKIP() << "apache2 is not installed";
@@ -65,6 +66,12 @@ TEST(WebDavConvergenceTest, ThousandRandomEditsWithTheServerComingAndGoingEndThe
     laptop.model->addCollection(stoics, clock.now);
     ASSERT_TRUE(exchange({&laptop, &desktop}));
 
+    const QString folder = server.davFolder() + QStringLiteral("/Quillet");
+    const QString older = server.davFolder() + QStringLiteral("/../older-copy");
+    QSet<QUuid> added;
+    QSet<QUuid> deletedByUser;
+    int faults = 0;
+
     std::mt19937 random(20261216);
     const auto pick = [&](int below) { return int(std::uniform_int_distribution<int>(0, below - 1)(random)); };
     for (int edit = 0; edit < 1000; ++edit) {
@@ -76,7 +83,7 @@ TEST(WebDavConvergenceTest, ThousandRandomEditsWithTheServerComingAndGoingEndThe
         switch (kind) {
         case 0:
         case 1:
-            device.store().add(QStringLiteral("Saying %1").arg(edit), QString(), 0, clock.now);
+            added.insert(device.store().add(QStringLiteral("Saying %1").arg(edit), QString(), 0, clock.now)->id);
             break;
         case 2: {
             SayingDraft draft(*device.store().saying(id));
@@ -92,6 +99,7 @@ TEST(WebDavConvergenceTest, ThousandRandomEditsWithTheServerComingAndGoingEndThe
             break;
         case 5:
             device.model->remove(id, clock.now);
+            deletedByUser.insert(id);
             break;
         case 6:
             device.collections().setEnabled(pick(2), stoics.id(), clock.now);
@@ -112,6 +120,15 @@ TEST(WebDavConvergenceTest, ThousandRandomEditsWithTheServerComingAndGoingEndThe
             else
                 ASSERT_TRUE(server.start());
         }
+        // The server loses files: a copy is taken now and then, and later put back over the
+        // folder (its mark file included), or the folder is emptied but for its mark.
+        if (edit % 100 == 50) {
+            ASSERT_TRUE(copyFolder(folder, older));
+        }
+        if (edit % 100 == 90) {
+            ASSERT_TRUE(pick(2) ? copyFolder(older, folder) : emptyFolder(folder));
+            ++faults;
+        }
         // Let the engines work a little between edits.
         const QDeadlineTimer pause(pick(3));
         do
@@ -123,6 +140,11 @@ TEST(WebDavConvergenceTest, ThousandRandomEditsWithTheServerComingAndGoingEndThe
 
     EXPECT_EQ(differences(laptop, desktop), "");
     EXPECT_FALSE(contents(laptop).isEmpty());
+    EXPECT_GT(faults, 0);
+    for (const QUuid& id : added - deletedByUser) {
+        EXPECT_TRUE(laptop.store().saying(id)) << id.toString().toStdString();
+        EXPECT_TRUE(desktop.store().saying(id)) << id.toString().toStdString();
+    }
     EXPECT_EQ(laptop.collections().enabled(), desktop.collections().enabled());
     EXPECT_EQ(laptop.collections().mix(), desktop.collections().mix());
     EXPECT_EQ(laptop.model->schedule().hour, desktop.model->schedule().hour);

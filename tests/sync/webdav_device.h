@@ -9,9 +9,14 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 
 #include <initializer_list>
+
+#include <unistd.h>
 
 namespace quillet::testing {
 
@@ -91,6 +96,39 @@ inline bool exchange(std::initializer_list<SyncDevice*> devices, int rounds = 2)
         }
     }
     return settled;
+}
+
+// Copies a folder's files (one level, dot files included), replacing what is there, owned as
+// the source folder is (the server may run as another user).
+inline bool copyFolder(const QString& from, const QString& to)
+{
+    QDir(to).removeRecursively();
+    if (!QDir().mkpath(to))
+        return false;
+    const QFileInfo owner(from);
+    const auto handOver = [&](const QString& path) {
+        return ::chown(path.toLocal8Bit().constData(), owner.ownerId(), owner.groupId()) == 0;
+    };
+    const QDir source(from);
+    for (const QString& name : source.entryList(QDir::Files | QDir::Hidden)) {
+        QFile in(source.filePath(name));
+        QFile out(QDir(to).filePath(name));
+        if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly) || out.write(in.readAll()) < 0 ||
+            !handOver(out.fileName()))
+            return false;
+    }
+    return handOver(to);
+}
+
+// Removes every file a script sees in the folder; its dot files (the folder's mark) stay.
+inline bool emptyFolder(const QString& folder)
+{
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::Files)) {
+        if (!QFile::remove(dir.filePath(name)))
+            return false;
+    }
+    return true;
 }
 
 } // namespace quillet::testing

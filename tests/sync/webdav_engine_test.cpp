@@ -7,7 +7,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <functional>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -82,7 +89,10 @@ TEST_F(WebDavEngineTest, SayingsTravelWithConflictsSettledAndDeletesReachTheOthe
     laptop.model->remove(id, clock.now);
     ASSERT_TRUE(exchange({&laptop, &desktop}));
     EXPECT_FALSE(desktop.store().saying(id));
-    EXPECT_FALSE(QFile::exists(recordPath(uuidText(id))));
+    // The file stays as the deletion's marker.
+    QFile marker(recordPath(uuidText(id)));
+    ASSERT_TRUE(marker.open(QIODevice::ReadOnly));
+    EXPECT_EQ(marker.readAll(), "quillet-record 1\ntype Saying\ndeleted\n\n");
     EXPECT_EQ(laptop.sync->status().kind(), CloudSync::Status::Kind::upToDate);
     EXPECT_EQ(desktop.sync->status().kind(), CloudSync::Status::Kind::upToDate);
 }
@@ -195,4 +205,235 @@ TEST_F(WebDavEngineTest, AZoneFolderDeletedOnTheServerIsFilledAgainFromBothCompu
     EXPECT_TRUE(QFile::exists(recordPath(uuidText(first))));
     EXPECT_TRUE(QFile::exists(recordPath(uuidText(second))));
     EXPECT_EQ(laptop.sync->status().kind(), CloudSync::Status::Kind::upToDate);
+}
+
+
+TEST_F(WebDavEngineTest, AFolderEmptiedOrPutBackFromAnOlderCopyLosesNoSaying)
+{
+    const QString folder = server.davFolder() + QStringLiteral("/Quillet");
+    const QString older = server.davFolder() + QStringLiteral("/../older-copy");
+    struct Fault {
+        const char* name;
+        std::function<bool()> apply;
+    };
+    const QList<Fault> faults = {
+        // A script removes every file it sees; the folder's dot file (its mark) stays.
+        {"emptied", [&] { return emptyFolder(folder); }},
+        // The folder as it was before the last sayings came, mark file and all.
+        {"put back from an older copy", [&] { return copyFolder(older, folder); }},
+    };
+    attachBoth();
+    for (const Fault& fault : faults) {
+        SCOPED_TRACE(fault.name);
+        QList<QUuid> ids{laptop.add(QStringLiteral("First %1").arg(fault.name))};
+        ASSERT_TRUE(exchange({&laptop, &desktop}));
+        ASSERT_TRUE(copyFolder(folder, older));
+        later();
+        ids.append(laptop.add(QStringLiteral("Second %1").arg(fault.name)));
+        ids.append(desktop.add(QStringLiteral("Third %1").arg(fault.name)));
+        ASSERT_TRUE(exchange({&laptop, &desktop}));
+
+        ASSERT_TRUE(fault.apply());
+        ASSERT_TRUE(exchange({&desktop, &laptop}));
+        for (const QUuid& id : ids) {
+            EXPECT_TRUE(laptop.store().saying(id)) << id.toString().toStdString();
+            EXPECT_TRUE(desktop.store().saying(id)) << id.toString().toStdString();
+            EXPECT_TRUE(QFile::exists(recordPath(uuidText(id))));
+        }
+    }
+}
+
+TEST_F(WebDavEngineTest, ASayingDeletedWhileItsSaveMeetsAChangedCopyStaysDeletedOnBoth)
+{
+    attachBoth();
+    const QUuid id = laptop.add(QStringLiteral("Changed twice"));
+    ASSERT_TRUE(exchange({&laptop, &desktop}));
+    later();
+    SayingDraft onDesktop(*desktop.store().saying(id));
+    onDesktop.credit = QStringLiteral("Desktop");
+    desktop.store().edit(id, onDesktop, clock.now);
+    ASSERT_TRUE(waitSettled({&desktop}));
+
+    // The laptop's save meets the desktop's copy (412); the user deletes the saying while the
+    // save and the reading of the server's copy are on their way.
+    const qsizetype conflictsBefore = count(QStringLiteral("PUT /dav/Quillet/%1 412").arg(uuidText(id)));
+    // Once deleted, it never shows again, not even for a moment.
+    bool deleted = false;
+    bool cameBack = false;
+    QObject::connect(&laptop.store(), &SayingStore::sayingsChanged, &laptop.store(),
+                     [&] { cameBack = cameBack || (deleted && laptop.store().saying(id)); });
+    QMetaObject::Connection deleting;
+    deleting = QObject::connect(laptop.sync.get(), &CloudSync::statusChanged, laptop.sync.get(), [&] {
+        if (laptop.sync->status().kind() != CloudSync::Status::Kind::working)
+            return;
+        QObject::disconnect(deleting);
+        QTimer::singleShot(0, laptop.sync.get(), [&] {
+            laptop.model->remove(id, clock.now);
+            deleted = true;
+        });
+    });
+    later();
+    SayingDraft onLaptop(*laptop.store().saying(id));
+    onLaptop.text = QStringLiteral("Changed twice, here too");
+    laptop.store().edit(id, onLaptop, clock.now);
+    ASSERT_TRUE(waitSettled({&laptop}));
+    EXPECT_GT(count(QStringLiteral("PUT /dav/Quillet/%1 412").arg(uuidText(id))), conflictsBefore);
+
+    ASSERT_TRUE(exchange({&laptop, &desktop}));
+    EXPECT_FALSE(laptop.store().saying(id));
+    EXPECT_FALSE(desktop.store().saying(id));
+    EXPECT_TRUE(deleted);
+    EXPECT_FALSE(cameBack);
+}
+
+TEST_F(WebDavEngineTest, AFolderMadeAgainByAnotherComputerIsNoticedByOneThatOnlyFetches)
+{
+    attachBoth();
+    const QUuid fromLaptop = laptop.add(QStringLiteral("From the laptop"));
+    const QUuid fromDesktop = desktop.add(QStringLiteral("From the desktop"));
+    ASSERT_TRUE(exchange({&laptop, &desktop}));
+    ASSERT_TRUE(waitSettled({&laptop, &desktop}));
+    laptop.sync->detach();
+    ASSERT_TRUE(QDir(server.davFolder() + QStringLiteral("/Quillet")).removeRecursively());
+
+    // A new computer makes the folder again, with a mark of its own.
+    SyncDevice tablet;
+    attachWebDav(tablet, account(server));
+    ASSERT_TRUE(waitSettled({&tablet}));
+    ASSERT_FALSE(QFile::exists(recordPath(uuidText(fromDesktop))));
+
+    // The desktop has nothing to send; its fetch finds the new folder and fills it.
+    webDavEngine(desktop)->fetchChanges();
+    ASSERT_TRUE(waitSettled({&desktop}));
+    EXPECT_TRUE(QFile::exists(recordPath(uuidText(fromLaptop))));
+    EXPECT_TRUE(QFile::exists(recordPath(uuidText(fromDesktop))));
+    ASSERT_TRUE(exchange({&tablet}));
+    EXPECT_TRUE(tablet.store().saying(fromLaptop));
+    EXPECT_TRUE(tablet.store().saying(fromDesktop));
+}
+
+TEST_F(WebDavEngineTest, AComputerWhoseListCouldNotBeReadGetsItBackAndDeletesNothingElsewhere)
+{
+    attachBoth();
+    QList<QUuid> ids;
+    for (int i = 0; i < 5; ++i)
+        ids.append(laptop.add(QStringLiteral("Saying %1").arg(i)));
+    ids.append(desktop.add(QStringLiteral("From the desktop")));
+    ASSERT_TRUE(exchange({&laptop, &desktop}));
+    ASSERT_EQ(laptop.store().sayings().size(), 6);
+
+    laptop.restart();
+    QFile damaged(laptop.path(QLatin1StringView("sayings.json")));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    damaged.write("[{\"id\": \"");
+    damaged.close();
+    laptop.restart();
+    ASSERT_TRUE(laptop.store().couldNotBeRead());
+    attachWebDav(laptop, account(server));
+    EXPECT_EQ(laptop.sync->status().kind(), CloudSync::Status::Kind::heldBack);
+    ASSERT_TRUE(waitSettled({&laptop}));
+    EXPECT_FALSE(laptop.sync->isRefilling());
+
+    ASSERT_TRUE(exchange({&laptop, &desktop}));
+    for (const QUuid& id : ids) {
+        EXPECT_TRUE(laptop.store().saying(id));
+        EXPECT_TRUE(desktop.store().saying(id));
+        QFile file(recordPath(uuidText(id)));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(file.readAll().contains("\ndeleted\n"));
+    }
+    EXPECT_EQ(laptop.sync->status().kind(), CloudSync::Status::Kind::upToDate);
+}
+
+namespace {
+
+// Counts what an engine hands over: records and the largest sum of payload bytes at once.
+class HandOvers : public SyncEngineDelegate {
+public:
+    qsizetype records = 0;
+    qsizetype largest = 0;
+
+    void take(const QList<Record>& taken)
+    {
+        qsizetype bytes = 0;
+        for (const Record& record : taken)
+            bytes += record.payload ? record.payload->size() : 0;
+        records += taken.size();
+        largest = std::max(largest, bytes);
+    }
+    void handleEvent(const SyncEngine::Event& event, SyncEngine&) override
+    {
+        if (const auto* changes = std::get_if<SyncEngine::FetchedRecordZoneChanges>(&event))
+            take(changes->modifications);
+    }
+    std::optional<SyncEngine::RecordZoneChangeBatch> nextRecordZoneChangeBatch(const SyncEngine::SendChangesContext&,
+                                                                                SyncEngine&) override
+    {
+        return std::nullopt;
+    }
+};
+
+} // namespace
+
+TEST_F(WebDavEngineTest, AFolderOfHugeRecordsIsReadWithoutHoldingThemAllAtOnce)
+{
+    attachWebDav(laptop, account(server));
+    ASSERT_TRUE(waitSettled({&laptop}));
+    laptop.sync->detach();
+    // Ten record files of almost 16 MiB each, more than one read may hold.
+    constexpr int huge = 10;
+    const QByteArray payload(16 * 1024 * 1024 - 4096, 'x');
+    const QFileInfo folder(server.davFolder() + QStringLiteral("/Quillet"));
+    for (int i = 0; i < huge; ++i) {
+        QFile file(recordPath(uuidText(QUuid::createUuid())));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("quillet-record 1\ntype Saying\n\n" + payload);
+        file.close();
+        ASSERT_EQ(::chown(file.fileName().toLocal8Bit().constData(), folder.ownerId(), folder.groupId()), 0);
+    }
+
+    // The engine's own fetches, and the pages a catch-up asks for.
+    HandOvers fetches;
+    WebDavSyncEngine fetching(account(server));
+    fetching.setTiming(quickTiming());
+    fetching.setDelegate(&fetches);
+    QDeadlineTimer deadline(60000);
+    while (!deadline.hasExpired() && (fetches.records < huge || !fetching.isIdle()))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    fetching.setDelegate(nullptr);
+    EXPECT_GE(fetches.records, huge);
+    EXPECT_LE(fetches.largest, WebDavSyncEngine::readHoldLimit);
+
+    HandOvers pages;
+    WebDavSyncEngine reading(account(server));
+    reading.setTiming(quickTiming());
+    reading.setDelegate(&pages);
+    bool more = true;
+    int asked = 0;
+    std::function<void(CloudDatabase::Answer)> answered = [&](CloudDatabase::Answer answer) {
+        --asked;
+        const auto* changes = std::get_if<CloudDatabase::ZoneChanges>(&answer);
+        more = changes && changes->moreComing;
+        QList<Record> records;
+        if (changes) {
+            for (const auto& [id, result] : changes->modificationResults) {
+                if (const auto* record = std::get_if<Record>(&result))
+                    records.append(*record);
+            }
+        }
+        pages.take(records);
+        if (more) {
+            ++asked;
+            reading.database().recordZoneChanges(CloudSync::zoneID(), changes->changeToken, answered);
+        }
+    };
+    ++asked;
+    reading.database().allRecords(CloudSync::zoneID(), answered);
+    deadline = QDeadlineTimer(60000);
+    while (!deadline.hasExpired() && asked > 0)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    reading.setDelegate(nullptr);
+    EXPECT_FALSE(more);
+    EXPECT_GE(pages.records, huge);
+    EXPECT_LE(pages.largest, WebDavSyncEngine::readHoldLimit);
 }
