@@ -1,5 +1,6 @@
 // What attaching a sync engine costs with a large list: every record's payload is built and
-// digested to find what changed while no engine was attached. Run a Release build:
+// digested to find what changed while no engine was attached; and an import of as many sayings
+// again while an engine is attached, each of them queued to be sent. Run a Release build:
 // build-release/bench/sync_attach_bench
 
 #include "core/collection_store.h"
@@ -97,8 +98,37 @@ void attachWithNothingChanged(benchmark::State& state)
     }
 }
 
+// Argument: the sayings in the list, and as many new ones imported.
+void importWhileAttached(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    QList<SayingDraft> drafts;
+    for (int i = 0; i < count; ++i) {
+        SayingDraft draft;
+        draft.text = QStringLiteral("Imported saying number %1, a line worth keeping.").arg(i);
+        drafts.append(draft);
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            Device device(count);
+            device.sync->attach(std::make_unique<IdleEngine>());
+            device.sendAll();
+            state.ResumeTiming();
+            device.model->importSayings(drafts, Date(780000000));
+            state.PauseTiming();
+            if (device.sync->engine()->state().pendingRecordZoneChanges().size() < count)
+                state.SkipWithError("not every saying was queued");
+            device.sync->detach();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+}
+
 } // namespace
 
+BENCHMARK(importWhileAttached)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(firstAttach)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(attachWithNothingChanged)->Arg(20000)->Unit(benchmark::kMillisecond);
 
