@@ -130,7 +130,12 @@ void addFromTheSheet(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(addFromTheSheet)->Arg(entries)->Arg(2 * entries)->ArgName("entries")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(addFromTheSheet)
+    ->Arg(entries)
+    ->Arg(2 * entries)
+    ->ArgName("entries")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 BENCHMARK(openThePasteSheet)->Arg(entries)->ArgName("entries")->Unit(benchmark::kMillisecond);
 BENCHMARK(draftsAndPlan)
     ->Args({entries, 0})

@@ -195,7 +195,8 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     for (qsizetype i = 0; i < typing.size(); ++i) {
-        const std::string name = "keystrokeToPixels/" + QString(typing[i]).replace(QLatin1Char(' '), QLatin1Char('_')).toStdString();
+        const std::string name =
+            "keystrokeToPixels/" + QString(typing[i]).replace(QLatin1Char(' '), QLatin1Char('_')).toStdString();
         benchmark::RegisterBenchmark(name.c_str(), keystrokeToPixels, i)->Unit(benchmark::kMillisecond);
     }
     benchmark::Initialize(&argc, argv);

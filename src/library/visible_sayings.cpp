@@ -108,8 +108,8 @@ void foldInto(QStringView text, QChar* out)
             const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(block, _mm_set1_epi16(short(0xFF80))), zero);
             if (_mm_movemask_epi8(ascii) != 0xFFFF)
                 break;
-            const __m128i upper = _mm_cmpeq_epi16(
-                _mm_subs_epu16(_mm_sub_epi16(block, _mm_set1_epi16(u'A')), _mm_set1_epi16(25)), zero);
+            const __m128i upper =
+                _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(block, _mm_set1_epi16(u'A')), _mm_set1_epi16(25)), zero);
             const __m128i lowered = _mm_add_epi16(block, _mm_and_si128(upper, _mm_set1_epi16(u'a' - u'A')));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), lowered);
         }

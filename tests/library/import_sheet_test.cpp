@@ -241,8 +241,7 @@ TEST_F(ImportSheetTest, AddingAListIsOneChangeForEveryoneWhoFollowsTheSayings)
     // The list ends as a listing from scratch would show it: most loved, then the newest first.
     QStringList expected = {QStringLiteral("Already here")};
     for (int i = 0; i < 300; ++i)
-        expected.append(
-            QStringLiteral("Highlight number %1, a line worth keeping from a book worth reading.").arg(i));
+        expected.append(QStringLiteral("Highlight number %1, a line worth keeping from a book worth reading.").arg(i));
     QStringList listed;
     for (const Saying& saying : list.sayings())
         listed.append(saying.text);

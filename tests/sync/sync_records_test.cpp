@@ -107,9 +107,9 @@ TEST(SyncRecordsTest, PendingChangesAreKeptOnceInOrder)
               (QList<Pending>{Pending::saveRecord(id("A")), Pending::saveRecord(id("B"))}));
     SyncEngine::State restored(state.serialization());
     restored.add({Pending::saveRecord(id("B")), Pending::saveRecord(id("C"))});
-    EXPECT_EQ(restored.pendingRecordZoneChanges(), (QList<Pending>{Pending::saveRecord(id("A")),
-                                                                   Pending::saveRecord(id("B")),
-                                                                   Pending::saveRecord(id("C"))}));
+    EXPECT_EQ(
+        restored.pendingRecordZoneChanges(),
+        (QList<Pending>{Pending::saveRecord(id("A")), Pending::saveRecord(id("B")), Pending::saveRecord(id("C"))}));
     state.reset();
     state.add({Pending::saveRecord(id("A"))});
     EXPECT_EQ(state.pendingRecordZoneChanges(), QList<Pending>{Pending::saveRecord(id("A"))});
