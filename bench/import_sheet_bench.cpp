@@ -1,6 +1,8 @@
 // How quickly the import sheet shows a large e-reader clippings file: reading its 20,000 entries
 // as drafts and planning them against the own list (the work repeated after each typing pause),
 // and the whole sheet coming up with its preview. Target: under 100 ms for the drafts and plan.
+// Adding a whole file from the sheet, with the library's list showing the own sayings: under
+// 1 s for 20,000 entries added to 20,000 sayings, and twice as many taking about twice as long.
 // Run a Release build: build-release/bench/import_sheet_bench
 
 #include "core/saying_import.h"
@@ -8,6 +10,7 @@
 #include "core/saying_store.h"
 #include "core/user_defaults.h"
 #include "library/import_sheet.h"
+#include "library/library_view.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -93,8 +96,46 @@ void openThePasteSheet(benchmark::State& state)
     }
 }
 
+// "Add N Sayings" in the sheet for a file of N new entries, over a list of N own sayings that the
+// library shows: from the click until the window has listed and drawn them. Argument: N.
+void addFromTheSheet(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    ImportRequest request;
+    request.text = clippings(count, 10 * count); // none of them in the list yet
+    request.fileName = QStringLiteral("My Clippings.txt");
+    qint64 added = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            Library library(count);
+            MemoryUserDefaults standard;
+            LibraryView view(*library.model, standard);
+            view.resize(640, 640);
+            view.show();
+            view.showImport(request);
+            QCoreApplication::processEvents();
+            ImportSheet* sheet = view.importSheet();
+            state.ResumeTiming();
+            sheet->addSayings();
+            QCoreApplication::processEvents();
+            state.PauseTiming();
+            added = library.model->store().sayings().size() - count;
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+    state.counters["added"] = double(added);
+}
+
 } // namespace
 
+BENCHMARK(addFromTheSheet)
+    ->Arg(entries)
+    ->Arg(2 * entries)
+    ->ArgName("entries")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 BENCHMARK(openThePasteSheet)->Arg(entries)->ArgName("entries")->Unit(benchmark::kMillisecond);
 BENCHMARK(draftsAndPlan)
     ->Args({entries, 0})

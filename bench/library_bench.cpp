@@ -1,6 +1,7 @@
 // How the library's list keeps up with 20,000 sayings: filtering and sorting for a typed query,
 // and the list model with its view following a search or a change in the store. Each figure
-// should stay under one frame (16 ms).
+// should stay under one frame (16 ms): every keystroke of a query typed into the shown list,
+// the first one (which makes the search texts) included, until its rows are drawn.
 
 #include "core/saying_store.h"
 #include "library/saying_list_model.h"
@@ -89,11 +90,14 @@ void filterAndSortATypedQuery(benchmark::State& state)
 void filterAndSortTheFirstKeystroke(benchmark::State& state)
 {
     const QList<Saying>& sayings = library().store.sayings();
+    qsizetype bytes = 0;
     for (auto _ : state) {
         VisibleSayings::SearchTexts texts;
         benchmark::DoNotOptimize(
             VisibleSayings::visible(sayings, VisibleSayings::Filter::all, QStringLiteral("w"), &texts).size());
+        bytes = texts.bytes();
     }
+    state.counters["textMB"] = double(bytes) / 1e6; // what the texts hold while the search is on
 }
 
 void filterAndSortEverything(benchmark::State& state)
@@ -122,6 +126,36 @@ void typeIntoTheShownList(benchmark::State& state)
         view.doItemsLayout();
         benchmark::DoNotOptimize(view.indexAt(QPoint(10, 10)).row());
     }
+}
+
+// One keystroke of `typing` in a list just shown, from the key until the list has drawn its
+// rows: the keystrokes before it are typed first, untimed.
+void keystrokeToPixels(benchmark::State& state, qsizetype keystroke)
+{
+    qsizetype rows = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            SayingListModel model(library().store);
+            SayingListView view(model, noActions);
+            view.resize(620, 480);
+            view.show();
+            QCoreApplication::processEvents();
+            for (qsizetype i = 0; i < keystroke; ++i) {
+                model.setSearch(typing[i]);
+                view.doItemsLayout();
+                view.viewport()->repaint();
+            }
+            state.ResumeTiming();
+            model.setSearch(typing[keystroke]);
+            view.doItemsLayout();
+            view.viewport()->repaint();
+            state.PauseTiming();
+            rows = model.rowCount();
+        }
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = double(rows);
 }
 
 // A rating changed in the store: the model moves the row and the shown view lays its rows out.
@@ -160,6 +194,11 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    for (qsizetype i = 0; i < typing.size(); ++i) {
+        const std::string name =
+            "keystrokeToPixels/" + QString(typing[i]).replace(QLatin1Char(' '), QLatin1Char('_')).toStdString();
+        benchmark::RegisterBenchmark(name.c_str(), keystrokeToPixels, i)->Unit(benchmark::kMillisecond);
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -145,11 +145,40 @@ void digestEveryPayload(benchmark::State& state)
     }
 }
 
+// Argument: the sayings in the list, and as many new ones imported.
+void importWhileAttached(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    QList<SayingDraft> drafts;
+    for (int i = 0; i < count; ++i) {
+        SayingDraft draft;
+        draft.text = QStringLiteral("Imported saying number %1, a line worth keeping.").arg(i);
+        drafts.append(draft);
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            Device device(count);
+            device.sync->attach(std::make_unique<IdleEngine>());
+            device.sendAll();
+            state.ResumeTiming();
+            device.model->importSayings(drafts, Date(780000000));
+            state.PauseTiming();
+            if (device.sync->engine()->state().pendingRecordZoneChanges().size() < count)
+                state.SkipWithError("not every saying was queued");
+            device.sync->detach();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+}
+
 } // namespace
 
 BENCHMARK(parseKeptRecords)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(readKeptRecords)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(digestEveryPayload)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(importWhileAttached)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(firstAttach)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(attachWithNothingChanged)->Arg(20000)->Unit(benchmark::kMillisecond);
 

@@ -183,6 +183,8 @@ std::optional<Saying> SayingStore::add(const QString& text, const QString& credi
 int SayingStore::add(const QList<SayingDraft>& contentsOf, Date now)
 {
     QList<QUuid> added;
+    added.reserve(contentsOf.size());
+    sayings_.reserve(sayings_.size() + contentsOf.size());
     for (qsizetype position = 0; position < contentsOf.size(); ++position) {
         const SayingDraft tidied = contentsOf[position].tidied();
         if (!tidied.hasText())
@@ -190,11 +192,12 @@ int SayingStore::add(const QList<SayingDraft>& contentsOf, Date now)
         // The first draft is the newest: later positions were added a second earlier each.
         const Saying saying = make(tidied, now.adding(-double(position)), now);
         sayings_.append(saying);
-        emit sayingsChanged();
         added.append(saying.id);
     }
     if (added.isEmpty())
         return 0;
+    // The whole batch is one change: a listener that lists every saying again does so once.
+    emit sayingsChanged();
     save();
     for (const QUuid& id : std::as_const(added))
         report(Change::saved(id));

@@ -59,7 +59,8 @@ public:
 
     std::optional<Saying> add(const SayingDraft& draft, Date now);
     std::optional<Saying> add(const QString& text, const QString& credit, int rating, Date now);
-    // Adds many drafts with one save; the first draft gets the newest addedAt. Gives how many were added.
+    // Adds many drafts as one change with one save; the first draft gets the newest addedAt.
+    // Gives how many were added.
     int add(const QList<SayingDraft>& contentsOf, Date now);
 
     void edit(const QUuid& id, const SayingDraft& draft, Date now);
@@ -78,7 +79,8 @@ public:
     QList<QUuid> foldDuplicates();
 
 signals:
-    // Fires at every append, replacement or removal in the list.
+    // Fires at every append, replacement or removal in the list; the drafts that one
+    // add(contentsOf) appends are one change.
     void sayingsChanged();
     void problemChanged();
     void couldNotBeReadChanged();

@@ -135,11 +135,14 @@ void SayingListView::scrollContentsBy(int dx, int dy)
 
 void SayingListView::resizeEvent(QResizeEvent* event)
 {
-    const int before = viewport()->width();
     QTreeView::resizeEvent(event);
-    // Rows wrap at the width, so a new width means new heights.
-    if (viewport()->width() != before)
+    // Rows wrap at the width, so a new width means new heights. The viewport is already at its
+    // new size here, whether the list itself changed size or the scroll bar came or went (when
+    // the filter shows fewer rows or more), so the width is compared with the one last seen.
+    if (viewport()->width() != measuredWidth_) {
+        measuredWidth_ = viewport()->width();
         scheduleDelayedItemsLayout();
+    }
 }
 
 } // namespace quillet

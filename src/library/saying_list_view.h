@@ -45,6 +45,7 @@ private:
     std::function<SayingRow(const Saying&)> makeRow_;
     SayingRowDelegate* delegate_ = nullptr;
     QPersistentModelIndex active_;
+    int measuredWidth_ = -1; // the viewport's width the rows were measured at
 };
 
 } // namespace quillet

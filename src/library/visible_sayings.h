@@ -2,12 +2,13 @@
 
 #include "core/saying.h"
 
-#include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringView>
 #include <QUuid>
 
 #include <array>
+#include <vector>
 
 // Which of the user's own sayings the library lists, in which order, and what it says when it
 // lists none.
@@ -26,30 +27,36 @@ QString searchText(const Saying& saying);
 // The search text folded for comparing without regard to letter case, in the user's language.
 QString folded(const QString& text);
 
-// Folded search texts kept between listings, each made again only when a field it comes from
-// changed, so that a keystroke in the search field looks through the sayings without building
-// their texts again.
+// The folded search texts of a whole list, side by side in one buffer, kept between listings
+// while a search is on: a keystroke looks through them without making them again, and a saying
+// keeps its text until one of the fields it comes from changes.
 class SearchTexts {
 public:
     SearchTexts();
-    const QString& of(const Saying& saying);
-    // Makes room for the sayings, forgetting those gone once there are many more texts than sayings.
-    void prepare(qsizetype sayingCount);
+    // Makes the texts those of `sayings`: nothing to do for the list they were made for, and
+    // only the changed or new sayings folded again after a change.
+    void follow(const QList<Saying>& sayings);
+    // The folded search text of the saying at `index` in the list last followed.
+    QStringView at(qsizetype index) const
+    {
+        return QStringView(folded_).sliced(starts_[size_t(index)], starts_[size_t(index) + 1] - starts_[size_t(index)]);
+    }
+    // Forgets the texts and gives their memory back.
+    void clear();
+    // The memory the texts take, in bytes.
+    qsizetype bytes() const;
 
 private:
-    struct Entry {
-        QString text, credit, work, note;
-        std::optional<Saying::Kind> kind;
-        QStringList themes;
-        QString folded;
-    };
     std::array<QString, 4> kindWords_;
-    QHash<QUuid, Entry> entries_;
+    QList<Saying> made_; // the list the texts are of: it shares the caller's until that changes
+    QString folded_;
+    std::vector<qsizetype> starts_; // where each saying's text starts, and where the last ends
 };
 
 // The sayings that pass the filter and the search (case-insensitive, anywhere in the search
 // text), most loved first: rating high to low, then the later added first, store order between
-// equals. `texts` keeps the search texts for the next listing; without it they are made afresh.
+// equals. `texts` keeps the search texts for the next listing while there is a search, and lets
+// them go when there is none; without it they are made afresh.
 QList<Saying> visible(const QList<Saying>& sayings, Filter filter, const QString& search, SearchTexts* texts = nullptr);
 
 // The placeholder's title and message when nothing is listed.

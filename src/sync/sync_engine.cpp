@@ -189,21 +189,34 @@ std::optional<SyncEngine::State::Serialization> SyncEngine::State::Serialization
 
 SyncEngine::State::State(const Serialization& serialization)
     : recordZoneChanges_(serialization.pendingRecordZoneChanges),
+      pendingRecords_(recordZoneChanges_.cbegin(), recordZoneChanges_.cend()),
       databaseChanges_(serialization.pendingDatabaseChanges), engineData_(serialization.engineData)
 {}
 
 void SyncEngine::State::add(const QList<PendingRecordZoneChange>& changes)
 {
     const qsizetype before = recordZoneChanges_.size();
-    appendNew(recordZoneChanges_, changes);
+    for (const PendingRecordZoneChange& change : changes) {
+        if (!pendingRecords_.contains(change)) {
+            pendingRecords_.insert(change);
+            recordZoneChanges_.append(change);
+        }
+    }
     if (recordZoneChanges_.size() != before)
         changed();
 }
 
 void SyncEngine::State::remove(const QList<PendingRecordZoneChange>& changes)
 {
-    if (removeAll(recordZoneChanges_, changes))
-        changed();
+    // Read before anything is removed: the changes may be the pending list itself.
+    const QSet<PendingRecordZoneChange> gone(changes.cbegin(), changes.cend());
+    const qsizetype before = recordZoneChanges_.size();
+    recordZoneChanges_.removeIf([&](const PendingRecordZoneChange& change) { return gone.contains(change); });
+    if (recordZoneChanges_.size() == before)
+        return;
+    for (const PendingRecordZoneChange& change : gone)
+        pendingRecords_.remove(change);
+    changed();
 }
 
 void SyncEngine::State::add(const QList<PendingDatabaseChange>& changes)
@@ -231,6 +244,7 @@ void SyncEngine::State::setEngineData(const QByteArray& data)
 void SyncEngine::State::reset()
 {
     recordZoneChanges_.clear();
+    pendingRecords_.clear();
     databaseChanges_.clear();
     engineData_.clear();
     changed();

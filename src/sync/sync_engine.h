@@ -153,6 +153,9 @@ public:
         void changed();
 
         QList<PendingRecordZoneChange> recordZoneChanges_;
+        // The same changes as a set: a change queued one by one (each saying of an import) is
+        // checked against it, not against a set made again from the whole list.
+        QSet<PendingRecordZoneChange> pendingRecords_;
         QList<PendingDatabaseChange> databaseChanges_;
         QByteArray engineData_;
     };

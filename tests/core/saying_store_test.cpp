@@ -294,6 +294,8 @@ TEST(SayingStoreTest, AddingManySavesOnceThenReportsEachInOrder)
     EXPECT_EQ(list[1].addedAt, now.adding(-2));
     EXPECT_EQ(list[0].modifiedAt, now);
     EXPECT_EQ(list[1].modifiedAt, now);
+    // The batch is one change of the list, however many sayings it brought.
+    EXPECT_EQ(f.listChanges, 1);
     EXPECT_EQ(f.changes, (QList<SayingStore::Change>{SayingStore::Change::saved(list[0].id),
                                                      SayingStore::Change::saved(list[1].id)}));
     // The file already held both sayings when the first one was reported.

@@ -1,6 +1,8 @@
 #include "library/import_preview.h"
 #include "library/import_sheet.h"
 #include "library/library_view.h"
+#include "library/saying_list_model.h"
+#include "library/segmented_control.h"
 #include "library/transfer_menu.h"
 
 #include "core/saying_export.h"
@@ -17,6 +19,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QToolButton>
 #include <QTreeView>
 
@@ -219,6 +222,35 @@ TEST_F(ImportSheetTest, AddingAddsWhatIsShownThenCloses)
     EXPECT_EQ(texts, QStringList({"One", "Two", "Three"}));
     EXPECT_EQ(model->store().sayings().first().credit, "Ann");
     EXPECT_TRUE(model->current().has_value());
+}
+
+TEST_F(ImportSheetTest, AddingAListIsOneChangeForEveryoneWhoFollowsTheSayings)
+{
+    build();
+    seed({own(1, QStringLiteral("Already here"), 5)});
+    model->ensureCurrent(now);
+    ImportSheet* sheet = show(clippings(300), QStringLiteral("My Clippings.txt"));
+    SayingListModel& list = library()->listModel();
+    QSignalSpy listChanges(&model->store(), &SayingStore::sayingsChanged);
+    QSignalSpy currentChanges(model.get(), &SayingModel::currentChanged);
+    QSignalSpy resets(&list, &QAbstractItemModel::modelReset);
+    QSignalSpy inserts(&list, &QAbstractItemModel::rowsInserted);
+    QSignalSpy moves(&list, &QAbstractItemModel::layoutChanged);
+    QTest::mouseClick(sheet->addButton(), Qt::LeftButton);
+    settle();
+
+    EXPECT_EQ(listChanges.count(), 1);
+    EXPECT_EQ(currentChanges.count(), 1);
+    EXPECT_EQ(resets.count() + inserts.count() + moves.count(), 1);
+    // The list ends as a listing from scratch would show it: most loved, then the newest first.
+    QStringList expected = {QStringLiteral("Already here")};
+    for (int i = 0; i < 300; ++i)
+        expected.append(QStringLiteral("Highlight number %1, a line worth keeping from a book worth reading.").arg(i));
+    QStringList listed;
+    for (const Saying& saying : list.sayings())
+        listed.append(saying.text);
+    EXPECT_EQ(listed, expected);
+    EXPECT_EQ(library()->filterSwitch()->segment(0)->text(), "All 301");
 }
 
 TEST_F(ImportSheetTest, ALongPasteIsPreviewedAtOnceWhileTheEditorFillsAPieceAtATime)

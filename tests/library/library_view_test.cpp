@@ -2,6 +2,7 @@
 #include "library/saying_editor.h"
 #include "library/saying_list_model.h"
 #include "library/saying_list_view.h"
+#include "library/saying_row_delegate.h"
 #include "library/segmented_control.h"
 #include "ui/buttons.h"
 #include "ui/saying_fields.h"
@@ -19,6 +20,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTextEdit>
 #include <QToolButton>
@@ -167,6 +169,46 @@ TEST_F(LibraryViewTest, TheListModelMovesRowsRatherThanStartingAgain)
     EXPECT_EQ(removals.count(), 1);
     EXPECT_EQ(resets.count(), 0);
     EXPECT_EQ(listed(), QStringList({"One", "Nine", "Two, changed"}));
+}
+
+TEST_F(LibraryViewTest, RowsAreMeasuredAgainWhenTheFilterTakesTheScrollBarAway)
+{
+    build();
+    QList<Saying> fillers;
+    for (int i = 0; i < 40; ++i)
+        fillers.append(own(100 + i, QStringLiteral("Filler %1").arg(i)));
+    seed(fillers);
+    settle();
+    ASSERT_TRUE(view()->verticalScrollBar()->isVisible());
+    // Words that wrap beside the scroll bar and fit on one line without it.
+    const int narrow = view()->viewport()->width();
+    const int wide = narrow + view()->verticalScrollBar()->width();
+    const int spare = SayingRowDelegate::leading + SayingRowDelegate::trailing + SayingRowControls::width() +
+                      SayingRowDelegate::textGap;
+    const QFontMetricsF metrics(SayingRowDelegate::textFont());
+    QString words = QStringLiteral("Loved words");
+    while (metrics.horizontalAdvance(words) < narrow - spare + 3)
+        words += QLatin1Char('i');
+    ASSERT_LT(metrics.horizontalAdvance(words), wide - spare - 3);
+    seed({own(1, words, 5)});
+    settle();
+    const auto rowHeight = [this](int row) { return view()->visualRect(list().index(row)).height(); };
+    const int wrapped = rowHeight(0);
+    ASSERT_EQ(listed().first(), words);
+    ASSERT_GT(wrapped, rowHeight(1));
+
+    choose(1);
+    ASSERT_EQ(listed(), QStringList{words});
+    ASSERT_FALSE(view()->verticalScrollBar()->isVisible());
+    EXPECT_EQ(view()->viewport()->width(), wide);
+    EXPECT_LT(rowHeight(0), wrapped);
+    QStyleOptionViewItem option;
+    EXPECT_EQ(rowHeight(0), view()->itemDelegate()->sizeHint(option, list().index(0)).height());
+
+    // Back under All, the scroll bar and the second line return.
+    choose(0);
+    EXPECT_EQ(view()->viewport()->width(), narrow);
+    EXPECT_EQ(rowHeight(0), wrapped);
 }
 
 TEST_F(LibraryViewTest, TheMetaLineJoinsWhatTheSayingHas)

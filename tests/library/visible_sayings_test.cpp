@@ -85,6 +85,20 @@ TEST(VisibleSayingsTest, SearchesTheWholeSearchTextWithoutRegardToCase)
         SCOPED_TRACE(c.search.toStdString());
         EXPECT_EQ(textsOf(visible(all, Filter::all, c.search)), c.found);
     }
+    // Letters beyond ASCII, one of them outside the Basic Multilingual Plane, fold as well.
+    const QList<Saying> wider = {saying(QStringLiteral("abcdefg\U00010400 \u00C9COLE \u03A3\u039F\u03A6\u038A\u0391 "
+                                                       "AND THEN PLAIN WORDS")),
+                                 saying("Plain")};
+    const Case widerCases[] = {
+        {QStringLiteral("g\U00010428 \u00E9cole"), {wider[0].text}},
+        {QStringLiteral("\u03C3\u03BF\u03C6\u03AF\u03B1"), {wider[0].text}},
+        {"then plain words", {wider[0].text}},
+        {"plain", {wider[0].text, "Plain"}},
+    };
+    for (const Case& c : widerCases) {
+        SCOPED_TRACE(c.search.toStdString());
+        EXPECT_EQ(textsOf(visible(wider, Filter::all, c.search)), c.found);
+    }
     EXPECT_EQ(searchText(franklin),
               "Well done is better than well said. Benjamin Franklin Poor Richard's Almanack  quote Quote");
     EXPECT_EQ(searchText(calm), "Still waters run deep.     Patience Calm");
@@ -133,4 +147,20 @@ TEST(VisibleSayingsTest, KeptSearchTextsFollowEveryChangeOfTheirFields)
     all[1].credit = "Ann";
     all[1].credit.append(" Smith"); // changed in place
     EXPECT_EQ(textsOf(visible(all, Filter::all, "ann smith", &texts)), QStringList{"Other"});
+
+    // Sayings come and go around the kept ones, and two copies can share an id.
+    all.prepend(saying("Ann's first"));
+    Saying copy = all[2];
+    copy.text = "Smith's copy";
+    all.append(copy);
+    EXPECT_EQ(textsOf(visible(all, Filter::all, "ann", &texts)), QStringList({"Ann's first", "Other", "Smith's copy"}));
+    all.removeAt(1);
+    EXPECT_EQ(textsOf(visible(all, Filter::all, "smith", &texts)), QStringList({"Other", "Smith's copy"}));
+    EXPECT_EQ(textsOf(visible(all, Filter::all, "new", &texts)), QStringList());
+
+    // Without a search the texts are let go.
+    EXPECT_GT(texts.bytes(), 0);
+    EXPECT_EQ(visible(all, Filter::all, " ", &texts).size(), 3);
+    EXPECT_EQ(texts.bytes(), 0);
+    EXPECT_EQ(textsOf(visible(all, Filter::all, "FIRST", &texts)), QStringList{"Ann's first"});
 }

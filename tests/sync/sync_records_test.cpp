@@ -96,6 +96,23 @@ TEST(SyncRecordsTest, PendingChangesAreKeptOnceInOrder)
     EXPECT_EQ(state.pendingRecordZoneChanges(),
               (QList<Pending>{Pending::saveRecord(id("B")), Pending::deleteRecord(id("A"))}));
     EXPECT_EQ(changes, 3);
+
+    // What was removed, even by handing over the pending list itself, can be queued again; so
+    // can what a reset dropped, and what a restored state holds is not queued twice.
+    state.add({Pending::saveRecord(id("A"))});
+    state.remove(state.pendingRecordZoneChanges());
+    EXPECT_TRUE(state.pendingRecordZoneChanges().isEmpty());
+    state.add({Pending::saveRecord(id("A")), Pending::saveRecord(id("B"))});
+    EXPECT_EQ(state.pendingRecordZoneChanges(),
+              (QList<Pending>{Pending::saveRecord(id("A")), Pending::saveRecord(id("B"))}));
+    SyncEngine::State restored(state.serialization());
+    restored.add({Pending::saveRecord(id("B")), Pending::saveRecord(id("C"))});
+    EXPECT_EQ(
+        restored.pendingRecordZoneChanges(),
+        (QList<Pending>{Pending::saveRecord(id("A")), Pending::saveRecord(id("B")), Pending::saveRecord(id("C"))}));
+    state.reset();
+    state.add({Pending::saveRecord(id("A"))});
+    EXPECT_EQ(state.pendingRecordZoneChanges(), QList<Pending>{Pending::saveRecord(id("A"))});
 }
 
 TEST(SyncRecordsTest, ABatchHoldsTheRecordsTheProviderGivesAndEveryDelete)
