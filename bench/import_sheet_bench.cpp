@@ -1,7 +1,7 @@
 // How quickly the import sheet shows a large e-reader clippings file: reading its 20,000 entries
 // as drafts and planning them against the own list (the work repeated after each typing pause),
 // and the whole sheet coming up with its preview. Target: under 100 ms for the drafts and plan.
-// Run a Release build: build-release/bench/import_sheet_bench
+// Run a Release build: build/bench/import_sheet_bench
 
 #include "core/saying_import.h"
 #include "core/saying_model.h"

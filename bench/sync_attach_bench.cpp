@@ -1,6 +1,6 @@
 // What attaching a sync engine costs with a large list: every record's payload is built and
 // digested to find what changed while no engine was attached. Run a Release build:
-// build-release/bench/sync_attach_bench
+// build/bench/sync_attach_bench
 
 #include "core/collection_store.h"
 #include "core/saying_model.h"
