@@ -3,7 +3,7 @@
 // and the whole sheet coming up with its preview. Target: under 100 ms for the drafts and plan.
 // Adding a whole file from the sheet, with the library's list showing the own sayings: under
 // 1 s for 20,000 entries added to 20,000 sayings, and twice as many taking about twice as long.
-// Run a Release build: build-release/bench/import_sheet_bench
+// Run a Release build: build/bench/import_sheet_bench
 
 #include "core/saying_import.h"
 #include "core/saying_model.h"

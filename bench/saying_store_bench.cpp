@@ -1,18 +1,27 @@
 // How long the own-sayings file takes to load and to rewrite with a large list, and what the
 // loaded list costs in memory. Run a Release build: build/bench/saying_store_bench
+// The files lie in a temporary folder beside the data folder ($XDG_DATA_HOME), on the disk the
+// program writes to, not in $TMPDIR (which may be held in memory).
 
 #include "core/json.h"
 #include "core/safe_file.h"
 #include "core/saying_list_reader.h"
 #include "core/saying_store.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <optional>
+#include <string>
 
 #include <malloc.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
@@ -46,17 +55,72 @@ QList<SayingDraft> drafts(int count)
     return result;
 }
 
-// A folder whose sayings.json holds the given number of sayings.
+// A temporary folder on the data folder's disk.
+QString dataDiskFolder()
+{
+    QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (data.isEmpty())
+        data = QDir::homePath() + QStringLiteral("/.local/share");
+    QDir().mkpath(data);
+    return data + QStringLiteral("/quillet-bench-XXXXXX");
+}
+
+// A folder whose sayings.json holds the given number of sayings; none at all for 0, as on a
+// first start.
 struct Folder {
-    QTemporaryDir dir;
+    QTemporaryDir dir{dataDiskFolder()};
     QString path = dir.filePath("sayings.json");
 
     explicit Folder(int count)
     {
+        if (count == 0)
+            return;
         SayingStore store(path);
         store.add(drafts(count), Date(700000000));
     }
 };
+
+// Run as "saying_store_bench --load-once PATH": loads the file once and prints how long that
+// took, in nanoseconds. What start-up pays: a fresh process has none of its memory touched yet.
+constexpr const char* loadOnce = "--load-once";
+
+int loadOnceAndSay(const char* path)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const SayingStore store(QString::fromLocal8Bit(path));
+    const auto took = std::chrono::steady_clock::now() - start;
+    benchmark::DoNotOptimize(store.sayings().size());
+    std::printf("%lld\n", static_cast<long long>(std::chrono::nanoseconds(took).count()));
+    return 0;
+}
+
+// Starts this program to load the file once; gives the load's time in seconds, or a negative
+// number when the run failed.
+double loadInAFreshProcess(const QString& path)
+{
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0)
+        return -1;
+    const QByteArray file = QFile::encodeName(path);
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(pipeEnds[1], STDOUT_FILENO);
+        close(pipeEnds[0]);
+        close(pipeEnds[1]);
+        execl("/proc/self/exe", "saying_store_bench", loadOnce, file.constData(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(pipeEnds[1]);
+    std::string said;
+    char buffer[64];
+    for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+        said.append(buffer, size_t(got));
+    close(pipeEnds[0]);
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    return std::stod(said) / 1e9;
+}
 
 // Resident memory and heap in use, in bytes.
 struct Memory {
@@ -96,6 +160,21 @@ void loadTheFile(benchmark::State& state)
         state.ResumeTiming();
     }
     state.counters["file_MB"] = double(QFileInfo(folder.path).size()) / 1e6;
+}
+
+// The first load in a fresh process, as at start-up: with a list of the given size, and with
+// none at all (an empty start) for comparison.
+void loadTheFileInAFreshProcess(benchmark::State& state)
+{
+    const Folder folder(int(state.range(0)));
+    for (auto _ : state) {
+        const double seconds = loadInAFreshProcess(folder.path);
+        if (seconds < 0) {
+            state.SkipWithError("the fresh process failed");
+            break;
+        }
+        state.SetIterationTime(seconds);
+    }
 }
 
 // The file read alone, for comparison with the whole load.
@@ -199,10 +278,21 @@ void addOne(benchmark::State& state)
 BENCHMARK(readTheFile)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(decodeTheFile)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(loadTheFile)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(loadTheFileInAFreshProcess)->Arg(0)->Arg(20000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(writeTheList)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(replaceTheFile)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(addOne)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(editOne)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(rateOne)->Arg(20000)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    if (argc == 3 && std::strcmp(argv[1], loadOnce) == 0)
+        return loadOnceAndSay(argv[2]);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

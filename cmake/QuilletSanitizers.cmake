@@ -13,7 +13,11 @@ if(QUILLET_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
+# A sanitizer build keeps every assertion on: ours (no NDEBUG, see scripts/build-sanitized) and
+# the bounds checks in Qt's headers (QT_FORCE_ASSERTS, which the other builds compile out with
+# QT_NO_DEBUG).
 if(QUILLET_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_compile_definitions(QT_FORCE_ASSERTS)
   add_link_options(-fsanitize=address,undefined)
 endif()

@@ -438,6 +438,11 @@ void StreamWriter::escaped(QStringView text)
                 *o++ = hex[c & 0xF];
             }
             }
+        } else if (c == 0xFEFF) {
+            // Qt's reader drops a byte order mark at the start of a string: written as an escape,
+            // it reads back wherever it stands.
+            std::memcpy(o, "\\ufeff", 6);
+            o += 6;
         } else if (c < 0x800) {
             *o++ = char(0xC0 | (c >> 6));
             *o++ = char(0x80 | (c & 0x3F));

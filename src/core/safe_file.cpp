@@ -2,6 +2,7 @@
 
 #include "heap_room.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -10,6 +11,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 
 #include <thread>
@@ -61,7 +63,10 @@ protected:
     qint64 readData(char*, qint64) override { return -1; }
     qint64 writeData(const char* data, qint64 size) override
     {
+        errno = 0;
         const qint64 written = file_.write(data, size);
+        if (written < size && cause_ == 0)
+            cause_ = errno;
         if (written <= 0)
             return written;
         written_ += written;
@@ -76,8 +81,13 @@ protected:
         return written;
     }
 
+public:
+    // The system's reason for the first piece the file did not take whole, or 0.
+    int cause() const { return cause_; }
+
 private:
     QFileDevice& file_;
+    int cause_ = 0;
     qint64 written_ = 0;
     qint64 started_ = 0;
 };
@@ -109,6 +119,32 @@ void letGoLater(int file)
 
 } // namespace
 
+QString describe(int systemError, const QString& folder)
+{
+    switch (systemError) {
+    case ENOSPC:
+    case EDQUOT:
+        return QCoreApplication::translate("SafeFile", "The disk is full.");
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return QCoreApplication::translate("SafeFile", "The folder %1 cannot be written.")
+            .arg(QDir::toNativeSeparators(folder));
+    default:
+        return QString();
+    }
+}
+
+namespace {
+
+QString reason(int systemError, const QString& folder, const QString& otherwise)
+{
+    const QString described = describe(systemError, folder);
+    return described.isEmpty() ? otherwise : described;
+}
+
+} // namespace
+
 bool makeFolder(const QString& path, QString* error)
 {
     // Find the nearest folder that exists, then make the missing ones below it, outermost first.
@@ -122,9 +158,13 @@ bool makeFolder(const QString& path, QString* error)
         folder = parent;
     }
     for (const QString& each : missing) {
+        errno = 0;
         if (!QDir().mkdir(each, ownerOnly | QFileDevice::ExeOwner) && !QFileInfo(each).isDir()) {
+            const int cause = errno;
             if (error)
-                *error = QStringLiteral("The folder %1 could not be created.").arg(each);
+                *error = reason(cause, QFileInfo(each).absolutePath(),
+                                QCoreApplication::translate("SafeFile", "The folder %1 could not be created.")
+                                    .arg(QDir::toNativeSeparators(each)));
             return false;
         }
     }
@@ -142,35 +182,44 @@ bool write(const QString& path, const std::function<bool(QIODevice&)>& writeTo, 
     const QFileInfo info(path);
     if (!makeFolder(info.absolutePath(), error))
         return false;
+    // A link is written through: the file it points to is replaced, wherever it is (users link
+    // their data into a folder another program keeps in step).
+    const QFileInfo written(info.isSymLink() ? info.symLinkTarget() : info.absoluteFilePath());
+    const auto failed = [&](QSaveFile& file, int cause) {
+        if (error)
+            *error = reason(cause, written.absolutePath(), file.errorString());
+        return false;
+    };
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    // The new file would take the old one's mode (or 0644); a file the user keeps to themselves
-    // is narrowed on its next write too.
-    if (access == Access::owner && !file.setPermissions(ownerOnly)) {
-        if (error)
-            *error = file.errorString();
+    // Unbuffered: every piece goes to the system as it comes (the callers hand over large
+    // pieces), so a failure is seen at the piece that caused it, with the system's reason.
+    errno = 0;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return failed(file, errno);
+    // The new file would take the old one's mode (or 0644). A file the user keeps to
+    // themselves is narrowed on its next write too, but only in a place of our own: a file a
+    // link points to is the user's, and keeps the mode they gave it.
+    const bool ours = !info.isSymLink() || !written.exists();
+    errno = 0;
+    if (access == Access::owner && ours && !file.setPermissions(ownerOnly)) {
+        const int cause = errno;
         file.cancelWriting();
-        return false;
+        return failed(file, cause);
     }
     WritebackDevice writeback(file);
+    errno = 0;
     if (!writeTo(writeback)) {
-        if (error)
-            *error = file.errorString();
+        const int cause = writeback.cause() ? writeback.cause() : errno;
         file.cancelWriting();
-        return false;
+        return failed(file, cause);
     }
     const int oldFile = holdLargeFile(info);
+    errno = 0;
     const bool committed = file.commit();
+    const int cause = errno;
     letGoLater(oldFile);
-    if (!committed) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
+    if (!committed)
+        return failed(file, cause);
     removeStaleTemporaryFiles(info);
     return true;
 }
@@ -255,9 +304,10 @@ std::optional<QString> setAside(const QString& path, Date now, QString* error, c
         target = stem + QLatin1Char('.') + QString::number(counter) + extension;
 
     // The copy holds the same words as the original: it is the user's alone however it was made.
+    // A folder keeps the owner's right to open it, or what it holds could not be reached.
     QFile original(path);
     if (QFile::rename(path, target) || original.copy(target)) {
-        QFile::setPermissions(target, ownerOnly);
+        QFile::setPermissions(target, QFileInfo(target).isDir() ? ownerOnly | QFileDevice::ExeOwner : ownerOnly);
         return target;
     }
     if (error)

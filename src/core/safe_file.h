@@ -26,6 +26,11 @@ bool write(const QString& path, const QByteArray& bytes, QString* error = nullpt
 bool write(const QString& path, const std::function<bool(QIODevice&)>& writeTo, QString* error = nullptr,
            Access access = Access::owner);
 
+// A failed file operation's system reason (errno) in the user's words, where it has them: the
+// disk is full, or the folder cannot be written (no permission, or mounted read-only). Empty for
+// any other reason. Every error SafeFile gives says these in the same words.
+QString describe(int systemError, const QString& folder);
+
 // Creates the folder with its missing parents, each new one for the user alone (0700); folders
 // that exist are left as they are. On failure returns false and describes why.
 bool makeFolder(const QString& path, QString* error = nullptr);

@@ -7,7 +7,9 @@
 #include "platform/log.h"
 #include "core/safe_file.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QLockFile>
@@ -15,6 +17,7 @@
 #include <QSet>
 #include <QStandardPaths>
 
+#include <cerrno>
 #include <cmath>
 
 namespace quillet {
@@ -92,6 +95,46 @@ std::optional<UserDefaults::Value> decodedEntry(const QJsonValue& entry)
 }
 
 enum class FileState { present, missing, damaged };
+
+// A process killed while it removed a stale lock leaves "name.lock.rmlock" behind, and one
+// killed while removing that leaves "name.lock.rmlock.rmlock", and so on. Like a stale temporary
+// file, one that nobody has touched for this long is nobody's work in progress.
+constexpr qint64 staleSeconds = 60;
+
+void removeStaleLockLeftovers(const QString& lockPath)
+{
+    const QFileInfo lock(lockPath);
+    static const QRegularExpression leftover(QStringLiteral("^(\\.rmlock)+$"));
+    const QDateTime cutoff = QDateTime::currentDateTimeUtc().addSecs(-staleSeconds);
+    const QFileInfoList candidates = lock.absoluteDir().entryInfoList(
+        {lock.fileName() + QStringLiteral(".rmlock*")}, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    for (const QFileInfo& candidate : candidates) {
+        if (!leftover.match(QStringView(candidate.fileName()).sliced(lock.fileName().size())).hasMatch())
+            continue;
+        if (candidate.lastModified().toUTC() < cutoff)
+            QFile::remove(candidate.absoluteFilePath());
+    }
+}
+
+// Why the settings file's lock could not be taken, for the log.
+QString lockFailure(const QLockFile& lock, int systemError, const QString& path)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    switch (lock.error()) {
+    case QLockFile::LockFailedError:
+        return QStringLiteral("Another process holds the lock of the settings file %1.").arg(path);
+    case QLockFile::PermissionError:
+        return SafeFile::describe(EACCES, folder);
+    default: {
+        // Qt gives no reason when the lock file could not be written (a full disk, as a rule):
+        // the system's may say.
+        const QString described = SafeFile::describe(systemError, folder);
+        if (!described.isEmpty())
+            return described;
+        return QStringLiteral("The lock of the settings file %1 could not be made.").arg(path);
+    }
+    }
+}
 
 } // namespace
 
@@ -188,15 +231,18 @@ void FileUserDefaults::update(const QString& key, const std::optional<QJsonObjec
     };
 
     SafeFile::makeFolder(QFileInfo(path_).absolutePath());
-    QLockFile lock(path_ + QLatin1String(".lock"));
+    const QString lockPath = path_ + QLatin1String(".lock");
+    QLockFile lock(lockPath);
+    errno = 0;
     if (!lock.tryLock(lockTimeoutMs)) {
         // Keep the change for this run rather than risk writing over another process's change.
-        qCCritical(lcPlatform, "Could not save the setting %s: the settings file %s stays locked (error %d).",
-                   qUtf8Printable(key), qUtf8Printable(path_), int(lock.error()));
+        qCCritical(lcPlatform, "Could not save the setting %s: %s", qUtf8Printable(key),
+                   qUtf8Printable(lockFailure(lock, errno, path_)));
         change(next);
         adopt(next);
         return;
     }
+    removeStaleLockLeftovers(lockPath);
 
     // Start from the file as it is now, so that keys other processes wrote in the meantime stay.
     bool writable = true;

@@ -1,8 +1,8 @@
 #pragma once
 
 // The service that carries records to and from the user's private cloud database, and what it
-// asks of its delegate. This program attaches no engine yet; the cloud sync runs its
-// engine-driven paths only while one is attached.
+// asks of its delegate. The program attaches the WebDAV engine (webdav_sync_engine.h) while sync
+// is on; the cloud sync runs its engine-driven paths only while an engine is attached.
 //
 // The contract every engine keeps:
 //

@@ -94,6 +94,22 @@ TEST(JsonTest, StringsSurviveARoundTrip)
     EXPECT_EQ(parsed->toObject().value("s").toString(), tricky);
 }
 
+// A byte order mark reads as any other character wherever it stands in a string, the start of a
+// key or value included.
+TEST(JsonTest, AByteOrderMarkSurvivesARoundTrip)
+{
+    const QString mark(QChar(0xFEFF));
+    const QString texts[] = {mark, mark + "Be kind", "Be" + mark + "kind", "Be kind" + mark, mark + mark};
+    for (const json::Layout layout : {json::Layout::compact, json::Layout::pretty}) {
+        for (const QString& text : texts) {
+            const QJsonObject object{{text, text}, {"list", QJsonArray{text}}};
+            const auto parsed = json::parse(json::write(object, layout));
+            ASSERT_TRUE(parsed);
+            EXPECT_EQ(parsed->toObject(), object) << text.toStdString();
+        }
+    }
+}
+
 // Names, ids and dates are handed over as Latin-1; the file is sent out in pieces. Neither may
 // change a byte of what a writer given whole strings and taken at once makes.
 TEST(JsonTest, StreamWriterGivesTheSameBytesInPiecesAndFromLatin1)

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,6 +28,13 @@ QByteArray contents(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// The file's permission bits, as ls shows them in octal (following links).
+unsigned mode(const QString& path)
+{
+    struct stat status = {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 07777 : 0xFFFF;
 }
 
 } // namespace
@@ -243,4 +251,50 @@ TEST(SafeFileTest, SetsAsideBesideItselfWhateverTheFolderAndFileAreCalled)
     EXPECT_EQ(SafeFile::setAside(path, now), folder + "/notes%2.unreadable.5.2.json");
     EXPECT_EQ(contents(folder + "/notes%2.unreadable.5.json"), "first");
     EXPECT_EQ(contents(folder + "/notes%2.unreadable.5.2.json"), "second");
+}
+
+// A data "file" that is really a folder is set aside whole, and its owner can still open it.
+TEST(SafeFileTest, AFolderSetAsideCanStillBeOpenedByItsOwner)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("sayings.json");
+    ASSERT_TRUE(SafeFile::write(path + "/inside.txt", "kept"));
+    const std::optional<QString> aside = SafeFile::setAside(path, Date::fromSecondsSince1970(5));
+    ASSERT_TRUE(aside);
+    EXPECT_TRUE(QFileInfo(*aside).isDir());
+    EXPECT_EQ(mode(*aside), 0700u);
+    EXPECT_EQ(contents(*aside + "/inside.txt"), "kept");
+}
+
+// Users link a data file into a folder that another program keeps in step: the write goes
+// through the link, the link stays, and the file it points to keeps the mode its owner gave it.
+// Only a file this program makes is for the user alone.
+TEST(SafeFileTest, WritesThroughALinkAndNarrowsOnlyFilesItMakes)
+{
+    QTemporaryDir dir;
+    const QString elsewhere = dir.filePath("synced/sayings.json");
+    const QString path = dir.filePath("data/sayings.json");
+    ASSERT_TRUE(SafeFile::write(elsewhere, "old", nullptr, SafeFile::Access::usual));
+    ASSERT_EQ(::chmod(QFile::encodeName(elsewhere).constData(), 0644), 0);
+    ASSERT_TRUE(SafeFile::makeFolder(dir.filePath("data")));
+    ASSERT_TRUE(QFile::link(elsewhere, path));
+
+    ASSERT_TRUE(SafeFile::write(path, "new"));
+    EXPECT_TRUE(QFileInfo(path).isSymLink());
+    EXPECT_EQ(contents(elsewhere), "new");
+    EXPECT_EQ(mode(elsewhere), 0644u);
+
+    // A link to a file not there yet: the file is made, for the user alone.
+    const QString dangling = dir.filePath("data/settings.json");
+    ASSERT_TRUE(QFile::link(dir.filePath("synced/settings.json"), dangling));
+    ASSERT_TRUE(SafeFile::write(dangling, "{}"));
+    EXPECT_EQ(contents(dir.filePath("synced/settings.json")), "{}");
+    EXPECT_EQ(mode(dir.filePath("synced/settings.json")), 0600u);
+
+    // A file of our own that another program widened is narrowed again.
+    const QString own = dir.filePath("data/collections.json");
+    ASSERT_TRUE(SafeFile::write(own, "[]"));
+    ASSERT_EQ(::chmod(QFile::encodeName(own).constData(), 0644), 0);
+    ASSERT_TRUE(SafeFile::write(own, "[1]"));
+    EXPECT_EQ(mode(own), 0600u);
 }

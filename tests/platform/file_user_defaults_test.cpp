@@ -5,6 +5,7 @@
 
 #include "support/printers.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QJsonObject>
@@ -208,6 +209,36 @@ TEST(FileUserDefaultsTest, ADamagedFileIsSetAsideBeforeTheFirstWrite)
     QFile kept(dir.filePath(aside.first()));
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), "{ not json");
+}
+
+// A process killed while it cleared a stale lock leaves "suite.json.lock.rmlock" behind, and one
+// killed while clearing that leaves one more ".rmlock". A write removes those leftovers once
+// they have lain untouched for a while, and nothing else.
+TEST(FileUserDefaultsTest, AWriteRemovesStaleLockLeftovers)
+{
+    QTemporaryDir dir;
+    const auto make = [&](const QString& name, qint64 ageSeconds) {
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("4242\nquillet\nhost\n");
+        file.flush(); // before the time is set: a later flush would stamp the file anew
+        ASSERT_TRUE(
+            file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-ageSeconds), QFileDevice::FileModificationTime));
+    };
+    make("suite.json.lock.rmlock", 3600);
+    make("suite.json.lock.rmlock.rmlock", 3600);
+    make("suite.json.lock.rmlock.rmlock.rmlock", 3600);
+    make("suite.json.lock.rmlock.rmlock.rmlock.rmlock", 2); // may still be at work
+    make("other.json.lock.rmlock", 3600);                   // another file's
+    make("suite.json.lock.rmlock.bak", 3600);               // not a leftover of a lock
+    make("suite.json.lock.rmlockx", 3600);
+
+    FileUserDefaults defaults(dir.filePath("suite.json"));
+    defaults.setBool("fresh", true);
+    QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    left.sort();
+    EXPECT_EQ(left, QStringList({"other.json.lock.rmlock", "suite.json", "suite.json.lock.rmlock.bak",
+                                 "suite.json.lock.rmlock.rmlock.rmlock.rmlock", "suite.json.lock.rmlockx"}));
 }
 
 TEST(FileUserDefaultsTest, RefusesNumbersJsonCannotHold)

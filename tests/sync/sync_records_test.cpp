@@ -28,9 +28,12 @@ TEST(SyncRecordsTest, SystemFieldsComeBackWithoutThePayload)
     record.payload = QByteArray("{\"text\":\"x\"}");
     const std::optional<Record> back = Record::fromSystemFields(record.encodedSystemFields());
     ASSERT_TRUE(back);
-    Record expected = record;
-    expected.payload.reset();
-    EXPECT_EQ(*back, expected);
+    EXPECT_FALSE(back->payload);
+    // Compared with the payload put back: an optional emptied in place sets off GCC's
+    // maybe-uninitialized warning inside Qt's headers in an optimised build.
+    Record withPayload = *back;
+    withPayload.payload = record.payload;
+    EXPECT_EQ(withPayload, record);
 }
 
 TEST(SyncRecordsTest, DamagedSystemFieldsAreRefused)
