@@ -151,7 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!named.contains(uuidText(saying.id)))
             FUZZ_CHECK(words.contains(SayingImport::key(saying.text)));
     }
-    // Every saying the stores hold is an own one with a show count that is no negative.
+    // Every saying the stores hold is an own one with a show count that is not negative.
     for (const Saying& saying : after.sayings) {
         FUZZ_CHECK(!saying.collectionID);
         FUZZ_CHECK(saying.timesShown >= 0);
