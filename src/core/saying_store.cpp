@@ -18,8 +18,31 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cmath>
 
 namespace quillet {
+
+namespace {
+
+// The file holds whole seconds; every date the store takes is kept the same way, so that what
+// is in memory is what the file gives back at the next start, and what another device receives
+// from here is what this one will send again after it.
+Date wholeSeconds(Date date)
+{
+    return Date(std::floor(date.seconds));
+}
+
+Saying withWholeSeconds(Saying saying)
+{
+    saying.addedAt = wholeSeconds(saying.addedAt);
+    if (saying.modifiedAt)
+        saying.modifiedAt = wholeSeconds(*saying.modifiedAt);
+    if (saying.lastShownAt)
+        saying.lastShownAt = wholeSeconds(*saying.lastShownAt);
+    return saying;
+}
+
+} // namespace
 
 QString SayingStore::defaultFileURL()
 {
@@ -155,7 +178,8 @@ QStringList SayingStore::themes() const
 Saying SayingStore::make(const SayingDraft& tidied, Date addedAt, Date now) const
 {
     return Saying(QUuid::createUuid(), tidied.text, tidied.credit, tidied.kind, tidied.work, tidied.link, tidied.themes,
-                  tidied.note, tidied.rating, false, addedAt, now, std::nullopt, 0, std::nullopt);
+                  tidied.note, tidied.rating, false, wholeSeconds(addedAt), wholeSeconds(now), std::nullopt, 0,
+                  std::nullopt);
 }
 
 std::optional<Saying> SayingStore::add(const SayingDraft& draft, Date now)
@@ -212,7 +236,7 @@ void SayingStore::changeOne(QUuid id, const std::function<void(Saying&)>& change
     change(sayings_[index]);
     emit sayingsChanged();
     if (stamp) {
-        sayings_[index].modifiedAt = *stamp;
+        sayings_[index].modifiedAt = wholeSeconds(*stamp);
         emit sayingsChanged();
     }
     save();
@@ -256,7 +280,7 @@ void SayingStore::markShown(const QUuid& id, Date at)
     changeOne(
         id,
         [at](Saying& saying) {
-            saying.lastShownAt = at;
+            saying.lastShownAt = wholeSeconds(at);
             saying.timesShown += 1;
         },
         std::nullopt);
@@ -279,7 +303,8 @@ void SayingStore::remove(QUuid id)
 QList<QUuid> SayingStore::apply(const QList<Saying>& remote, const QList<QUuid>& deleted)
 {
     QList<QUuid> differing;
-    for (const Saying& fetched : remote) {
+    for (const Saying& copy : remote) {
+        const Saying fetched = withWholeSeconds(copy);
         const qsizetype index = indexOf(fetched.id);
         if (index < 0) {
             sayings_.append(fetched);

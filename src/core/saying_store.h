@@ -15,7 +15,8 @@
 namespace quillet {
 
 // The user's own sayings and their file, sayings.json. The store is the only writer of the file
-// and rewrites it whole after every change. Main thread only.
+// and rewrites it whole after every change. Its dates are whole seconds, as the file's are: the
+// moments it is given are cut to the second, fetched copies included. Main thread only.
 class SayingStore : public QObject {
     Q_OBJECT
 

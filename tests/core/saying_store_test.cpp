@@ -132,6 +132,25 @@ TEST(SayingStoreTest, ReadsBackWhatItWrote)
     EXPECT_EQ(f.store->sayings(), initial);
 }
 
+TEST(SayingStoreTest, WhatItHoldsAfterChangesBetweenSecondsIsWhatItsFileGivesBack)
+{
+    Fixture f;
+    const QUuid added = f.store->add(draft("Added"), Date(700000000.75))->id;
+    const QUuid edited = f.store->add(draft("Edited"), now)->id;
+    f.store->edit(edited, draft("Edited again"), Date(700000010.5));
+    f.store->markShown(added, Date(700000020.25));
+    Saying fetched = saying("Fetched", 700000000.25, 700000050.5);
+    fetched.lastShownAt = Date(700000060.125);
+    f.store->apply({fetched}, {});
+    EXPECT_EQ(f.onDisk(), f.store->sayings());
+    ASSERT_TRUE(f.store->saying(fetched.id));
+    EXPECT_EQ(f.store->saying(fetched.id)->modifiedAt, Date(700000050));
+
+    // The same copy fetched again is no change to send back.
+    EXPECT_EQ(f.store->apply({fetched}, {}), QList<QUuid>{});
+    EXPECT_EQ(f.onDisk(), f.store->sayings());
+}
+
 TEST(SayingStoreTest, ADamagedFileIsSetAsideAndANewListStarted)
 {
     const struct {

@@ -265,6 +265,24 @@ TEST(CloudSyncTest, ChangesMadeWithoutAnEngineAreQueuedWhenOneAttachesAndNothing
     }
 }
 
+TEST(CloudSyncTest, ChangesMadeBetweenSecondsAreNotSentAgainAfterARestart)
+{
+    TestClock clock;
+    clock.now = Date(800000000.5);
+    MemoryCloudServer server;
+    SyncDevice device;
+    const QUuid id = device.add(QStringLiteral("Between seconds."), Date(790000000.25));
+    device.store().markShown(id, Date(790000100.75));
+    device.attach(server).sync();
+    device.engine->sync();
+    settle();
+    ASSERT_TRUE(device.pending().isEmpty());
+
+    device.restart();
+    device.attach(server);
+    EXPECT_EQ(sorted(device.pending()), "");
+}
+
 TEST(CloudSyncTest, RecordsWhoseContentIsUnknownAreSentButNeverDeleted)
 {
     TestClock clock;
