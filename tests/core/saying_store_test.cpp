@@ -561,8 +561,7 @@ TEST(SayingStoreTest, FoldingManyDuplicatesIsOneChangeOfTheList)
     }
     Fixture f(list);
     QList<QList<Saying>> seenAtEachChange;
-    QObject::connect(f.store.get(), &SayingStore::sayingsChanged,
-                     [&] { seenAtEachChange.append(f.store->sayings()); });
+    QObject::connect(f.store.get(), &SayingStore::sayingsChanged, [&] { seenAtEachChange.append(f.store->sayings()); });
 
     EXPECT_EQ(f.store->foldDuplicates(), copies);
 
