@@ -1,7 +1,8 @@
 // How the library's list keeps up with 20,000 sayings: filtering and sorting for a typed query,
 // and the list model with its view following a search or a change in the store. Each figure
 // should stay under one frame (16 ms): every keystroke of a query typed into the shown list,
-// the first one (which makes the search texts) included, until its rows are drawn.
+// the first one (which makes the search texts) included, until its rows are drawn. A whole list
+// fetched back by sync is timed too, from the merge until the shown list has drawn.
 
 #include "core/saying_store.h"
 #include "library/saying_list_model.h"
@@ -181,6 +182,37 @@ void followARatingChange(benchmark::State& state)
     }
 }
 
+// Sync brings the whole list of 20,000 sayings back while the list is shown: merged and then
+// folded, each one change of the store. Argument 0: into an empty list, as after a list that
+// could not be read; 1: onto the same sayings already here, as a first catch-up finds them.
+void fetchTheWholeListWhileShown(benchmark::State& state)
+{
+    const QList<Saying>& fetched = library().store.sayings();
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            QTemporaryDir dir;
+            SayingStore store(dir.filePath(QStringLiteral("sayings.json")));
+            if (state.range(0) == 1)
+                store.apply(fetched, {});
+            SayingListModel model(store);
+            SayingListView view(model, noActions);
+            view.resize(620, 480);
+            view.show();
+            QCoreApplication::processEvents();
+            state.ResumeTiming();
+            store.apply(fetched, {});
+            store.foldDuplicates();
+            view.doItemsLayout();
+            view.viewport()->repaint();
+            state.PauseTiming();
+            if (model.rowCount() != count)
+                state.SkipWithError("not every saying is listed");
+        }
+        state.ResumeTiming();
+    }
+}
+
 } // namespace
 
 BENCHMARK(filterAndSortATypedQuery)->Unit(benchmark::kMillisecond);
@@ -188,6 +220,7 @@ BENCHMARK(filterAndSortTheFirstKeystroke)->Unit(benchmark::kMillisecond);
 BENCHMARK(filterAndSortEverything)->Unit(benchmark::kMillisecond);
 BENCHMARK(typeIntoTheShownList)->Unit(benchmark::kMillisecond);
 BENCHMARK(followARatingChange)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(fetchTheWholeListWhileShown)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv)
 {

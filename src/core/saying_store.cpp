@@ -300,30 +300,53 @@ void SayingStore::remove(QUuid id)
     report(Change::deleted(id));
 }
 
+namespace {
+
+// Where each id first stands in the list, for one operation: a fetch can bring the whole list
+// back, and walking the list for every saying of it would take quadratic time.
+QHash<QUuid, qsizetype> firstIndices(const QList<Saying>& sayings, qsizetype room)
+{
+    QHash<QUuid, qsizetype> indices;
+    indices.reserve(room);
+    for (qsizetype i = 0; i < sayings.size(); ++i) {
+        if (!indices.contains(sayings[i].id))
+            indices.insert(sayings[i].id, i);
+    }
+    return indices;
+}
+
+} // namespace
+
 QList<QUuid> SayingStore::apply(const QList<Saying>& remote, const QList<QUuid>& deleted)
 {
     QList<QUuid> differing;
-    for (const Saying& copy : remote) {
-        const Saying fetched = withWholeSeconds(copy);
-        const qsizetype index = indexOf(fetched.id);
-        if (index < 0) {
-            sayings_.append(fetched);
-        } else {
-            sayings_[index] = SayingMerge::merged(sayings_[index], fetched);
-            if (sayings_[index] != fetched)
-                differing.append(fetched.id);
+    bool changed = false;
+    if (!remote.isEmpty()) {
+        QHash<QUuid, qsizetype> indices = firstIndices(sayings_, sayings_.size() + remote.size());
+        sayings_.reserve(sayings_.size() + remote.size());
+        for (const Saying& copy : remote) {
+            const Saying fetched = withWholeSeconds(copy);
+            const auto found = indices.constFind(fetched.id);
+            if (found == indices.cend()) {
+                indices.insert(fetched.id, sayings_.size());
+                sayings_.append(fetched);
+            } else {
+                Saying& local = sayings_[*found];
+                local = SayingMerge::merged(local, fetched);
+                if (local != fetched)
+                    differing.append(fetched.id);
+            }
         }
-        emit sayingsChanged();
+        changed = true;
     }
     if (!deleted.isEmpty()) {
         const QSet<QUuid> gone(deleted.cbegin(), deleted.cend());
-        for (qsizetype i = sayings_.size() - 1; i >= 0; --i) {
-            if (gone.contains(sayings_[i].id)) {
-                sayings_.removeAt(i);
-                emit sayingsChanged();
-            }
-        }
+        if (sayings_.removeIf([&gone](const Saying& saying) { return gone.contains(saying.id); }) > 0)
+            changed = true;
     }
+    // The whole merge is one change: a listener that lists every saying again does so once.
+    if (changed)
+        emit sayingsChanged();
     if (!remote.isEmpty() || !deleted.isEmpty())
         save();
     return differing;
@@ -334,35 +357,44 @@ QList<QUuid> SayingStore::foldDuplicates()
     const QList<SayingMerge::Fold> folds = SayingMerge::duplicates(sayings_);
     if (folds.isEmpty())
         return {};
+    // Folding replaces sayings and keeps their ids, so the indices hold until the removals.
+    const QHash<QUuid, qsizetype> indices = firstIndices(sayings_, sayings_.size());
     QList<QUuid> dropped;
+    QSet<QUuid> gone;
     QSet<qsizetype> keptIndices;
     QHash<QUuid, QString> keptKeys; // the text key of each kept saying, by its id
     for (const SayingMerge::Fold& fold : folds) {
-        const qsizetype index = indexOf(fold.kept.id);
-        if (index >= 0) {
-            sayings_[index] = fold.kept;
-            keptIndices.insert(index);
-            emit sayingsChanged();
+        const auto index = indices.constFind(fold.kept.id);
+        if (index != indices.cend()) {
+            sayings_[*index] = fold.kept;
+            keptIndices.insert(*index);
         }
         keptKeys.insert(fold.kept.id, SayingImport::key(fold.kept.text));
         // A hand-edited file can hold two copies under one id: the kept copy must stay.
         for (const QUuid& id : fold.dropped) {
-            if (!keptKeys.contains(id) && !dropped.contains(id))
+            if (!keptKeys.contains(id) && !gone.contains(id)) {
                 dropped.append(id);
+                gone.insert(id);
+            }
         }
     }
-    const QSet<QUuid> gone(dropped.cbegin(), dropped.cend());
-    for (qsizetype i = sayings_.size() - 1; i >= 0; --i) {
+    // One pass that keeps the order of the sayings that stay.
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < sayings_.size(); ++i) {
         // Another copy of a kept saying goes with its fold; a different saying that merely
         // shares the id (other words) is no duplicate and stays.
         const auto keptKey = keptKeys.constFind(sayings_[i].id);
         const bool extraCopyOfKept =
             keptKey != keptKeys.cend() && !keptIndices.contains(i) && SayingImport::key(sayings_[i].text) == *keptKey;
-        if (gone.contains(sayings_[i].id) || extraCopyOfKept) {
-            sayings_.removeAt(i);
-            emit sayingsChanged();
-        }
+        if (gone.contains(sayings_[i].id) || extraCopyOfKept)
+            continue;
+        if (kept != i)
+            sayings_[kept] = std::move(sayings_[i]);
+        ++kept;
     }
+    sayings_.resize(kept);
+    // Every fold and removal together are one change of the list.
+    emit sayingsChanged();
     save();
     for (const SayingMerge::Fold& fold : folds)
         report(Change::saved(fold.kept.id));

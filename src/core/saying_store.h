@@ -73,15 +73,16 @@ public:
     // Removes every saying with the id.
     void remove(QUuid id); // by value: the id may belong to a saying this removes
 
-    // Merges sayings fetched from another device and drops deleted ones; gives the ids whose merged
-    // copy differs from the fetched one. Calls no onChange.
+    // Merges sayings fetched from another device and drops deleted ones, as one change with one
+    // save; gives the ids whose merged copy differs from the fetched one. Calls no onChange.
     QList<QUuid> apply(const QList<Saying>& remote, const QList<QUuid>& deleted);
-    // Folds own sayings with the same text into the earliest-added one; gives the removed ids.
+    // Folds own sayings with the same text into the earliest-added one, as one change with one
+    // save; gives the removed ids.
     QList<QUuid> foldDuplicates();
 
 signals:
-    // Fires at every append, replacement or removal in the list; the drafts that one
-    // add(contentsOf) appends are one change.
+    // Fires at every append, replacement or removal in the list; a batch is one change: the
+    // drafts that one add(contentsOf) appends, one apply() and one foldDuplicates().
     void sayingsChanged();
     void problemChanged();
     void couldNotBeReadChanged();

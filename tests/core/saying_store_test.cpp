@@ -513,6 +513,94 @@ TEST(SayingStoreTest, ApplyRemovesDeletedIdsIncludingJustFetchedOnes)
     EXPECT_TRUE(f.changes.isEmpty());
 }
 
+TEST(SayingStoreTest, ApplyingAFetchIsOneChangeOfTheListWhateverItBrings)
+{
+    // A refill after a damaged list brings every saying back at once: whoever lists, counts or
+    // picks again on a change must do so once, and then see the whole merge.
+    const Saying kept = saying("kept", 1), goes = saying("goes", 2), edited = saying("old words", 3, 10);
+    Saying newerThere = edited;
+    newerThere.text = "new words";
+    newerThere.modifiedAt = Date(20);
+    Saying olderThere = kept;
+    olderThere.text = "older words";
+    olderThere.modifiedAt = Date(0.5);
+    QList<Saying> many;
+    for (int i = 0; i < 500; ++i)
+        many.append(saying(QStringLiteral("fetched %1").arg(i), 100 + i));
+    const struct {
+        const char* name;
+        QList<Saying> remote;
+        QList<QUuid> deleted;
+        int listChanges;
+        QList<Saying> after;
+        QList<QUuid> differing;
+    } cases[] = {
+        {"many new ones", many, {}, 1, QList<Saying>{kept, goes, edited} + many, {}},
+        {"merged, appended and deleted",
+         {newerThere, many[0], olderThere, many[1]},
+         {goes.id, many[1].id},
+         1,
+         {kept, newerThere, many[0]},
+         {kept.id}},
+        {"deletions only", {}, {goes.id, QUuid::createUuid()}, 1, {kept, edited}, {}},
+        {"deletions of nothing here", {}, {QUuid::createUuid()}, 0, {kept, goes, edited}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f({kept, goes, edited});
+        QList<QList<Saying>> seenAtEachChange;
+        QObject::connect(f.store.get(), &SayingStore::sayingsChanged,
+                         [&] { seenAtEachChange.append(f.store->sayings()); });
+        QFile::remove(f.path);
+
+        EXPECT_EQ(f.store->apply(c.remote, c.deleted), c.differing);
+        EXPECT_EQ(f.listChanges, c.listChanges);
+        EXPECT_EQ(f.store->sayings(), c.after);
+        if (!seenAtEachChange.isEmpty()) {
+            EXPECT_EQ(seenAtEachChange.last(), c.after);
+        }
+        EXPECT_EQ(f.onDisk(), c.after);
+        EXPECT_TRUE(f.changes.isEmpty());
+    }
+}
+
+TEST(SayingStoreTest, FoldingManyDuplicatesIsOneChangeOfTheList)
+{
+    // A list fetched back beside its own copies: every saying there twice, under two ids.
+    QList<Saying> originals;
+    for (int i = 0; i < 300; ++i)
+        originals.append(saying(QStringLiteral("Saying %1").arg(i), i));
+    QList<Saying> list = originals;
+    QList<QUuid> copies;
+    for (int i = 0; i < 300; ++i) {
+        Saying copy = saying(QStringLiteral("saying  %1").arg(i), 1000 + i);
+        copy.rating = 1 + i % 5;
+        list.append(copy);
+        copies.append(copy.id);
+    }
+    Fixture f(list);
+    QList<QList<Saying>> seenAtEachChange;
+    QObject::connect(f.store.get(), &SayingStore::sayingsChanged, [&] { seenAtEachChange.append(f.store->sayings()); });
+
+    EXPECT_EQ(f.store->foldDuplicates(), copies);
+
+    EXPECT_EQ(f.listChanges, 1);
+    ASSERT_EQ(f.store->sayings().size(), 300);
+    for (int i = 0; i < 300; ++i) {
+        EXPECT_EQ(f.store->sayings()[i].id, originals[i].id);
+        EXPECT_EQ(f.store->sayings()[i].rating, 1 + i % 5);
+    }
+    ASSERT_EQ(seenAtEachChange.size(), 1);
+    EXPECT_EQ(seenAtEachChange[0], f.store->sayings());
+    EXPECT_EQ(f.onDisk(), f.store->sayings());
+    QList<SayingStore::Change> expected;
+    for (const Saying& original : originals)
+        expected.append(SayingStore::Change::saved(original.id));
+    for (const QUuid& id : copies)
+        expected.append(SayingStore::Change::deleted(id));
+    EXPECT_EQ(f.changes, expected);
+}
+
 TEST(SayingStoreTest, FoldDuplicatesKeepsTheEarliestAndReportsKeptThenDropped)
 {
     Saying first = saying("Be kind.", 10);

@@ -247,3 +247,31 @@ TEST_F(CatchUpTest, AnEngineDetachedDuringARunDropsTheAnswer)
     catchUp();
     EXPECT_EQ(device.store().sayings().size(), 1);
 }
+
+TEST_F(CatchUpTest, AWholeListFetchedAtOnceIsOneMergeAndOneFoldOfTheSayings)
+{
+    // Here already, and earlier, under its own id: the fetched copy folds into it.
+    const QUuid own = device.add(QStringLiteral("Fetched saying 7."), Date(1000));
+    device.model->ensureCurrent(clock.now); // so that the fetch shows nothing new
+    device.engine->state().reset();
+    QList<SayingDraft> drafts;
+    for (int i = 0; i < 300; ++i) {
+        SayingDraft draft;
+        draft.text = QStringLiteral("Fetched saying %1.").arg(i);
+        drafts.append(draft);
+    }
+    writer.store().add(drafts, clock.now);
+    writer.engine->sync();
+    const QUuid copy = writer.store().sayings()[8].id;
+    ASSERT_EQ(writer.store().sayings()[8].text, QLatin1String("Fetched saying 7."));
+    int listChanges = 0;
+    QObject::connect(&device.store(), &SayingStore::sayingsChanged, [&listChanges] { ++listChanges; });
+
+    catchUp();
+
+    EXPECT_EQ(listChanges, 2); // the merge, then the fold
+    EXPECT_EQ(device.store().sayings().size(), 302 - 1);
+    EXPECT_TRUE(device.store().saying(own));
+    EXPECT_FALSE(device.store().saying(copy));
+    EXPECT_EQ(sorted(device.pending()), sorted({pendingSave(uuidText(own)), pendingDelete(uuidText(copy))}));
+}
