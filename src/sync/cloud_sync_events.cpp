@@ -233,17 +233,6 @@ void CloudSync::sent(const SyncEngine::SentRecordZoneChanges& changes)
             if (failure.error.serverRecord)
                 merge({*failure.error.serverRecord}, {});
             break;
-        case SyncError::networkUnavailable:
-        case SyncError::networkFailure:
-        case SyncError::serviceUnavailable:
-        case SyncError::requestRateLimited:
-        case SyncError::notAuthenticated:
-        case SyncError::operationCancelled:
-        case SyncError::zoneBusy:
-        case SyncError::quotaExceeded:
-            // Tried again by the engine; the status tells why the record waits.
-            met = std::pair(troubleOf(failure.error), failure.error.description);
-            break;
         case SyncError::zoneNotFound:
         case SyncError::userDeletedZone:
             forget(id.recordName);
@@ -254,6 +243,11 @@ void CloudSync::sent(const SyncEngine::SentRecordZoneChanges& changes)
             queue({save(id.recordName)});
             break;
         default:
+            if (SyncEngine::isPassing(failure.error.code)) {
+                // Tried again by the engine; the status tells why the record waits.
+                met = std::pair(troubleOf(failure.error), failure.error.description);
+                break;
+            }
             sendFailed_ = true;
             qCCritical(lcSync, "A saying could not be sent: %s", qUtf8Printable(failure.error.description));
             break;
@@ -265,17 +259,11 @@ void CloudSync::sent(const SyncEngine::SentRecordZoneChanges& changes)
         case SyncError::serverRecordChanged:
             conflicted(failure.recordID.recordName, failure.error);
             break;
-        case SyncError::networkUnavailable:
-        case SyncError::networkFailure:
-        case SyncError::serviceUnavailable:
-        case SyncError::requestRateLimited:
-        case SyncError::notAuthenticated:
-        case SyncError::operationCancelled:
-        case SyncError::zoneBusy:
-        case SyncError::quotaExceeded:
-            met = std::pair(troubleOf(failure.error), failure.error.description);
-            break;
         default:
+            if (SyncEngine::isPassing(failure.error.code)) {
+                met = std::pair(troubleOf(failure.error), failure.error.description);
+                break;
+            }
             sendFailed_ = true;
             qCCritical(lcSync, "A deletion could not be sent: %s", qUtf8Printable(failure.error.description));
             break;
