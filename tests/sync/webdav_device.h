@@ -112,8 +112,14 @@ inline bool copyFolder(const QString& from, const QString& to)
     const QDir source(from);
     for (const QString& name : source.entryList(QDir::Files | QDir::Hidden)) {
         QFile in(source.filePath(name));
+        // The server's temporary file of a write in progress may be gone by now: a copy never had it.
+        if (!in.open(QIODevice::ReadOnly)) {
+            if (!in.exists())
+                continue;
+            return false;
+        }
         QFile out(QDir(to).filePath(name));
-        if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly) || out.write(in.readAll()) < 0 ||
+        if (!out.open(QIODevice::WriteOnly) || out.write(in.readAll()) < 0 ||
             !handOver(out.fileName()))
             return false;
     }
