@@ -1,5 +1,5 @@
 // The text of a file chosen for import: whatever the bytes, it is what they say in UTF-8 or
-// UTF-16 (written back so, the same bytes come out), or nothing at all.
+// UTF-16 (written back so, the same bytes come out, less stray NULs), or nothing at all.
 
 #include "fuzz_check.h"
 
@@ -29,7 +29,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QByteArray utf8 = encoded(text, QStringConverter::Utf8);
     const QByteArray little = encoded(text, QStringConverter::Utf16LE);
     const QByteArray big = encoded(text, QStringConverter::Utf16BE);
-    FUZZ_CHECK(input == utf8 || input == "\xEF\xBB\xBF" + utf8 || input == little || input == big ||
-               input == "\xFF\xFE" + little || input == "\xFE\xFF" + big);
+    // NULs a program left in UTF-8 are dropped, and so are a stray byte past the last pair and
+    // NULs at the end of UTF-16.
+    QByteArray withoutNuls = input;
+    withoutNuls.removeIf([](char byte) { return byte == '\0'; });
+    QByteArray pairs = input.size() % 2 != 0 ? input.chopped(1) : input;
+    while (pairs.endsWith(QByteArrayView("\0\0", 2)))
+        pairs.chop(2);
+    FUZZ_CHECK(withoutNuls == utf8 || withoutNuls == "\xEF\xBB\xBF" + utf8 || pairs == little || pairs == big ||
+               pairs == "\xFF\xFE" + little || pairs == "\xFE\xFF" + big);
     return 0;
 }

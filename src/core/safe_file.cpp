@@ -304,10 +304,13 @@ std::optional<QString> setAside(const QString& path, Date now, QString* error, c
         target = stem + QLatin1Char('.') + QString::number(counter) + extension;
 
     // The copy holds the same words as the original: it is the user's alone however it was made.
-    // A folder keeps the owner's right to open it, or what it holds could not be reached.
+    // A folder keeps the owner's right to open it, or what it holds could not be reached. A link
+    // is moved as a link, and the file or folder it points to is the user's: its mode stays.
     QFile original(path);
     if (QFile::rename(path, target) || original.copy(target)) {
-        QFile::setPermissions(target, QFileInfo(target).isDir() ? ownerOnly | QFileDevice::ExeOwner : ownerOnly);
+        const QFileInfo aside(target);
+        if (!aside.isSymLink())
+            QFile::setPermissions(target, aside.isDir() ? ownerOnly | QFileDevice::ExeOwner : ownerOnly);
         return target;
     }
     if (error)

@@ -57,21 +57,29 @@ bool isText(QStringView text)
     return true;
 }
 
+// The text less the NULs a program may leave at its end (or a stray byte past the last pair).
+QString withoutTrailingNuls(QString text)
+{
+    while (text.endsWith(QChar(0)))
+        text.chop(1);
+    return text;
+}
+
 // UTF-16 without its mark, only when it plausibly is: an even number of bytes that read as text
-// in one byte order with some characters of the ASCII range among them (spaces, line breaks,
-// Latin letters, digits). Those have a zero byte beside them, which text in a one-byte encoding
-// never holds.
+// in one byte order, most of whose characters lie in the Latin range (spaces, line breaks, Latin
+// letters, digits) and so have a zero byte on the same side of each pair. Text in a one-byte
+// encoding, or UTF-8 with a stray NUL, never holds that many.
 std::optional<QString> utf16WithoutMark(const QByteArray& bytes)
 {
     if (bytes.size() % 2 != 0)
         return std::nullopt;
-    const auto asciiUnits = [](QStringView text) {
-        return std::count_if(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+    const auto latinUnits = [](QStringView text) {
+        return std::count_if(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x100; });
     };
-    const QString little = utf16(bytes, true);
-    const QString big = utf16(bytes, false);
-    const QString& likelier = asciiUnits(big) > asciiUnits(little) ? big : little;
-    if (asciiUnits(likelier) == 0 || !isText(likelier))
+    const QString little = withoutTrailingNuls(utf16(bytes, true));
+    const QString big = withoutTrailingNuls(utf16(bytes, false));
+    const QString& likelier = latinUnits(big) > latinUnits(little) ? big : little;
+    if (2 * latinUnits(likelier) <= likelier.size() || !isText(likelier))
         return std::nullopt;
     return likelier;
 }
@@ -80,18 +88,28 @@ std::optional<QString> utf16WithoutMark(const QByteArray& bytes)
 
 QString decode(const QByteArray& bytes)
 {
+    // UTF-16 by its mark, whose bytes never begin UTF-8.
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        const QString text =
+            withoutTrailingNuls(utf16(QByteArrayView(bytes).sliced(2), bytes.startsWith("\xFF\xFE")));
+        return isText(text) ? text : QString();
+    }
     // UTF-8 first. A NUL byte is no part of a text in it; UTF-16 of Latin letters is full of them.
     if (!bytes.contains('\0')) {
         if (std::optional<QString> text = utf8(bytes))
             return *text;
+        return QString();
     }
-    // Then UTF-16: by its mark, whose bytes never begin UTF-8, or without one when plausible.
-    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
-        const QString text = utf16(QByteArrayView(bytes).sliced(2), bytes.startsWith("\xFF\xFE"));
-        return bytes.size() % 2 == 0 && isText(text) ? text : QString();
-    }
+    // With NULs, UTF-16 without a mark when it plausibly is; else UTF-8 with NULs a program left
+    // in it, which are dropped, so long as the rest is text.
+    if (std::optional<QString> text = utf16WithoutMark(bytes))
+        return *text;
+    QByteArray withoutNuls = bytes;
+    withoutNuls.removeIf([](char byte) { return byte == '\0'; });
+    if (std::optional<QString> text = utf8(withoutNuls); text && isText(*text))
+        return *text;
     // Anything else would arrive as nonsense: nothing is read from it.
-    return utf16WithoutMark(bytes).value_or(QString());
+    return QString();
 }
 
 std::optional<Contents> read(const QString& path)

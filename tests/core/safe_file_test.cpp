@@ -14,6 +14,7 @@
 
 #include <new>
 #include <thread>
+#include <tuple>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -264,6 +265,34 @@ TEST(SafeFileTest, AFolderSetAsideCanStillBeOpenedByItsOwner)
     EXPECT_TRUE(QFileInfo(*aside).isDir());
     EXPECT_EQ(mode(*aside), 0700u);
     EXPECT_EQ(contents(*aside + "/inside.txt"), "kept");
+}
+
+// A damaged data file that is a link is set aside as a link: the file or folder it points to is
+// the user's, and keeps the mode they gave it.
+TEST(SafeFileTest, SettingAsideALinkLeavesWhatItPointsToAlone)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("synced/sayings.json");
+    const QString folder = dir.filePath("synced/collections");
+    ASSERT_TRUE(SafeFile::write(file, "damaged", nullptr, SafeFile::Access::usual));
+    ASSERT_TRUE(SafeFile::makeFolder(folder));
+    ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0644), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+    ASSERT_TRUE(SafeFile::makeFolder(dir.filePath("data")));
+    ASSERT_TRUE(QFile::link(file, dir.filePath("data/sayings.json")));
+    ASSERT_TRUE(QFile::link(folder, dir.filePath("data/collections.json")));
+
+    for (const auto& [name, target, targetMode] :
+         {std::tuple("sayings.json", file, 0644u), std::tuple("collections.json", folder, 0755u)}) {
+        SCOPED_TRACE(name);
+        const std::optional<QString> aside =
+            SafeFile::setAside(dir.filePath(QStringLiteral("data/") + name), Date::fromSecondsSince1970(5));
+        ASSERT_TRUE(aside);
+        EXPECT_TRUE(QFileInfo(*aside).isSymLink());
+        EXPECT_EQ(QFileInfo(*aside).symLinkTarget(), target);
+        EXPECT_EQ(mode(target), targetMode);
+    }
+    EXPECT_EQ(contents(file), "damaged");
 }
 
 // Users link a data file into a folder that another program keeps in step: the write goes

@@ -327,8 +327,16 @@ TEST_F(TransferMenuTest, TextIsReadAsUtf8ThenAsUtf16AndOtherwiseNotAtAll)
         {"Windows-1252 of an odd length", windows1252 + "!", QString()},
         {"UTF-8 cut inside a character", QStringLiteral("七").toUtf8().chopped(1), QString()},
         {"UTF-16 with its mark and half a pair of surrogates", utf16(QStringLiteral("a") + QChar(0xD83D), true), QString()},
-        {"UTF-16 with its mark and an odd byte", utf16(words, true) + "x", QString()},
+        {"UTF-16 with its mark and an odd byte", utf16(words, true) + "x", words},
+        {"UTF-16 with its mark and a NUL at the end", utf16(words + QChar(0), false), words},
         {"UTF-16 without a mark or a single ASCII character", utf16(han, true, false), QString()},
+        // A NUL the program that wrote the file left behind: the text is still UTF-8.
+        {"UTF-8 with a NUL at the end", QByteArray("Be kind, always.\n\0", 18), QStringLiteral("Be kind, always.\n")},
+        {"UTF-8 of an odd length with a NUL at the end", QByteArray("Be kind, always!\0", 17),
+         QStringLiteral("Be kind, always!")},
+        {"UTF-8 with a NUL inside", QByteArray("Be kind,\0 always.", 18), QStringLiteral("Be kind, always.")},
+        {"UTF-8 with NULs, half of it like UTF-16", QByteArray("ok\0 \0", 6),
+         QStringLiteral("ok ")},
         {"binary bytes with NULs", QByteArray("\x7F" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0", 18), QString()},
         {"nothing", QByteArray(), QString()},
     };
