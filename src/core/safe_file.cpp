@@ -194,8 +194,18 @@ bool write(const QString& path, const std::function<bool(QIODevice&)>& writeTo, 
     // Unbuffered: every piece goes to the system as it comes (the callers hand over large
     // pieces), so a failure is seen at the piece that caused it, with the system's reason.
     errno = 0;
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return failed(file, errno);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        const int cause = errno;
+        // A file its owner made read-only is refused before its folder is tried: the fault is
+        // the file's, however writable the folder.
+        if ((cause == EACCES || cause == EPERM) && written.exists() && !written.isWritable()) {
+            if (error)
+                *error = QCoreApplication::translate("SafeFile", "The file %1 cannot be written.")
+                             .arg(QDir::toNativeSeparators(written.absoluteFilePath()));
+            return false;
+        }
+        return failed(file, cause);
+    }
     // The new file would take the old one's mode (or 0644). A file the user keeps to
     // themselves is narrowed on its next write too, but only in a place of our own: a file a
     // link points to is the user's, and keeps the mode they gave it.

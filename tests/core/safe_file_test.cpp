@@ -16,6 +16,7 @@
 #include <thread>
 #include <tuple>
 
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -175,6 +176,36 @@ TEST(SafeFileTest, ReadingNeedsMemoryForTheFileNotForTheLimit)
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "1: wrong bytes, 2: out of memory, 3 and 4: no limit set";
+}
+
+// A data file its owner made read-only is the fault named, not the folder it lies in.
+TEST(SafeFileTest, AReadOnlyFileInAWritableFolderIsNamedAsTheFault)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("sayings.json");
+    ASSERT_TRUE(SafeFile::write(path, "old"));
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0400), 0);
+
+    // In a child process, as a user the system's rights apply to (they do not to root).
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (geteuid() == 0) {
+            const uid_t nobody = 65534;
+            if (::chown(QFile::encodeName(dir.path()).constData(), nobody, nobody) != 0 ||
+                ::chown(QFile::encodeName(path).constData(), nobody, nobody) != 0 || setgroups(0, nullptr) != 0 ||
+                setresgid(nobody, nobody, nobody) != 0 || setresuid(nobody, nobody, nobody) != 0)
+                _exit(3);
+        }
+        QString error;
+        if (SafeFile::write(path, "new", &error))
+            _exit(1);
+        _exit(error == "The file " + path + " cannot be written." && contents(path) == "old" ? 0 : 2);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: written, 2: another message or the file changed, 3: no user to be";
 }
 
 // A write killed before its rename leaves "name.XXXXXX" behind; the next write of that file removes
