@@ -205,7 +205,9 @@ TEST(SafeFileTest, AReadOnlyFileInAWritableFolderIsNamedAsTheFault)
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: written, 2: another message or the file changed, 3: no user to be";
+    if (WEXITSTATUS(status) == 3)
+        GTEST_SKIP() << "root here cannot become a user that the file's rights apply to";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: written, 2: another message or the file changed";
 }
 
 // A write killed before its rename leaves "name.XXXXXX" behind; the next write of that file removes
