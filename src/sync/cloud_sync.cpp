@@ -51,9 +51,11 @@ CloudSync::CloudSync(SayingModel& model, const QString& folder, UserDefaults& de
     isOn_ = defaults_.boolean(syncOnKey).value_or(true);
     // A list set aside for damage starts empty: what it held must come back from the server,
     // never be sent as deleted.
-    if (model_.store().couldNotBeRead() || model_.collections().addedCouldNotBeRead())
+    // The hold never rests on the mark alone: a disk that failed the read may fail its write too.
+    const bool damaged = model_.store().couldNotBeRead() || model_.collections().addedCouldNotBeRead();
+    if (damaged)
         memory_.keepRefill(true);
-    refilling_ = memory_.needsRefill();
+    refilling_ = damaged || memory_.needsRefill();
 
     // Each local change becomes one pending record change, queued only while an engine is
     // attached; the engine's state is the only queue.
