@@ -141,6 +141,22 @@ TEST_F(TwoDevicesTest, CollectionChoicesTimesAndAddedCollectionsTravel)
     EXPECT_TRUE(laptop.collections().enabled().isEmpty());
 }
 
+TEST_F(TwoDevicesTest, CollectionChoicesMadeOnBothInTheSameSecondSettleOnOne)
+{
+    exchange();
+    later();
+    laptop.collections().setMix(CollectionMix::halfAndHalf, clock.now.adding(0.2));
+    desktop.collections().setMix(CollectionMix::mostlyCollections, clock.now.adding(0.7));
+    exchange();
+    EXPECT_EQ(laptop.collections().mix(), desktop.collections().mix());
+    EXPECT_EQ(laptop.collections().enabled(), desktop.collections().enabled());
+
+    laptop.engine->sync();
+    desktop.engine->sync();
+    EXPECT_TRUE(laptop.pending().isEmpty());
+    EXPECT_TRUE(desktop.pending().isEmpty());
+}
+
 TEST_F(TwoDevicesTest, AnEditMadeWhileSyncWasOffReachesTheOtherDeviceOnceItIsBackOn)
 {
     const QUuid id = laptop.model->add(QStringLiteral("Slow is smooth."), QStringLiteral("Anon"), 0, clock.now)->id;
