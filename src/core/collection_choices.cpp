@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace quillet {
 
@@ -60,7 +61,12 @@ std::optional<CollectionStore::State> stateFromJson(const QJsonObject& object, Q
 
 CollectionStore::State CollectionStore::State::merged(const State& other) const
 {
-    State result = orDistantPast(other.changedAt) > orDistantPast(changedAt) ? other : *this;
+    const Date mine = orDistantPast(changedAt);
+    const Date theirs = orDistantPast(other.changedAt);
+    // Two changes in the same second: the greater rating, then hidden, on every device alike.
+    const bool theirsWin = theirs > mine
+                           || (theirs == mine && std::pair(other.rating, other.hidden) > std::pair(rating, hidden));
+    State result = theirsWin ? other : *this;
     if (!lastShownAt)
         result.lastShownAt = other.lastShownAt;
     else if (!other.lastShownAt)

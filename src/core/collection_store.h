@@ -43,8 +43,9 @@ public:
         friend bool operator==(const State&, const State&) = default;
 
         // Combines this device's state with another's for the same saying: rating and hidden
-        // from the one changed later (this one on a tie; no changedAt counts as the distant
-        // past), the later lastShownAt and the larger timesShown.
+        // from the one changed later (on a tie, the greater rating, then hidden, so that both
+        // devices agree; no changedAt counts as the distant past), the later lastShownAt and
+        // the larger timesShown.
         State merged(const State& other) const;
     };
 
@@ -117,7 +118,8 @@ public:
     // The choices as "collections.json" holds them; nothing when they cannot be encoded.
     std::optional<QByteArray> choicesData() const;
     // Merges another device's choices: its switched-on ids, mix and change time when its change
-    // time is strictly later; states merged one by one. Writes the file. True when the merged
+    // time is later, or the same and its choices the greater (sorted ids, then mix: the same
+    // choice on every device); states merged one by one. Writes the file. True when the merged
     // choices differ from the payload; false also when the payload does not decode (then
     // nothing changes).
     bool apply(const QByteArray& remoteChoices);

@@ -3,7 +3,25 @@
 
 #include "collection_store.h"
 
+#include <algorithm>
+
 namespace quillet {
+
+namespace {
+
+// Which of two choices made in the same second wins: the greater switched-on list, then the
+// greater mix, so that both devices keep the same choices whichever side each one is on.
+bool winsTie(QStringList enabled, CollectionMix mix, QStringList otherEnabled, CollectionMix otherMix)
+{
+    enabled.sort();
+    otherEnabled.sort();
+    if (enabled != otherEnabled)
+        return std::lexicographical_compare(otherEnabled.cbegin(), otherEnabled.cend(), enabled.cbegin(),
+                                            enabled.cend());
+    return int(mix) > int(otherMix);
+}
+
+} // namespace
 
 std::optional<QByteArray> CollectionStore::choicesData() const
 {
@@ -22,7 +40,9 @@ bool CollectionStore::apply(const QByteArray& remoteChoices)
     }
     Choices merged = choices();
     const Date remoteTime = remote->changedAt.value_or(Date::distantPast);
-    if (remoteTime > merged.changedAt.value_or(Date::distantPast)) {
+    const Date localTime = merged.changedAt.value_or(Date::distantPast);
+    if (remoteTime > localTime
+        || (remoteTime == localTime && winsTie(remote->enabled, remote->mix, merged.enabled, merged.mix))) {
         merged.enabled = remote->enabled;
         merged.mix = remote->mix;
         merged.changedAt = remote->changedAt;

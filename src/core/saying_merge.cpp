@@ -4,6 +4,7 @@
 #include "uuid_text.h"
 
 #include <QHash>
+#include <QJsonDocument>
 
 #include <algorithm>
 
@@ -18,11 +19,29 @@ std::optional<Date> later(const std::optional<Date>& a, const std::optional<Date
     return a ? a : b;
 }
 
+// Which of two copies changed in the same second wins: the one whose content, as compact JSON,
+// is greater, so that both devices choose the same copy whichever side each one is on. What
+// every merge combines anyway (id, addedAt, showing) is left out: it must not turn the choice
+// over once the two sides have combined it.
+bool winsTie(const Saying& a, const Saying& b)
+{
+    const auto bytes = [](Saying saying) {
+        saying.id = QUuid();
+        saying.addedAt = Date();
+        saying.lastShownAt.reset();
+        saying.timesShown = 0;
+        return QJsonDocument(saying.toJson(json::DateCoding::secondsSince2001)).toJson(QJsonDocument::Compact);
+    };
+    return bytes(a) > bytes(b);
+}
+
 } // namespace
 
 Saying merged(const Saying& local, const Saying& remote)
 {
-    Saying result = remote.changedAt() > local.changedAt() ? remote : local;
+    const bool remoteWins = remote.changedAt() > local.changedAt()
+                            || (remote.changedAt() == local.changedAt() && winsTie(remote, local));
+    Saying result = remoteWins ? remote : local;
     result.id = local.id;
     result.addedAt = remote.addedAt < local.addedAt ? remote.addedAt : local.addedAt;
     result.lastShownAt = later(local.lastShownAt, remote.lastShownAt);

@@ -15,7 +15,8 @@ struct Fold {
     friend bool operator==(const Fold&, const Fold&) = default;
 };
 
-// Two copies of one saying: the newer content wins, keeping the local id, the earlier addedAt,
+// Two copies of one saying: the newer content wins (between copies changed at the same moment,
+// the same one on every device), keeping the local id, the earlier addedAt,
 // the later lastShownAt and the larger timesShown.
 Saying merged(const Saying& local, const Saying& remote);
 

@@ -357,19 +357,28 @@ QList<QUuid> SayingStore::foldDuplicates()
     const QList<SayingMerge::Fold> folds = SayingMerge::duplicates(sayings_);
     if (folds.isEmpty())
         return {};
-    // Folding replaces sayings and keeps their ids, so the indices hold until the removals.
-    const QHash<QUuid, qsizetype> indices = firstIndices(sayings_, sayings_.size());
+    // Folding replaces sayings and keeps their ids and words, so the indices hold until the
+    // removals. A hand-edited file can hold two sayings under one id; the kept one goes where
+    // its own copy stands (same id, same text key), never over the other.
+    QHash<QUuid, QList<qsizetype>> indicesOfId;
+    indicesOfId.reserve(sayings_.size());
+    for (qsizetype i = 0; i < sayings_.size(); ++i)
+        indicesOfId[sayings_[i].id].append(i);
     QList<QUuid> dropped;
     QSet<QUuid> gone;
     QSet<qsizetype> keptIndices;
-    QHash<QUuid, QString> keptKeys; // the text key of each kept saying, by its id
+    QHash<QUuid, QSet<QString>> keptKeys; // the text keys of the kept sayings, by their id
     for (const SayingMerge::Fold& fold : folds) {
-        const auto index = indices.constFind(fold.kept.id);
-        if (index != indices.cend()) {
-            sayings_[*index] = fold.kept;
-            keptIndices.insert(*index);
+        const QString key = SayingImport::key(fold.kept.text);
+        for (const qsizetype index : indicesOfId.value(fold.kept.id)) {
+            const Saying& standing = sayings_[index];
+            if (!keptIndices.contains(index) && !standing.collectionID && SayingImport::key(standing.text) == key) {
+                sayings_[index] = fold.kept;
+                keptIndices.insert(index);
+                break;
+            }
         }
-        keptKeys.insert(fold.kept.id, SayingImport::key(fold.kept.text));
+        keptKeys[fold.kept.id].insert(key);
         // A hand-edited file can hold two copies under one id: the kept copy must stay.
         for (const QUuid& id : fold.dropped) {
             if (!keptKeys.contains(id) && !gone.contains(id)) {
@@ -384,8 +393,8 @@ QList<QUuid> SayingStore::foldDuplicates()
         // Another copy of a kept saying goes with its fold; a different saying that merely
         // shares the id (other words) is no duplicate and stays.
         const auto keptKey = keptKeys.constFind(sayings_[i].id);
-        const bool extraCopyOfKept =
-            keptKey != keptKeys.cend() && !keptIndices.contains(i) && SayingImport::key(sayings_[i].text) == *keptKey;
+        const bool extraCopyOfKept = keptKey != keptKeys.cend() && !keptIndices.contains(i)
+                                     && keptKey->contains(SayingImport::key(sayings_[i].text));
         if (gone.contains(sayings_[i].id) || extraCopyOfKept)
             continue;
         if (kept != i)

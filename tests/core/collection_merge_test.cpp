@@ -70,8 +70,8 @@ TEST(CollectionStateTest, MergeTakesTheLaterChangeAndTheMostShowing)
     const Case cases[] = {
         {"theirs later", {2, false, d(5), 3, d(10)}, {4, true, d(1), 7, d(20)}, {4, true, d(5), 7, d(20)}},
         {"mine later", {2, false, d(5), 3, d(30)}, {4, true, d(9), 1, d(20)}, {2, false, d(9), 3, d(30)}},
-        {"a tie keeps mine", {2, false, {}, 3, d(10)}, {4, true, {}, 3, d(10)}, {2, false, {}, 3, d(10)}},
-        {"no time on their side", {2, false, {}, 0, {}}, {4, true, d(3), 0, {}}, {2, false, d(3), 0, {}}},
+        {"a tie takes the greater rating", {2, false, {}, 3, d(10)}, {4, true, {}, 3, d(10)}, {4, true, {}, 3, d(10)}},
+        {"no time on their side", {2, false, {}, 0, d(1)}, {4, true, d(3), 0, {}}, {2, false, d(3), 0, d(1)}},
         {"no time on my side", {2, false, d(3), 0, {}}, {4, true, {}, 0, d(1)}, {4, true, d(3), 0, d(1)}},
     };
     for (const Case& c : cases) {
@@ -80,7 +80,64 @@ TEST(CollectionStateTest, MergeTakesTheLaterChangeAndTheMostShowing)
     }
 }
 
-TEST_F(CollectionMergeTest, LaterChoicesWinAndEqualEarlierOrUntimedOnesDoNot)
+TEST(CollectionStateTest, StatesChangedInTheSameSecondMergeAlikeOnBothSides)
+{
+    const auto d = [](double offset) { return std::optional<Date>(at(offset)); };
+    const std::pair<State, State> cases[] = {
+        {{2, false, d(5), 3, d(10)}, {4, false, {}, 1, d(10)}},
+        {{3, true, {}, 0, d(10)}, {3, false, d(8), 2, d(10)}},
+        {{5, false, {}, 0, d(10)}, {1, true, {}, 0, d(10)}},
+        {{0, true, {}, 0, {}}, {2, false, {}, 4, {}}},
+    };
+    for (const auto& [a, b] : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 against %2").arg(a.rating).arg(b.rating).toStdString());
+        const State ab = a.merged(b);
+        EXPECT_EQ(ab, b.merged(a));
+        EXPECT_TRUE((ab.rating == a.rating && ab.hidden == a.hidden) || (ab.rating == b.rating && ab.hidden == b.hidden));
+        EXPECT_EQ(ab.merged(a), ab);
+        EXPECT_EQ(b.merged(ab), ab);
+    }
+}
+
+TEST_F(CollectionMergeTest, ChoicesMadeInTheSameSecondSettleAlikeOnBothSides)
+{
+    struct Choice {
+        QStringList enabled;
+        CollectionMix mix;
+    };
+    const std::pair<Choice, Choice> cases[] = {
+        {{{"north"}, CollectionMix::halfAndHalf}, {{"south"}, CollectionMix::halfAndHalf}},
+        {{{"north"}, CollectionMix::halfAndHalf}, {{"north"}, CollectionMix::mostlyCollections}},
+        {{{"north", "south"}, CollectionMix::mostlyMine}, {{"north"}, CollectionMix::mostlyCollections}},
+        {{{}, CollectionMix::mostlyCollections}, {{"south"}, CollectionMix::mostlyMine}},
+    };
+    const double when = 100;
+    // This device made `mine`, the other device `theirs`; what this device keeps afterwards.
+    const auto settle = [&](const Choice& mine, const Choice& theirs) {
+        QFile::remove(path());
+        auto store = counted();
+        store->setMix(mine.mix == CollectionMix::mostlyMine ? CollectionMix::halfAndHalf : CollectionMix::mostlyMine,
+                      at(when - 50));
+        for (const QString& id : mine.enabled)
+            store->setEnabled(true, id, at(when));
+        store->setMix(mine.mix, at(when));
+        store->apply(payload(theirs.enabled, mixRawValue(theirs.mix), when));
+        QStringList enabled(store->enabled().cbegin(), store->enabled().cend());
+        enabled.sort();
+        return std::pair(enabled, store->mix());
+    };
+    for (const auto& [a, b] : cases) {
+        SCOPED_TRACE((a.enabled + QStringList{mixRawValue(a.mix), "against"} + b.enabled + QStringList{mixRawValue(b.mix)})
+                         .join(' ')
+                         .toStdString());
+        const auto onA = settle(a, b);
+        const auto onB = settle(b, a);
+        EXPECT_EQ(onA, onB);
+        EXPECT_TRUE(onA == std::pair(a.enabled, a.mix) || onA == std::pair(b.enabled, b.mix));
+    }
+}
+
+TEST_F(CollectionMergeTest, LaterChoicesWinAndEarlierOrUntimedOnesDoNot)
 {
     struct Case {
         const char* what;
@@ -90,10 +147,12 @@ TEST_F(CollectionMergeTest, LaterChoicesWinAndEqualEarlierOrUntimedOnesDoNot)
     };
     const Case cases[] = {
         {"later", 100, 101, true},
+        // A tie goes to the greater choices: here {north} over {added-elsewhere, south}, and
+        // {added-elsewhere, south} over the untouched store's empty list.
         {"equal", 100, 100, false},
         {"earlier", 100, 99, false},
         {"untimed against timed", 100, std::nullopt, false},
-        {"untimed against untimed", std::nullopt, std::nullopt, false},
+        {"untimed against untimed", std::nullopt, std::nullopt, true},
         {"timed against untimed", std::nullopt, -100000, true},
     };
     for (const Case& c : cases) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace quillet;
 
 namespace {
@@ -25,12 +27,53 @@ TEST(SayingMergeTest, EqualCopiesMergeToThemselves)
     EXPECT_EQ(SayingMerge::merged(a, a), a);
 }
 
-TEST(SayingMergeTest, EqualChangeTimesKeepTheLocalContent)
+TEST(SayingMergeTest, CopiesChangedInTheSameSecondMergeAlikeOnBothSides)
 {
-    const Saying local = own("local", 10);
-    Saying remote = local;
-    remote.text = "remote";
-    EXPECT_EQ(SayingMerge::merged(local, remote).text, "local");
+    // Two devices edit one saying within a second: each merges the other's copy into its own,
+    // and both must end with the same saying, one of the two edits.
+    Saying base = own("words", 10);
+    base.modifiedAt = Date(50);
+    base.timesShown = 2;
+    const auto edited = [&base](const std::function<void(Saying&)>& edit) {
+        Saying copy = base;
+        edit(copy);
+        return copy;
+    };
+    struct Case {
+        const char* name;
+        Saying a;
+        Saying b;
+    };
+    const QList<Case> cases{
+        {"text", edited([](Saying& s) { s.text = "one"; }), edited([](Saying& s) { s.text = "two"; })},
+        {"rating", edited([](Saying& s) { s.rating = 5; }), edited([](Saying& s) { s.rating = 1; })},
+        {"note and credit", edited([](Saying& s) { s.note = "mine"; }), edited([](Saying& s) { s.credit = "theirs"; })},
+        {"resting", edited([](Saying& s) { s.isResting = true; }), base},
+        {"themes", edited([](Saying& s) { s.themes = {"a"}; }), edited([](Saying& s) { s.themes = {"b"}; })},
+        {"kind", edited([](Saying& s) { s.kind = Saying::Kind::verse; }), edited([](Saying& s) { s.kind = std::nullopt; })},
+        {"text and showing",
+         edited([](Saying& s) {
+             s.text = "shown here";
+             s.timesShown = 9;
+         }),
+         edited([](Saying& s) {
+             s.text = "shown there";
+             s.lastShownAt = Date(70);
+         })},
+        {"unmodified, same addedAt", own("first", 10, "{5b0c6c1e-8a51-4f5b-9a0e-0d6f3b1f2a01}"),
+         own("second", 10, "{5b0c6c1e-8a51-4f5b-9a0e-0d6f3b1f2a01}")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(c.a, c.b);
+        const Saying ab = SayingMerge::merged(c.a, c.b);
+        const Saying ba = SayingMerge::merged(c.b, c.a);
+        EXPECT_EQ(ab, ba);
+        EXPECT_TRUE(SayingDraft(ab) == SayingDraft(c.a) || SayingDraft(ab) == SayingDraft(c.b));
+        // Merging again changes nothing: the two devices have settled.
+        EXPECT_EQ(SayingMerge::merged(ab, c.a), ab);
+        EXPECT_EQ(SayingMerge::merged(c.b, ab), ab);
+    }
 }
 
 TEST(SayingMergeTest, NewerRemoteKeepsLocalIdAndEarlierAddedAt)

@@ -666,6 +666,27 @@ TEST(SayingStoreTest, FoldingLeavesADifferentSayingThatSharesTheKeptId)
     EXPECT_EQ(f.onDisk(), f.store->sayings());
 }
 
+TEST(SayingStoreTest, FoldingKeepsTheSayingThatSharesTheIdWhenTheLaterOneIsKept)
+{
+    // A hand-edited file where the copy with the repeated words is the second under its id:
+    // the fold keeps it in its own place and leaves the first saying's words alone.
+    Saying first = saying("foo words", 10);
+    Saying reworded = first;
+    reworded.text = "bar words";
+    reworded.addedAt = Date(20);
+    Saying copy = saying("bar words", 30);
+    copy.rating = 5;
+    Fixture f({first, reworded, copy});
+
+    EXPECT_EQ(f.store->foldDuplicates(), QList<QUuid>{copy.id});
+    ASSERT_EQ(f.store->sayings().size(), 2);
+    EXPECT_EQ(f.store->sayings()[0], first);
+    EXPECT_EQ(f.store->sayings()[1].id, first.id);
+    EXPECT_EQ(f.store->sayings()[1].text, "bar words");
+    EXPECT_EQ(f.store->sayings()[1].rating, 5);
+    EXPECT_EQ(f.onDisk(), f.store->sayings());
+}
+
 TEST(SayingStoreTest, TheDefaultFileLivesInTheDataFolder)
 {
     const bool wasSet = qEnvironmentVariableIsSet("XDG_DATA_HOME");

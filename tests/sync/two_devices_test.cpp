@@ -80,6 +80,35 @@ TEST_F(TwoDevicesTest, AnOwnSayingArrivesChangedAndGoesAsItDoesOnTheOtherDevice)
     EXPECT_FALSE(server.record(syncedID(uuidText(id))));
 }
 
+TEST_F(TwoDevicesTest, EditsMadeOnBothInTheSameSecondSettleOnOneSaying)
+{
+    const QUuid id = laptop.model->add(QStringLiteral("Measure twice."), QString(), 0, clock.now)->id;
+    exchange();
+    ASSERT_TRUE(content(desktop, id));
+
+    // Dates are kept in whole seconds, so these two edits carry the same date.
+    later();
+    SayingDraft onLaptop(*laptop.store().saying(id));
+    onLaptop.text = QStringLiteral("Measure twice, cut once.");
+    laptop.store().edit(id, onLaptop, clock.now.adding(0.2));
+    SayingDraft onDesktop(*desktop.store().saying(id));
+    onDesktop.credit = QStringLiteral("Carpenters");
+    desktop.store().edit(id, onDesktop, clock.now.adding(0.7));
+    ASSERT_EQ(laptop.store().saying(id)->modifiedAt, desktop.store().saying(id)->modifiedAt);
+
+    exchange();
+    ASSERT_TRUE(content(laptop, id));
+    EXPECT_EQ(content(desktop, id), content(laptop, id));
+    const bool laptopWon = laptop.store().saying(id)->text == onLaptop.text;
+    EXPECT_EQ(laptop.store().saying(id)->credit, laptopWon ? QString() : onDesktop.credit);
+
+    // Settled: a further round sends nothing either way.
+    laptop.engine->sync();
+    desktop.engine->sync();
+    EXPECT_TRUE(laptop.pending().isEmpty());
+    EXPECT_TRUE(desktop.pending().isEmpty());
+}
+
 TEST_F(TwoDevicesTest, CollectionChoicesTimesAndAddedCollectionsTravel)
 {
     const SharedCollection stoics = stoicsCollection();
@@ -110,6 +139,22 @@ TEST_F(TwoDevicesTest, CollectionChoicesTimesAndAddedCollectionsTravel)
     exchange();
     EXPECT_TRUE(laptop.collections().added().isEmpty());
     EXPECT_TRUE(laptop.collections().enabled().isEmpty());
+}
+
+TEST_F(TwoDevicesTest, CollectionChoicesMadeOnBothInTheSameSecondSettleOnOne)
+{
+    exchange();
+    later();
+    laptop.collections().setMix(CollectionMix::halfAndHalf, clock.now.adding(0.2));
+    desktop.collections().setMix(CollectionMix::mostlyCollections, clock.now.adding(0.7));
+    exchange();
+    EXPECT_EQ(laptop.collections().mix(), desktop.collections().mix());
+    EXPECT_EQ(laptop.collections().enabled(), desktop.collections().enabled());
+
+    laptop.engine->sync();
+    desktop.engine->sync();
+    EXPECT_TRUE(laptop.pending().isEmpty());
+    EXPECT_TRUE(desktop.pending().isEmpty());
 }
 
 TEST_F(TwoDevicesTest, AnEditMadeWhileSyncWasOffReachesTheOtherDeviceOnceItIsBackOn)
