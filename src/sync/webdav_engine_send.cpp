@@ -32,9 +32,11 @@ SyncError syncError(int code, const QString& description)
     return error;
 }
 
+// A refused write (403) is tried again after a pause too: a server that takes no write for now
+// (a full share, a folder made read-only for a while) may take it later, and the change waits.
 bool shouldRetry(const Response& response)
 {
-    return isPassingFailure(response) || response.status == 401;
+    return isPassingFailure(response) || response.status == 401 || response.status == 403;
 }
 
 } // namespace

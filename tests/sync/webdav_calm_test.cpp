@@ -120,6 +120,8 @@ TEST(WebDavCalmTest, EveryKindOfRepeatedFailureWaitsLongerEachTimeAndSaysWhatIsW
          "Your sync server is having trouble just now. Your list is safe here, and Quillet will try again."},
         {"503 to everything", [](const Request&) { return failing(503); },
          "Your sync server is having trouble just now. Your list is safe here, and Quillet will try again."},
+        {"403 to every write", [](const Request& r) { return isWrite(r) ? failing(403) : std::nullopt; },
+         "Your sync server keeps turning changes away, so they are waiting here. Quillet will try again."},
         {"the password revoked", [](const Request&) { return failing(401); },
          "Your sync server didn't accept the user name or password. Your list is safe here; check them under "
          "\u201cSync server\u2026\u201d in Settings."},
@@ -148,6 +150,8 @@ TEST(WebDavCalmTest, EveryKindOfRepeatedFailureWaitsLongerEachTimeAndSaysWhatIsW
         for (qsizetype i = 1; i < s.answeredAtPause.size(); ++i)
             EXPECT_LE(s.answeredAtPause[i] - s.answeredAtPause[i - 1], 4) << s.log().toStdString();
 
+        // The change waits here for the server to take it.
+        EXPECT_FALSE(s.device.pending().isEmpty());
         const CloudSync::Status problem = CloudSync::Status::problem(QString::fromUtf8(c.says));
         EXPECT_TRUE(s.device.sync->status() == problem) << s.device.sync->status().text().toStdString();
         // Once the problem shows, no try puts "Catching up" or "Up to date" in its place.
@@ -168,6 +172,45 @@ TEST(WebDavCalmTest, EveryKindOfRepeatedFailureWaitsLongerEachTimeAndSaysWhatIsW
         s.edit(id, QStringLiteral("Changed again"));
         ASSERT_TRUE(waitFor([&] { return !s.pauses.isEmpty(); }));
         EXPECT_EQ(s.pauses.first(), firstPause);
+    }
+}
+
+TEST(WebDavCalmTest, AChangeTurnedAwayForGoodIsShownAndLoggedOnceUntilASendGetsThrough)
+{
+    const int statuses[] = {400, 405};
+    for (const int status : statuses) {
+        SCOPED_TRACE(status);
+        Setting s;
+        const QUuid id = s.device.add(QStringLiteral("Kept here"));
+        s.attach();
+        ASSERT_TRUE(waitFor([&] { return s.settled(); }));
+
+        s.server.script = [status](const Request& r) { return r.method == "PUT" ? failing(status) : std::nullopt; };
+        LogCapture log;
+        s.edit(id, QStringLiteral("Changed here"));
+        const qsizetype refusedAt = s.server.count(QStringLiteral("PUT"));
+        ASSERT_TRUE(waitFor([&] { return s.server.count(QStringLiteral("PUT")) > refusedAt; }));
+        ASSERT_TRUE(waitFor([&] { return s.engine->isIdle(); }));
+
+        // Sends with nothing left to send, and a fetch: the refusal still shows.
+        const CloudSync::Status problem = CloudSync::Status::problem(QString::fromUtf8(
+            "Your sync server keeps turning changes away, so they are waiting here. Quillet will try again."));
+        for (int i = 0; i < 2; ++i) {
+            s.engine->sendChanges();
+            ASSERT_TRUE(waitFor([&] { return s.engine->isIdle(); }));
+            s.engine->fetchChanges();
+            ASSERT_TRUE(waitFor([&] { return s.engine->isIdle(); }));
+            EXPECT_TRUE(s.device.sync->status() == problem) << s.device.sync->status().text().toStdString();
+        }
+        int warnings = 0;
+        for (const LogCapture::Line& line : log.lines)
+            warnings += line.category == syncCategory && line.type != QtDebugMsg && line.type != QtInfoMsg ? 1 : 0;
+        EXPECT_EQ(warnings, 1) << log.text().toStdString();
+
+        // A send that gets through ends it.
+        s.server.script = nullptr;
+        s.edit(id, QStringLiteral("Changed again"));
+        ASSERT_TRUE(waitFor([&] { return s.settled(); })) << s.log().toStdString();
     }
 }
 
