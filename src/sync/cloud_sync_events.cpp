@@ -257,6 +257,12 @@ void CloudSync::sent(const SyncEngine::SentRecordZoneChanges& changes)
         case SyncError::serverRecordChanged:
             conflicted(failure.recordID.recordName, failure.error);
             break;
+        case SyncError::zoneNotFound:
+        case SyncError::userDeletedZone:
+            // The deletion goes into the folder made again, as its marker.
+            if (engine_)
+                engine_->state().add({Engine::PendingDatabaseChange::saveZone(RecordZone{zoneID()})});
+            break;
         default:
             met = std::pair(sendTroubleOf(failure.error), failure.error.description);
             break;

@@ -344,19 +344,21 @@ void WebDavSyncEngine::deleteRecord(const RecordID& id, const std::shared_ptr<Se
     client_->send(std::move(request), [this, id, type, change, batch](const Response& response) {
         if (batch->run != run_)
             return;
-        // 404 and 409: the folder is gone, and the record with it.
-        if (response.isSuccess() || response.status == 404 || response.status == 409) {
+        if (response.isSuccess()) {
             const std::optional<QByteArray> tag = normalTag(response.etag);
             sentSomething_ = true;
-            if (response.isSuccess()) {
-                kept_.records.insert(id.recordName, KeptListing::Entry{tag.value_or(unknownTag), type, true});
-                learnTags_ = learnTags_ || !tag;
-            } else {
-                kept_.records.remove(id.recordName);
-            }
+            kept_.records.insert(id.recordName, KeptListing::Entry{tag.value_or(unknownTag), type, true});
+            learnTags_ = learnTags_ || !tag;
             keepListing(kept_);
             batch->sent.deletedRecordIDs.append(id);
             batch->finished.append(change);
+        } else if (response.status == 404 || response.status == 409) {
+            // The folder is gone, and the record with it, but another device may still have the
+            // record and send it again into a new folder: the deletion stays pending, and its
+            // marker goes as a new file once the folder is made again.
+            kept_.records.remove(id.recordName);
+            keepListing(kept_);
+            batch->sent.failedRecordDeletes.append({id, errorFor(response)});
         } else {
             // Stays pending. After a 412 the next fetch learns the file's tag (without taking
             // its content: the delete wins), and the delete goes again.

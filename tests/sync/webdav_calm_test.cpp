@@ -1,6 +1,6 @@
 // A server that keeps failing, scripted on 127.0.0.1: the engine waits longer after each failure
 // up to a cap, says in the status what is wrong, logs each kind of trouble once, and starts
-// afresh once a send gets through.
+// afresh once a send gets through. A folder removed on the server takes no deletion with it.
 
 #include "scripted_dav_server.h"
 #include "sync_device.h"
@@ -8,6 +8,7 @@
 #include "support/log_capture.h"
 #include "support/time_limits.h"
 
+#include "core/uuid_text.h"
 #include "sync/webdav_sync_engine.h"
 
 #include <QDeadlineTimer>
@@ -212,6 +213,26 @@ TEST(WebDavCalmTest, AChangeTurnedAwayForGoodIsShownAndLoggedOnceUntilASendGetsT
         s.edit(id, QStringLiteral("Changed again"));
         ASSERT_TRUE(waitFor([&] { return s.settled(); })) << s.log().toStdString();
     }
+}
+
+TEST(WebDavCalmTest, ADeletionMeetingARemovedFolderGoesIntoTheFolderMadeAgain)
+{
+    Setting s;
+    const QUuid kept = s.device.add(QStringLiteral("Kept"));
+    const QUuid gone = s.device.add(QStringLiteral("Deleted here"));
+    s.attach();
+    ASSERT_TRUE(waitFor([&] { return s.settled(); }));
+
+    // The folder goes (404 to everything in it) before this device fetches again.
+    s.server.removeFolder();
+    s.device.store().remove(gone);
+    ASSERT_TRUE(waitFor([&] { return s.settled(); })) << s.log().toStdString();
+    EXPECT_GE(s.server.count(QStringLiteral("PUT /dav/Quillet/%1 404").arg(uuidText(gone))), 1);
+    // Its marker is there for every other device that still has the saying.
+    const auto marker = s.server.file(uuidText(gone).toLatin1());
+    ASSERT_TRUE(marker) << s.log().toStdString();
+    EXPECT_TRUE(marker->contains("\ndeleted\n"));
+    EXPECT_TRUE(s.device.store().saying(kept));
 }
 
 TEST(WebDavCalmTest, AnAnswerTricklingInIsGivenUpAtTheRequestsDeadline)
