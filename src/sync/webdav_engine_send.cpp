@@ -18,6 +18,9 @@ struct WebDavSyncEngine::SendBatch {
     // The changes that leave the state: successes, and saves that failed for good.
     QList<PendingRecordZoneChange> finished;
     qsizetype left = 0;
+    // Bytes of server copies held for the delegate, and room kept for those on their way: at
+    // most the engine's readHoldLimit.
+    qsizetype held = 0;
     bool passing = false;
     quint64 run = 0;
 };
@@ -249,8 +252,14 @@ void WebDavSyncEngine::saveRecord(const Record& record, const std::shared_ptr<Se
             batch->finished.append(change);
         } else if (response.status == 412) {
             conflicted_.insert(record.recordID);
-            readServerCopy(record, asNew, batch);
-            return;
+            if (batch->held + recordFileLimit <= readHoldLimit) {
+                batch->held += recordFileLimit;
+                readServerCopy(record, asNew, batch);
+                return;
+            }
+            // The batch holds all the server copies it may: this one is left pending, and the
+            // next fetch reads it within its own bound.
+            learnTags_ = true;
         } else {
             SyncError error = errorFor(response);
             if (shouldRetry(response)) {
@@ -274,6 +283,8 @@ void WebDavSyncEngine::readServerCopy(const Record& record, bool asNew, const st
     client_->send(std::move(request), [this, record, asNew, name, change, batch](const Response& response) {
         if (batch->run != run_)
             return;
+        // The room kept for this copy; only a copy handed over stays counted.
+        batch->held -= recordFileLimit;
         QString why;
         std::optional<RecordFile> file = response.isSuccess() ? decodeRecordFile(response.body, &why) : std::nullopt;
         const std::optional<QByteArray> tag = normalTag(response.etag);
@@ -300,6 +311,7 @@ void WebDavSyncEngine::readServerCopy(const Record& record, bool asNew, const st
             server.payload = file->payload;
             error = syncError(SyncError::serverRecordChanged, QStringLiteral("The record changed on the sync server."));
             error.serverRecord = server;
+            batch->held += file->payload.size();
             kept_.records.insert(name, KeptListing::Entry{*tag, file->type, false});
             keepListing(kept_);
         } else if (response.isSuccess()) {

@@ -1,6 +1,7 @@
 // A server that keeps failing, scripted on 127.0.0.1: the engine waits longer after each failure
 // up to a cap, says in the status what is wrong, logs each kind of trouble once, and starts
-// afresh once a send gets through. A folder removed on the server takes no deletion with it.
+// afresh once a send gets through. A folder removed on the server takes no deletion with it, and
+// a server answering 412 with huge copies never makes one send hold more than a read may.
 
 #include "scripted_dav_server.h"
 #include "sync_device.h"
@@ -97,6 +98,42 @@ std::optional<Answer> failing(int status)
 {
     return Answer{status, {}, {}};
 }
+
+// Sends every pending save with a small payload, and notes the most bytes of server copies one
+// send handed back, and what was still pending then.
+class Sender : public SyncEngineDelegate {
+public:
+    qsizetype largest = 0;
+    qsizetype handedBack = 0;
+    qsizetype pendingAfterFirst = -1;
+
+    void handleEvent(const SyncEngine::Event& event, SyncEngine& engine) override
+    {
+        const auto* sent = std::get_if<SyncEngine::SentRecordZoneChanges>(&event);
+        if (!sent)
+            return;
+        qsizetype bytes = 0;
+        for (const auto& failure : sent->failedRecordSaves) {
+            if (failure.error.serverRecord && failure.error.serverRecord->payload) {
+                bytes += failure.error.serverRecord->payload->size();
+                ++handedBack;
+            }
+        }
+        largest = std::max(largest, bytes);
+        if (pendingAfterFirst < 0)
+            pendingAfterFirst = engine.state().pendingRecordZoneChanges().size();
+    }
+    std::optional<SyncEngine::RecordZoneChangeBatch> nextRecordZoneChangeBatch(const SyncEngine::SendChangesContext&,
+                                                                               SyncEngine& engine) override
+    {
+        return SyncEngine::RecordZoneChangeBatch::make(engine.state().pendingRecordZoneChanges(),
+                                                       [](const RecordID& id) {
+                                                           Record record(QStringLiteral("Saying"), id);
+                                                           record.payload = QByteArray("{}");
+                                                           return std::optional(record);
+                                                       });
+    }
+};
 
 } // namespace
 
@@ -233,6 +270,40 @@ TEST(WebDavCalmTest, ADeletionMeetingARemovedFolderGoesIntoTheFolderMadeAgain)
     ASSERT_TRUE(marker) << s.log().toStdString();
     EXPECT_TRUE(marker->contains("\ndeleted\n"));
     EXPECT_TRUE(s.device.store().saying(kept));
+}
+
+TEST(WebDavCalmTest, ServerCopiesOfHugeRecordsAfter412AreNotAllHeldAtOnce)
+{
+    // Every save meets a changed copy of almost 16 MiB: more than one read may hold, together.
+    constexpr int records = 8;
+    const QByteArray huge = "quillet-record 1\ntype Saying\n\n" + QByteArray(16 * 1024 * 1024 - 4096, 'x');
+    ScriptedDavServer server;
+    server.script = [&](const Request& r) -> std::optional<Answer> {
+        if (!r.path.startsWith("/dav/Quillet/") || r.path.endsWith("/") || r.path.contains(".quillet"))
+            return std::nullopt;
+        if (r.method == "PUT")
+            return failing(412);
+        if (r.method == "GET")
+            return Answer{200, huge, {{"ETag", "\"huge\""}}};
+        return std::nullopt;
+    };
+    WebDavSyncEngine engine(WebDavAccount{server.address(), QStringLiteral("ann"), QStringLiteral("pw")});
+    WebDavSyncEngine::Timing timing;
+    timing.sendDelay = 5ms;
+    engine.setTiming(timing);
+    QList<SyncEngine::PendingRecordZoneChange> saves;
+    for (int i = 0; i < records; ++i)
+        saves.append(pendingSave(uuidText(QUuid::createUuid())));
+    engine.state().add(saves);
+    Sender sender;
+    engine.setDelegate(&sender);
+    ASSERT_TRUE(waitFor([&] { return sender.pendingAfterFirst >= 0; })) << server.requests.join(u'\n').toStdString();
+    engine.setDelegate(nullptr);
+
+    EXPECT_GT(sender.handedBack, 0);
+    EXPECT_LE(sender.largest, WebDavSyncEngine::readHoldLimit);
+    // Those past the bound wait for the next try.
+    EXPECT_GT(sender.pendingAfterFirst, 0);
 }
 
 TEST(WebDavCalmTest, AnAnswerTricklingInIsGivenUpAtTheRequestsDeadline)
