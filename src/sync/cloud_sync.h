@@ -179,6 +179,9 @@ private:
     // What keeps fetching or sending from working, as the status tells it.
     enum class Trouble { none, unreachable, password, serverUnwell, storageFull, conflicts, refused };
     static Trouble troubleOf(const SyncError& error);
+    // A change the server did not take: a passing failure says why; one turned away for good
+    // reads as changes turned away.
+    static Trouble sendTroubleOf(const SyncError& error);
     static QString troubleText(Trouble trouble);
     // Records what the last fetch or send met (none: it worked), logs a kind of trouble once
     // until everything works again, and shows it in the status.
@@ -216,7 +219,6 @@ private:
     bool refillRun_ = false;
     // Tells a catch-up's answers from those of a run that ended when its engine was detached.
     quint64 catchUpRun_ = 0;
-    bool sendFailed_ = false;
     Trouble fetchTrouble_ = Trouble::none;
     Trouble sendTrouble_ = Trouble::none;
     // A bit for each kind of trouble logged since everything last worked.

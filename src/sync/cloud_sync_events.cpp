@@ -35,8 +35,6 @@ void CloudSync::handleEvent(const SyncEngine::Event& event, SyncEngine& syncEngi
             sendMet(Trouble::none, {});
     } else if (std::holds_alternative<Engine::WillFetchChanges>(event) ||
                std::holds_alternative<Engine::WillSendChanges>(event)) {
-        if (std::holds_alternative<Engine::WillSendChanges>(event))
-            sendFailed_ = false;
         // A trouble stays shown until a fetch or a send gets past it.
         if (trouble() == Trouble::none)
             setStatus(Status::working());
@@ -60,7 +58,7 @@ void CloudSync::handleEvent(const SyncEngine::Event& event, SyncEngine& syncEngi
 bool CloudSync::isSettled(const SyncEngine& syncEngine) const
 {
     return syncEngine.state().pendingRecordZoneChanges().isEmpty() &&
-           syncEngine.state().pendingDatabaseChanges().isEmpty() && !sendFailed_ && trouble() == Trouble::none;
+           syncEngine.state().pendingDatabaseChanges().isEmpty() && trouble() == Trouble::none;
 }
 
 CloudSync::Trouble CloudSync::troubleOf(const SyncError& error)
@@ -87,6 +85,11 @@ CloudSync::Trouble CloudSync::troubleOf(const SyncError& error)
     default:
         return Trouble::unreachable;
     }
+}
+
+CloudSync::Trouble CloudSync::sendTroubleOf(const SyncError& error)
+{
+    return SyncEngine::isPassing(error.code) ? troubleOf(error) : Trouble::conflicts;
 }
 
 QString CloudSync::troubleText(Trouble trouble)
@@ -156,7 +159,6 @@ void CloudSync::forgetTroubles()
 {
     fetchTrouble_ = sendTrouble_ = Trouble::none;
     loggedTroubles_ = 0;
-    sendFailed_ = false;
     conflictStreaks_.clear();
 }
 
@@ -243,13 +245,9 @@ void CloudSync::sent(const SyncEngine::SentRecordZoneChanges& changes)
             queue({save(id.recordName)});
             break;
         default:
-            if (SyncEngine::isPassing(failure.error.code)) {
-                // Tried again by the engine; the status tells why the record waits.
-                met = std::pair(troubleOf(failure.error), failure.error.description);
-                break;
-            }
-            sendFailed_ = true;
-            qCCritical(lcSync, "A saying could not be sent: %s", qUtf8Printable(failure.error.description));
+            // Tried again by the engine, or turned away for good: either way the status tells
+            // why the change has not gone, until a send gets through.
+            met = std::pair(sendTroubleOf(failure.error), failure.error.description);
             break;
         }
     }
@@ -259,13 +257,14 @@ void CloudSync::sent(const SyncEngine::SentRecordZoneChanges& changes)
         case SyncError::serverRecordChanged:
             conflicted(failure.recordID.recordName, failure.error);
             break;
+        case SyncError::zoneNotFound:
+        case SyncError::userDeletedZone:
+            // The deletion goes into the folder made again, as its marker.
+            if (engine_)
+                engine_->state().add({Engine::PendingDatabaseChange::saveZone(RecordZone{zoneID()})});
+            break;
         default:
-            if (SyncEngine::isPassing(failure.error.code)) {
-                met = std::pair(troubleOf(failure.error), failure.error.description);
-                break;
-            }
-            sendFailed_ = true;
-            qCCritical(lcSync, "A deletion could not be sent: %s", qUtf8Printable(failure.error.description));
+            met = std::pair(sendTroubleOf(failure.error), failure.error.description);
             break;
         }
     }

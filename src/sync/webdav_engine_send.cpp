@@ -18,6 +18,9 @@ struct WebDavSyncEngine::SendBatch {
     // The changes that leave the state: successes, and saves that failed for good.
     QList<PendingRecordZoneChange> finished;
     qsizetype left = 0;
+    // Bytes of server copies held for the delegate, and room kept for those on their way: at
+    // most the engine's readHoldLimit.
+    qsizetype held = 0;
     bool passing = false;
     quint64 run = 0;
 };
@@ -32,9 +35,11 @@ SyncError syncError(int code, const QString& description)
     return error;
 }
 
+// A refused write (403) is tried again after a pause too: a server that takes no write for now
+// (a full share, a folder made read-only for a while) may take it later, and the change waits.
 bool shouldRetry(const Response& response)
 {
-    return isPassingFailure(response) || response.status == 401;
+    return isPassingFailure(response) || response.status == 401 || response.status == 403;
 }
 
 } // namespace
@@ -247,8 +252,14 @@ void WebDavSyncEngine::saveRecord(const Record& record, const std::shared_ptr<Se
             batch->finished.append(change);
         } else if (response.status == 412) {
             conflicted_.insert(record.recordID);
-            readServerCopy(record, asNew, batch);
-            return;
+            if (batch->held + recordFileLimit <= readHoldLimit) {
+                batch->held += recordFileLimit;
+                readServerCopy(record, asNew, batch);
+                return;
+            }
+            // The batch holds all the server copies it may: this one is left pending, and the
+            // next fetch reads it within its own bound.
+            learnTags_ = true;
         } else {
             SyncError error = errorFor(response);
             if (shouldRetry(response)) {
@@ -272,6 +283,8 @@ void WebDavSyncEngine::readServerCopy(const Record& record, bool asNew, const st
     client_->send(std::move(request), [this, record, asNew, name, change, batch](const Response& response) {
         if (batch->run != run_)
             return;
+        // The room kept for this copy; only a copy handed over stays counted.
+        batch->held -= recordFileLimit;
         QString why;
         std::optional<RecordFile> file = response.isSuccess() ? decodeRecordFile(response.body, &why) : std::nullopt;
         const std::optional<QByteArray> tag = normalTag(response.etag);
@@ -298,6 +311,7 @@ void WebDavSyncEngine::readServerCopy(const Record& record, bool asNew, const st
             server.payload = file->payload;
             error = syncError(SyncError::serverRecordChanged, QStringLiteral("The record changed on the sync server."));
             error.serverRecord = server;
+            batch->held += file->payload.size();
             kept_.records.insert(name, KeptListing::Entry{*tag, file->type, false});
             keepListing(kept_);
         } else if (response.isSuccess()) {
@@ -342,19 +356,21 @@ void WebDavSyncEngine::deleteRecord(const RecordID& id, const std::shared_ptr<Se
     client_->send(std::move(request), [this, id, type, change, batch](const Response& response) {
         if (batch->run != run_)
             return;
-        // 404 and 409: the folder is gone, and the record with it.
-        if (response.isSuccess() || response.status == 404 || response.status == 409) {
+        if (response.isSuccess()) {
             const std::optional<QByteArray> tag = normalTag(response.etag);
             sentSomething_ = true;
-            if (response.isSuccess()) {
-                kept_.records.insert(id.recordName, KeptListing::Entry{tag.value_or(unknownTag), type, true});
-                learnTags_ = learnTags_ || !tag;
-            } else {
-                kept_.records.remove(id.recordName);
-            }
+            kept_.records.insert(id.recordName, KeptListing::Entry{tag.value_or(unknownTag), type, true});
+            learnTags_ = learnTags_ || !tag;
             keepListing(kept_);
             batch->sent.deletedRecordIDs.append(id);
             batch->finished.append(change);
+        } else if (response.status == 404 || response.status == 409) {
+            // The folder is gone, and the record with it, but another device may still have the
+            // record and send it again into a new folder: the deletion stays pending, and its
+            // marker goes as a new file once the folder is made again.
+            kept_.records.remove(id.recordName);
+            keepListing(kept_);
+            batch->sent.failedRecordDeletes.append({id, errorFor(response)});
         } else {
             // Stays pending. After a 412 the next fetch learns the file's tag (without taking
             // its content: the delete wins), and the delete goes again.

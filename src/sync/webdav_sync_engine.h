@@ -17,7 +17,9 @@
 //   the change token is a digest of the kept listing. A record file gone from the listing
 //   without a marker was lost by the server (a backup restored, the folder emptied): it is
 //   queued to be sent again from here, as a new file. One read holds at most readHoldLimit
-//   bytes of records; what is left is read by the next fetch or catch-up page. The listing also teaches the tags
+//   bytes of records; what is left is read by the next fetch or catch-up page. A send batch
+//   holds at most as many bytes of server copies read after 412s: a save past that stays
+//   pending, and the next fetch reads its copy. The listing also teaches the tags
 //   of files saved while the server gave none back (Apache does not on PUT). The kept listing
 //   is what has been delivered to the delegate, whichever way (events or the database), so a
 //   catch-up reads from there whatever token it brings.

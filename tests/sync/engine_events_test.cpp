@@ -25,6 +25,8 @@ const QString unwellText =
 const QString passwordText =
     QString::fromUtf8("Your sync server didn't accept the user name or password. Your list is "
                       "safe here; check them under \u201cSync server\u2026\u201d in Settings.");
+const QString turnedAwayText =
+    QStringLiteral("Your sync server keeps turning changes away, so they are waiting here. Quillet will try again.");
 
 QList<Engine::PendingDatabaseChange> zoneSave()
 {
@@ -78,12 +80,21 @@ TEST_F(EngineEventsTest, AFailureKeepsTheStatusFromSayingUpToDateUntilASendGoesT
     handle(Engine::WillSendChanges{});
     handle(sent);
     handle(Engine::DidSendChanges{});
-    EXPECT_TRUE(device.sync->status() == CloudSync::Status::working());
+    const auto turnedAway = CloudSync::Status::problem(turnedAwayText);
+    EXPECT_TRUE(device.sync->status() == turnedAway) << device.sync->status().text().toStdString();
     handle(Engine::WillFetchChanges{});
     handle(Engine::DidFetchChanges{});
-    EXPECT_TRUE(device.sync->status() == CloudSync::Status::working());
-
+    EXPECT_TRUE(device.sync->status() == turnedAway);
+    // A send with nothing left to send has not got the change through.
     handle(Engine::WillSendChanges{});
+    handle(Engine::DidSendChanges{});
+    EXPECT_TRUE(device.sync->status() == turnedAway);
+    EXPECT_EQ(log.count(QtWarningMsg, syncCategory), 1) << log.text().toStdString();
+
+    Engine::SentRecordZoneChanges through;
+    through.savedRecords.append(Record(QStringLiteral("Choices"), syncedID("choices")));
+    handle(Engine::WillSendChanges{});
+    handle(through);
     handle(Engine::DidSendChanges{});
     EXPECT_TRUE(device.sync->status() == CloudSync::Status::upToDate(clock.now));
 }
@@ -220,7 +231,8 @@ TEST_F(EngineEventsTest, EachSendFailureIsHandledByItsCode)
     struct Case {
         int code;
         bool withServerRecord;
-        int errorLines;
+        // Warnings logged: each trouble shown is logged once.
+        int warnings;
         std::function<void(SyncDevice&)> check;
     };
     const auto unchanged = [&local](SyncDevice& d) {
@@ -228,6 +240,13 @@ TEST_F(EngineEventsTest, EachSendFailureIsHandledByItsCode)
         EXPECT_EQ(d.store().sayings()[0].text, local.text);
         EXPECT_TRUE(d.pending().isEmpty());
         EXPECT_FALSE(d.sync->status().kind() == CloudSync::Status::Kind::problem);
+    };
+    // A change turned away for good changes nothing here but the status.
+    const auto turnedAway = [&local](SyncDevice& d) {
+        EXPECT_EQ(d.store().sayings().size(), 1);
+        EXPECT_EQ(d.store().sayings()[0].text, local.text);
+        EXPECT_TRUE(d.sync->status() == CloudSync::Status::problem(turnedAwayText))
+            << d.sync->status().text().toStdString();
     };
     // A failure the engine tries again changes nothing here but the status, which says why.
     const auto waits = [&local](const QString& why) {
@@ -246,14 +265,14 @@ TEST_F(EngineEventsTest, EachSendFailureIsHandledByItsCode)
              EXPECT_EQ(Record::fromSystemFields(d.sync->systemFields().value(name))->changeTag,
                        QLatin1String("tag-server"));
          }},
-        {SyncError::networkUnavailable, false, 0, waits(reachText)},
-        {SyncError::networkFailure, false, 0, waits(reachText)},
-        {SyncError::serviceUnavailable, false, 0, waits(unwellText)},
-        {SyncError::requestRateLimited, false, 0, waits(unwellText)},
-        {SyncError::notAuthenticated, false, 0, waits(passwordText)},
-        {SyncError::operationCancelled, false, 0, waits(reachText)},
-        {SyncError::zoneBusy, false, 0, waits(unwellText)},
-        {SyncError::quotaExceeded, false, 0, waits(quotaText)},
+        {SyncError::networkUnavailable, false, 1, waits(reachText)},
+        {SyncError::networkFailure, false, 1, waits(reachText)},
+        {SyncError::serviceUnavailable, false, 1, waits(unwellText)},
+        {SyncError::requestRateLimited, false, 1, waits(unwellText)},
+        {SyncError::notAuthenticated, false, 1, waits(passwordText)},
+        {SyncError::operationCancelled, false, 1, waits(reachText)},
+        {SyncError::zoneBusy, false, 1, waits(unwellText)},
+        {SyncError::quotaExceeded, false, 1, waits(quotaText)},
         {SyncError::zoneNotFound, false, 0,
          [&](SyncDevice& d) {
              EXPECT_EQ(d.pending(), QList<Pending>{pendingSave(name)});
@@ -265,9 +284,9 @@ TEST_F(EngineEventsTest, EachSendFailureIsHandledByItsCode)
              EXPECT_EQ(d.pending(), QList<Pending>{pendingSave(name)});
              EXPECT_EQ(d.engine->state().pendingDatabaseChanges(), zoneSave());
          }},
-        {5, false, 1, unchanged},
-        {SyncError::changeTokenExpired, false, 1, unchanged},
-        {99, false, 1, unchanged},
+        {5, false, 1, turnedAway},
+        {SyncError::changeTokenExpired, false, 1, turnedAway},
+        {99, false, 1, turnedAway},
     };
     const auto kept = device.sync->systemFields();
     for (const Case& c : cases) {
@@ -285,9 +304,11 @@ TEST_F(EngineEventsTest, EachSendFailureIsHandledByItsCode)
         event.failedRecordSaves.append({sent, error});
         LogCapture log;
         handle(event);
-        EXPECT_EQ(log.count(QtCriticalMsg, syncCategory), c.errorLines) << c.code;
-        if (c.errorLines) {
-            EXPECT_EQ(log.lines[0].text, QStringLiteral("A saying could not be sent: Error %1.").arg(c.code));
+        EXPECT_EQ(log.count(QtCriticalMsg, syncCategory), 0) << c.code;
+        EXPECT_EQ(log.count(QtWarningMsg, syncCategory), c.warnings) << c.code;
+        if (c.warnings) {
+            EXPECT_EQ(log.lines[0].text,
+                      QStringLiteral("Syncing failed, and is tried again after a pause: Error %1.").arg(c.code));
         }
         SCOPED_TRACE(c.code);
         c.check(device);

@@ -58,6 +58,18 @@ public:
 
     QUrl address() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/dav/").arg(server_.serverPort())); }
     qsizetype count(const QString& part) const { return requests.filter(part).size(); }
+    // The folder's files, by name.
+    std::optional<QByteArray> file(const QByteArray& name) const
+    {
+        const auto it = files_.constFind(name);
+        return it == files_.cend() ? std::nullopt : std::optional(it->content);
+    }
+    // Someone removes the folder, files and all.
+    void removeFolder()
+    {
+        zoneMade_ = false;
+        files_.clear();
+    }
 
 private:
     struct File {

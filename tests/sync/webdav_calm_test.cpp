@@ -1,6 +1,7 @@
 // A server that keeps failing, scripted on 127.0.0.1: the engine waits longer after each failure
 // up to a cap, says in the status what is wrong, logs each kind of trouble once, and starts
-// afresh once a send gets through.
+// afresh once a send gets through. A folder removed on the server takes no deletion with it, and
+// a server answering 412 with huge copies never makes one send hold more than a read may.
 
 #include "scripted_dav_server.h"
 #include "sync_device.h"
@@ -8,6 +9,7 @@
 #include "support/log_capture.h"
 #include "support/time_limits.h"
 
+#include "core/uuid_text.h"
 #include "sync/webdav_sync_engine.h"
 
 #include <QDeadlineTimer>
@@ -97,6 +99,42 @@ std::optional<Answer> failing(int status)
     return Answer{status, {}, {}};
 }
 
+// Sends every pending save with a small payload, and notes the most bytes of server copies one
+// send handed back, and what was still pending then.
+class Sender : public SyncEngineDelegate {
+public:
+    qsizetype largest = 0;
+    qsizetype handedBack = 0;
+    qsizetype pendingAfterFirst = -1;
+
+    void handleEvent(const SyncEngine::Event& event, SyncEngine& engine) override
+    {
+        const auto* sent = std::get_if<SyncEngine::SentRecordZoneChanges>(&event);
+        if (!sent)
+            return;
+        qsizetype bytes = 0;
+        for (const auto& failure : sent->failedRecordSaves) {
+            if (failure.error.serverRecord && failure.error.serverRecord->payload) {
+                bytes += failure.error.serverRecord->payload->size();
+                ++handedBack;
+            }
+        }
+        largest = std::max(largest, bytes);
+        if (pendingAfterFirst < 0)
+            pendingAfterFirst = engine.state().pendingRecordZoneChanges().size();
+    }
+    std::optional<SyncEngine::RecordZoneChangeBatch> nextRecordZoneChangeBatch(const SyncEngine::SendChangesContext&,
+                                                                               SyncEngine& engine) override
+    {
+        return SyncEngine::RecordZoneChangeBatch::make(engine.state().pendingRecordZoneChanges(),
+                                                       [](const RecordID& id) {
+                                                           Record record(QStringLiteral("Saying"), id);
+                                                           record.payload = QByteArray("{}");
+                                                           return std::optional(record);
+                                                       });
+    }
+};
+
 } // namespace
 
 TEST(WebDavCalmTest, EveryKindOfRepeatedFailureWaitsLongerEachTimeAndSaysWhatIsWrong)
@@ -120,6 +158,8 @@ TEST(WebDavCalmTest, EveryKindOfRepeatedFailureWaitsLongerEachTimeAndSaysWhatIsW
          "Your sync server is having trouble just now. Your list is safe here, and Quillet will try again."},
         {"503 to everything", [](const Request&) { return failing(503); },
          "Your sync server is having trouble just now. Your list is safe here, and Quillet will try again."},
+        {"403 to every write", [](const Request& r) { return isWrite(r) ? failing(403) : std::nullopt; },
+         "Your sync server keeps turning changes away, so they are waiting here. Quillet will try again."},
         {"the password revoked", [](const Request&) { return failing(401); },
          "Your sync server didn't accept the user name or password. Your list is safe here; check them under "
          "\u201cSync server\u2026\u201d in Settings."},
@@ -148,6 +188,8 @@ TEST(WebDavCalmTest, EveryKindOfRepeatedFailureWaitsLongerEachTimeAndSaysWhatIsW
         for (qsizetype i = 1; i < s.answeredAtPause.size(); ++i)
             EXPECT_LE(s.answeredAtPause[i] - s.answeredAtPause[i - 1], 4) << s.log().toStdString();
 
+        // The change waits here for the server to take it.
+        EXPECT_FALSE(s.device.pending().isEmpty());
         const CloudSync::Status problem = CloudSync::Status::problem(QString::fromUtf8(c.says));
         EXPECT_TRUE(s.device.sync->status() == problem) << s.device.sync->status().text().toStdString();
         // Once the problem shows, no try puts "Catching up" or "Up to date" in its place.
@@ -169,6 +211,99 @@ TEST(WebDavCalmTest, EveryKindOfRepeatedFailureWaitsLongerEachTimeAndSaysWhatIsW
         ASSERT_TRUE(waitFor([&] { return !s.pauses.isEmpty(); }));
         EXPECT_EQ(s.pauses.first(), firstPause);
     }
+}
+
+TEST(WebDavCalmTest, AChangeTurnedAwayForGoodIsShownAndLoggedOnceUntilASendGetsThrough)
+{
+    const int statuses[] = {400, 405};
+    for (const int status : statuses) {
+        SCOPED_TRACE(status);
+        Setting s;
+        const QUuid id = s.device.add(QStringLiteral("Kept here"));
+        s.attach();
+        ASSERT_TRUE(waitFor([&] { return s.settled(); }));
+
+        s.server.script = [status](const Request& r) { return r.method == "PUT" ? failing(status) : std::nullopt; };
+        LogCapture log;
+        s.edit(id, QStringLiteral("Changed here"));
+        const qsizetype refusedAt = s.server.count(QStringLiteral("PUT"));
+        ASSERT_TRUE(waitFor([&] { return s.server.count(QStringLiteral("PUT")) > refusedAt; }));
+        ASSERT_TRUE(waitFor([&] { return s.engine->isIdle(); }));
+
+        // Sends with nothing left to send, and a fetch: the refusal still shows.
+        const CloudSync::Status problem = CloudSync::Status::problem(QString::fromUtf8(
+            "Your sync server keeps turning changes away, so they are waiting here. Quillet will try again."));
+        for (int i = 0; i < 2; ++i) {
+            s.engine->sendChanges();
+            ASSERT_TRUE(waitFor([&] { return s.engine->isIdle(); }));
+            s.engine->fetchChanges();
+            ASSERT_TRUE(waitFor([&] { return s.engine->isIdle(); }));
+            EXPECT_TRUE(s.device.sync->status() == problem) << s.device.sync->status().text().toStdString();
+        }
+        int warnings = 0;
+        for (const LogCapture::Line& line : log.lines)
+            warnings += line.category == syncCategory && line.type != QtDebugMsg && line.type != QtInfoMsg ? 1 : 0;
+        EXPECT_EQ(warnings, 1) << log.text().toStdString();
+
+        // A send that gets through ends it.
+        s.server.script = nullptr;
+        s.edit(id, QStringLiteral("Changed again"));
+        ASSERT_TRUE(waitFor([&] { return s.settled(); })) << s.log().toStdString();
+    }
+}
+
+TEST(WebDavCalmTest, ADeletionMeetingARemovedFolderGoesIntoTheFolderMadeAgain)
+{
+    Setting s;
+    const QUuid kept = s.device.add(QStringLiteral("Kept"));
+    const QUuid gone = s.device.add(QStringLiteral("Deleted here"));
+    s.attach();
+    ASSERT_TRUE(waitFor([&] { return s.settled(); }));
+
+    // The folder goes (404 to everything in it) before this device fetches again.
+    s.server.removeFolder();
+    s.device.store().remove(gone);
+    ASSERT_TRUE(waitFor([&] { return s.settled(); })) << s.log().toStdString();
+    EXPECT_GE(s.server.count(QStringLiteral("PUT /dav/Quillet/%1 404").arg(uuidText(gone))), 1);
+    // Its marker is there for every other device that still has the saying.
+    const auto marker = s.server.file(uuidText(gone).toLatin1());
+    ASSERT_TRUE(marker) << s.log().toStdString();
+    EXPECT_TRUE(marker->contains("\ndeleted\n"));
+    EXPECT_TRUE(s.device.store().saying(kept));
+}
+
+TEST(WebDavCalmTest, ServerCopiesOfHugeRecordsAfter412AreNotAllHeldAtOnce)
+{
+    // Every save meets a changed copy of almost 16 MiB: more than one read may hold, together.
+    constexpr int records = 8;
+    const QByteArray huge = "quillet-record 1\ntype Saying\n\n" + QByteArray(16 * 1024 * 1024 - 4096, 'x');
+    ScriptedDavServer server;
+    server.script = [&](const Request& r) -> std::optional<Answer> {
+        if (!r.path.startsWith("/dav/Quillet/") || r.path.endsWith("/") || r.path.contains(".quillet"))
+            return std::nullopt;
+        if (r.method == "PUT")
+            return failing(412);
+        if (r.method == "GET")
+            return Answer{200, huge, {{"ETag", "\"huge\""}}};
+        return std::nullopt;
+    };
+    WebDavSyncEngine engine(WebDavAccount{server.address(), QStringLiteral("ann"), QStringLiteral("pw")});
+    WebDavSyncEngine::Timing timing;
+    timing.sendDelay = 5ms;
+    engine.setTiming(timing);
+    QList<SyncEngine::PendingRecordZoneChange> saves;
+    for (int i = 0; i < records; ++i)
+        saves.append(pendingSave(uuidText(QUuid::createUuid())));
+    engine.state().add(saves);
+    Sender sender;
+    engine.setDelegate(&sender);
+    ASSERT_TRUE(waitFor([&] { return sender.pendingAfterFirst >= 0; })) << server.requests.join(u'\n').toStdString();
+    engine.setDelegate(nullptr);
+
+    EXPECT_GT(sender.handedBack, 0);
+    EXPECT_LE(sender.largest, WebDavSyncEngine::readHoldLimit);
+    // Those past the bound wait for the next try.
+    EXPECT_GT(sender.pendingAfterFirst, 0);
 }
 
 TEST(WebDavCalmTest, AnAnswerTricklingInIsGivenUpAtTheRequestsDeadline)

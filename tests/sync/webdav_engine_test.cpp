@@ -207,6 +207,33 @@ TEST_F(WebDavEngineTest, AZoneFolderDeletedOnTheServerIsFilledAgainFromBothCompu
     EXPECT_EQ(laptop.sync->status().kind(), CloudSync::Status::Kind::upToDate);
 }
 
+TEST_F(WebDavEngineTest, ASayingDeletedIntoARemovedFolderStaysDeletedOnBothOnceTheFolderIsMadeAgain)
+{
+    attachBoth();
+    const QUuid kept = laptop.add(QStringLiteral("Kept"));
+    const QUuid gone = laptop.add(QStringLiteral("Deleted on the laptop"));
+    ASSERT_TRUE(exchange({&laptop, &desktop}));
+    ASSERT_TRUE(desktop.store().saying(gone));
+    ASSERT_TRUE(QDir(server.davFolder() + QStringLiteral("/Quillet")).removeRecursively());
+
+    // The laptop's deletion meets the missing folder before the laptop fetches.
+    const qsizetype markersBefore =
+        server.requests().filter(QStringLiteral("PUT /dav/Quillet/%1").arg(uuidText(gone))).size();
+    laptop.model->remove(gone, clock.now);
+    ASSERT_TRUE(waitSettled({&laptop}));
+    EXPECT_GT(server.requests().filter(QStringLiteral("PUT /dav/Quillet/%1").arg(uuidText(gone))).size(),
+              markersBefore);
+
+    ASSERT_TRUE(exchange({&desktop, &laptop}));
+    ASSERT_TRUE(exchange({&laptop, &desktop}));
+    for (SyncDevice* device : {&laptop, &desktop}) {
+        EXPECT_FALSE(device->store().saying(gone));
+        EXPECT_TRUE(device->store().saying(kept));
+    }
+    QFile marker(recordPath(uuidText(gone)));
+    ASSERT_TRUE(marker.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(marker.readAll().contains("\ndeleted\n"));
+}
 
 TEST_F(WebDavEngineTest, AFolderEmptiedOrPutBackFromAnOlderCopyLosesNoSaying)
 {
@@ -367,7 +394,7 @@ public:
             take(changes->modifications);
     }
     std::optional<SyncEngine::RecordZoneChangeBatch> nextRecordZoneChangeBatch(const SyncEngine::SendChangesContext&,
-                                                                                SyncEngine&) override
+                                                                               SyncEngine&) override
     {
         return std::nullopt;
     }
