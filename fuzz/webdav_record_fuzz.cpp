@@ -1,6 +1,7 @@
 // A record file fetched from the server: read without crashing, and a file that reads is
-// exactly the file written for its type and payload. The input also serves as a type (up to
-// the first NUL byte) and a payload (the rest) to write and read back.
+// exactly the file written for its type and payload, or the deletion marker written for its
+// type. The input also serves as a type (up to the first NUL byte) and a payload (the rest) to
+// write and read back, as a record and as a marker.
 
 #include "fuzz_check.h"
 
@@ -18,7 +19,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QString why;
     if (const std::optional<webdav::RecordFile> file = webdav::decodeRecordFile(input, &why)) {
         FUZZ_CHECK(typePattern.match(file->type).hasMatch());
-        FUZZ_CHECK(webdav::encodeRecordFile(file->type, file->payload) == input);
+        if (file->deleted) {
+            FUZZ_CHECK(file->payload.isEmpty());
+            FUZZ_CHECK(webdav::encodeDeletionFile(file->type) == input);
+        } else {
+            FUZZ_CHECK(webdav::encodeRecordFile(file->type, file->payload) == input);
+        }
     } else {
         FUZZ_CHECK(!why.isEmpty());
     }
@@ -35,5 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(read.has_value());
     FUZZ_CHECK(read->type == type);
     FUZZ_CHECK(read->payload == payload);
+    FUZZ_CHECK(!read->deleted);
+    const std::optional<webdav::RecordFile> marker = webdav::decodeRecordFile(webdav::encodeDeletionFile(type), &why);
+    FUZZ_CHECK(marker.has_value());
+    FUZZ_CHECK(marker->deleted);
+    FUZZ_CHECK(marker->type == type);
     return 0;
 }

@@ -196,8 +196,11 @@ void SayingModel::setLastDeliveryAt(Date moment)
         emit lastDeliveryAtChanged();
 }
 
-void SayingModel::setTimesChangedAt(Date moment)
+void SayingModel::setTimesChangedAt(Date given)
 {
+    // Held as the defaults give it back: a fraction of a second does not survive the change of
+    // epoch exactly, and what is held must be what a restart reads.
+    const Date moment = Date::fromSecondsSince1970(given.secondsSince1970());
     const bool changed = timesChangedAt_ != moment;
     timesChangedAt_ = moment;
     defaults_.setDouble(timesChangedAtKey, moment.secondsSince1970());
