@@ -231,9 +231,15 @@ void CloudSync::sent(const SyncEngine::SentRecordZoneChanges& changes)
             merge({}, {RecordDeletion{id, failure.record.recordType}});
             break;
         case SyncError::serverRecordChanged:
-            conflicted(id.recordName, failure.error);
             if (failure.error.serverRecord)
                 merge({*failure.error.serverRecord}, {});
+            // The server's copy taken as it is settles the conflict; one that leaves this
+            // computer's change to send again counts towards a streak.
+            if (failure.error.serverRecord && engine_ &&
+                !engine_->state().pendingRecordZoneChanges().contains(Engine::PendingRecordZoneChange::saveRecord(id)))
+                conflictStreaks_.remove(id.recordName);
+            else
+                conflicted(id.recordName, failure.error);
             break;
         case SyncError::zoneNotFound:
         case SyncError::userDeletedZone:

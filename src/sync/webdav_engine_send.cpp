@@ -415,9 +415,11 @@ void WebDavSyncEngine::sendEnded(std::optional<bool> passingFailure)
     const bool conflicts = !conflicted_.isEmpty();
     conflicted_.clear();
     const bool learn = std::exchange(learnTags_, false);
-    // A run that met nothing but changed server copies failed too: a server that answers 412
-    // to every write is not asked again and again without a pause.
-    const bool onlyConflicts = conflicts && !std::exchange(sentSomething_, false) && !passingFailure;
+    // A run that met nothing but changed server copies failed too, while they leave something to
+    // send: a server that answers 412 to every write is not asked again and again without a
+    // pause. Copies taken as they are settled their conflicts.
+    const bool onlyConflicts = conflicts && !std::exchange(sentSomething_, false) && !passingFailure &&
+                               !state_.pendingRecordZoneChanges().isEmpty();
     if (onlyConflicts)
         passingFailure = true;
     runEnded(passingFailure, onlyConflicts);

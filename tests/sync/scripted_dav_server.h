@@ -64,6 +64,11 @@ public:
         const auto it = files_.constFind(name);
         return it == files_.cend() ? std::nullopt : std::optional(it->content);
     }
+    // Another computer writes a file, which gets a new tag.
+    void writeFile(const QByteArray& name, const QByteArray& content)
+    {
+        files_.insert(name, File{content, '"' + QByteArray::number(++version_) + '"'});
+    }
     // Someone removes the folder, files and all.
     void removeFolder()
     {

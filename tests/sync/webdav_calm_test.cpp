@@ -9,7 +9,9 @@
 #include "support/log_capture.h"
 #include "support/time_limits.h"
 
+#include "core/json.h"
 #include "core/uuid_text.h"
+#include "sync/webdav_protocol.h"
 #include "sync/webdav_sync_engine.h"
 
 #include <QDeadlineTimer>
@@ -210,6 +212,36 @@ TEST(WebDavCalmTest, EveryKindOfRepeatedFailureWaitsLongerEachTimeAndSaysWhatIsW
         s.edit(id, QStringLiteral("Changed again"));
         ASSERT_TRUE(waitFor([&] { return !s.pauses.isEmpty(); }));
         EXPECT_EQ(s.pauses.first(), firstPause);
+    }
+}
+
+TEST(WebDavCalmTest, AConflictSettledByTakingTheServersCopyIsNoFailureHoweverOftenItHappens)
+{
+    Setting s;
+    const QUuid id = s.device.add(QStringLiteral("Kept here"));
+    s.device.model->ensureCurrent(s.clock.now);
+    s.attach();
+    ASSERT_TRUE(waitFor([&] { return s.settled(); }));
+
+    // Each time another computer changes the saying just after it changed here: the send meets
+    // the newer copy, which wins, and nothing is left to send.
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE(round);
+        Saying there = *s.device.store().saying(id);
+        there.text = QStringLiteral("Changed there %1").arg(round);
+        there.modifiedAt = s.clock.now.adding(120);
+        json::StreamWriter payload(json::Layout::compact);
+        there.writeJson(payload, json::DateCoding::secondsSince2001);
+        s.server.writeFile(uuidText(id).toLatin1(), webdav::encodeRecordFile(QStringLiteral("Saying"), payload.take()));
+        const qsizetype conflictsBefore = s.server.count(QStringLiteral(" 412"));
+        s.edit(id, QStringLiteral("Changed here %1").arg(round));
+        ASSERT_TRUE(waitFor([&] { return s.server.count(QStringLiteral(" 412")) > conflictsBefore && s.settled(); }))
+            << s.device.sync->status().text().toStdString() << '\n'
+            << s.log().toStdString();
+        EXPECT_EQ(s.device.store().saying(id)->text, there.text);
+        EXPECT_TRUE(s.pauses.isEmpty()) << "a settled conflict is not a failure to wait after";
+        EXPECT_FALSE(s.engine->hasFailed());
+        s.clock.now = s.clock.now.adding(120);
     }
 }
 
