@@ -69,11 +69,66 @@ public:
     {
         files_.insert(name, File{content, '"' + QByteArray::number(++version_) + '"'});
     }
+    // The server loses one file (a backup put back, a script tidying up), marker or not.
+    void removeFile(const QByteArray& name) { files_.remove(name); }
+    // A file's tag, as the listing and its reading give it.
+    std::optional<QByteArray> tag(const QByteArray& name) const
+    {
+        const auto it = files_.constFind(name);
+        return it == files_.cend() ? std::nullopt : std::optional(it->tag);
+    }
     // Someone removes the folder, files and all.
     void removeFolder()
     {
         zoneMade_ = false;
         files_.clear();
+    }
+
+    // The honest folder's answer, for a script that changes only part of it.
+    Answer folder(const Request& request)
+    {
+        static const QByteArray zone = "/dav/Quillet/";
+        const QByteArray name = request.path.startsWith(zone) ? request.path.mid(zone.size()) : QByteArray();
+        if (request.method == "MKCOL") {
+            if (request.path != zone)
+                return {405, {}, {}};
+            return {std::exchange(zoneMade_, true) ? 405 : 201, {}, {}};
+        }
+        if (!zoneMade_)
+            return {404, {}, {}};
+        if (request.method == "PROPFIND" && request.path == zone) {
+            QByteArray body = "<?xml version=\"1.0\"?><D:multistatus xmlns:D=\"DAV:\"><D:response><D:href>" + zone +
+                              "</D:href><D:propstat><D:prop><D:resourcetype><D:collection/></D:resourcetype>"
+                              "</D:prop><D:status>HTTP/1.1 200 OK</D:status></D:propstat></D:response>";
+            for (auto it = files_.cbegin(); it != files_.cend(); ++it)
+                body += "<D:response><D:href>" + zone + it.key() +
+                        "</D:href><D:propstat><D:prop><D:resourcetype/><D:getetag>" + it->tag +
+                        "</D:getetag></D:prop><D:status>HTTP/1.1 200 OK</D:status></D:propstat></D:response>";
+            body += "</D:multistatus>";
+            return {207, body, {{"Content-Type", "application/xml"}}};
+        }
+        const auto file = files_.constFind(name);
+        if (request.method == "GET") {
+            if (file == files_.cend())
+                return {404, {}, {}};
+            return {200, file->content, {{"ETag", file->tag}, {"Content-Type", "application/octet-stream"}}};
+        }
+        if (request.method == "PUT") {
+            const QByteArray ifMatch = request.headers.value("if-match");
+            if ((request.headers.value("if-none-match") == "*" && file != files_.cend()) ||
+                (!ifMatch.isEmpty() && (file == files_.cend() || file->tag != ifMatch)))
+                return {412, {}, {}};
+            const QByteArray tag = '"' + QByteArray::number(++version_) + '"';
+            files_.insert(name, File{request.body, tag});
+            return {201, {}, {{"ETag", tag}}};
+        }
+        if (request.method == "DELETE") {
+            if (file == files_.cend())
+                return {404, {}, {}};
+            files_.remove(name);
+            return {204, {}, {}};
+        }
+        return {405, {}, {}};
     }
 
 private:
@@ -169,53 +224,6 @@ private:
             }
         });
         timer->start(trickleMs);
-    }
-
-    // An honest folder "Quillet" under /dav/.
-    Answer folder(const Request& request)
-    {
-        static const QByteArray zone = "/dav/Quillet/";
-        const QByteArray name = request.path.startsWith(zone) ? request.path.mid(zone.size()) : QByteArray();
-        if (request.method == "MKCOL") {
-            if (request.path != zone)
-                return {405, {}, {}};
-            return {std::exchange(zoneMade_, true) ? 405 : 201, {}, {}};
-        }
-        if (!zoneMade_)
-            return {404, {}, {}};
-        if (request.method == "PROPFIND" && request.path == zone) {
-            QByteArray body = "<?xml version=\"1.0\"?><D:multistatus xmlns:D=\"DAV:\"><D:response><D:href>" + zone +
-                              "</D:href><D:propstat><D:prop><D:resourcetype><D:collection/></D:resourcetype>"
-                              "</D:prop><D:status>HTTP/1.1 200 OK</D:status></D:propstat></D:response>";
-            for (auto it = files_.cbegin(); it != files_.cend(); ++it)
-                body += "<D:response><D:href>" + zone + it.key() +
-                        "</D:href><D:propstat><D:prop><D:resourcetype/><D:getetag>" + it->tag +
-                        "</D:getetag></D:prop><D:status>HTTP/1.1 200 OK</D:status></D:propstat></D:response>";
-            body += "</D:multistatus>";
-            return {207, body, {{"Content-Type", "application/xml"}}};
-        }
-        const auto file = files_.constFind(name);
-        if (request.method == "GET") {
-            if (file == files_.cend())
-                return {404, {}, {}};
-            return {200, file->content, {{"ETag", file->tag}, {"Content-Type", "application/octet-stream"}}};
-        }
-        if (request.method == "PUT") {
-            const QByteArray ifMatch = request.headers.value("if-match");
-            if ((request.headers.value("if-none-match") == "*" && file != files_.cend()) ||
-                (!ifMatch.isEmpty() && (file == files_.cend() || file->tag != ifMatch)))
-                return {412, {}, {}};
-            const QByteArray tag = '"' + QByteArray::number(++version_) + '"';
-            files_.insert(name, File{request.body, tag});
-            return {201, {}, {{"ETag", tag}}};
-        }
-        if (request.method == "DELETE") {
-            if (file == files_.cend())
-                return {404, {}, {}};
-            files_.remove(name);
-            return {204, {}, {}};
-        }
-        return {405, {}, {}};
     }
 
     QTcpServer server_;

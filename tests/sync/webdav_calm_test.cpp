@@ -3,18 +3,14 @@
 // afresh once a send gets through. A folder removed on the server takes no deletion with it, and
 // a server answering 412 with huge copies never makes one send hold more than a read may.
 
-#include "scripted_dav_server.h"
-#include "sync_device.h"
+#include "scripted_device.h"
 
 #include "support/log_capture.h"
-#include "support/time_limits.h"
 
 #include "core/json.h"
 #include "core/uuid_text.h"
 #include "sync/webdav_protocol.h"
 #include "sync/webdav_sync_engine.h"
-
-#include <QDeadlineTimer>
 
 #include <gtest/gtest.h>
 
@@ -29,67 +25,6 @@ using Request = ScriptedDavServer::Request;
 using Script = std::function<std::optional<Answer>(const Request&)>;
 
 constexpr QLatin1StringView syncCategory{"studio.velmora.quillet.sync"};
-constexpr int firstPause = 10;
-constexpr int lastPause = 80;
-
-// Runs the event loop until `done` holds or the (stretched) limit passes.
-bool waitFor(const std::function<bool()>& done, int milliseconds = 20000)
-{
-    const QDeadlineTimer deadline(timeLimit(milliseconds));
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
-// A device syncing with the scripted server, with short pauses.
-struct Setting {
-    TestClock clock;
-    ScriptedDavServer server;
-    SyncDevice device;
-    WebDavSyncEngine* engine = nullptr;
-    // The pause planned after each failed run, and how many requests the server had answered then.
-    QList<int> pauses;
-    QList<qsizetype> answeredAtPause;
-
-    void attach(std::chrono::milliseconds requestTimeout = 5s)
-    {
-        auto made = std::make_unique<WebDavSyncEngine>(
-            WebDavAccount{server.address(), QStringLiteral("ann"), QStringLiteral("pw")},
-            device.sync->memory().state());
-        WebDavSyncEngine::Timing timing;
-        timing.sendDelay = 5ms;
-        timing.conflictDelay = std::chrono::milliseconds(firstPause);
-        timing.firstRetry = std::chrono::milliseconds(firstPause);
-        timing.lastRetry = std::chrono::milliseconds(lastPause);
-        timing.requestTimeout = requestTimeout;
-        made->setTiming(timing);
-        engine = made.get();
-        QObject::connect(engine, &WebDavSyncEngine::retryPlanned, engine, [this](int milliseconds) {
-            pauses.append(milliseconds);
-            answeredAtPause.append(server.requests.size());
-        });
-        device.sync->attach(std::move(made));
-    }
-
-    bool settled() const
-    {
-        return engine->isIdle() && device.pending().isEmpty() &&
-               device.sync->status().kind() == CloudSync::Status::Kind::upToDate;
-    }
-
-    void edit(const QUuid& id, const QString& text)
-    {
-        clock.now = clock.now.adding(60);
-        SayingDraft draft(*device.store().saying(id));
-        draft.text = text;
-        device.store().edit(id, draft, clock.now);
-    }
-
-    QString log() const { return server.requests.join(u'\n'); }
-};
 
 bool isWrite(const Request& request)
 {
