@@ -169,6 +169,10 @@ std::optional<KeptListing> KeptListing::decoded(const QByteArray& bytes)
             (parts.size() == 3 || deleted) && (parts.at(1) == unknownTag || normalTag(parts.at(1)));
         if (!tagKnown || !isRecordName(QString::fromLatin1(parts.at(0))))
             return std::nullopt;
+        // A file that was no record of ours is read again: a version that knew no deletion
+        // markers kept a marker so, and would otherwise never learn of its deletion.
+        if (parts.at(2).isEmpty())
+            continue;
         kept.records.insert(QString::fromLatin1(parts.at(0)),
                             Entry{parts.at(1), QString::fromLatin1(parts.at(2)), deleted});
     }

@@ -34,7 +34,8 @@ std::optional<Listing> parseListing(const QByteArray& xml, const QString& zonePa
 struct KeptListing {
     struct Entry {
         QByteArray tag;
-        // Empty for a file that is no record of ours: it is not read again until it changes.
+        // Empty for a file that is no record of ours: it is not read again until it changes, or
+        // until the listing is read back from its stored form, which leaves such files out.
         QString type;
         // The file is the record's deletion marker.
         bool deleted = false;
@@ -49,7 +50,7 @@ struct KeptListing {
     // A digest of the whole listing: equal listings give equal tokens.
     QByteArray token() const;
     // Lines of text: the mark, then one record per line ("<name> <tag> <type>", with " deleted"
-    // after a marker's).
+    // after a marker's). Reading drops the lines of files that are no record of ours.
     QByteArray encoded() const;
     static std::optional<KeptListing> decoded(const QByteArray& bytes);
 };

@@ -1,6 +1,8 @@
 // What the WebDAV engine does with answers no honest server gives: a tiny local server plays
 // them back, and the engine must refuse them with a log line, merge nothing and not crash.
 
+#include "support/printers.h"
+
 #include "sync/webdav_listing.h"
 #include "sync/webdav_protocol.h"
 #include "sync/webdav_sync_engine.h"
@@ -269,8 +271,11 @@ TEST(WebDavProtocolTest, TheKeptListingReadsBackWithItsMarkersAndAsEarlierVersio
     EXPECT_EQ(KeptListing::decoded(kept.encoded()), kept);
 
     // Written before deletions had markers: three fields a line.
-    const auto earlier = KeptListing::decoded("quillet-listing 1\n5f0c-mark \"1-a\"\nchoices \"2-b\" Choices\n");
+    // A file that was no record of ours then (as a marker was) is left out, to be read again.
+    const auto earlier = KeptListing::decoded(
+        "quillet-listing 1\n5f0c-mark \"1-a\"\nchoices \"2-b\" Choices\nadded-0123456789abcdef \"3-c\" \n");
     ASSERT_TRUE(earlier);
     EXPECT_FALSE(earlier->records.value(QStringLiteral("choices")).deleted);
+    EXPECT_EQ(QStringList(earlier->records.keys()), QStringList{QStringLiteral("choices")});
     EXPECT_FALSE(KeptListing::decoded("quillet-listing 1\n5f0c-mark \"1-a\"\nchoices \"2-b\" Choices gone\n"));
 }
