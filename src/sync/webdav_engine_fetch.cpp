@@ -55,6 +55,20 @@ SyncError refused(const QString& why)
     return error;
 }
 
+// A failed reading of the folder's listing, its mark or a record file. Only a listing answered
+// 404 tells that the folder is missing (readZone); a 409, or a file gone between the listing and
+// its reading, is a failure like any other, tried again after a pause.
+SyncError readFailure(const Response& response)
+{
+    SyncError error = errorFor(response);
+    if (error.code == SyncError::zoneNotFound) {
+        error.code = SyncError::serverRejectedRequest;
+        error.description =
+            QStringLiteral("The sync server answered %1 while the folder \"Quillet\" was read.").arg(response.status);
+    }
+    return error;
+}
+
 bool isXml(const QByteArray& contentType)
 {
     const QByteArray type = contentType.split(';').first().trimmed().toLower();
@@ -233,7 +247,7 @@ void WebDavSyncEngine::readZone(std::function<void(ReadResult)> done)
         QString why;
         std::optional<Listing> listing;
         if (!response.isSuccess()) {
-            result->error = errorFor(response);
+            result->error = readFailure(response);
             result->passing = isPassingFailure(response) || response.status == 401;
         } else if (response.status != 207 || !isXml(response.contentType)) {
             result->error = refused(QStringLiteral("the listing came as %1 with the type \"%2\"")
@@ -275,7 +289,7 @@ void WebDavSyncEngine::readMark(const Listing& listing, const std::shared_ptr<Re
         const QByteArray content = response.body.trimmed();
         if (!response.isSuccess() || !isMark(content)) {
             result->error = response.isSuccess() ? refused(QStringLiteral("the folder's mark file is malformed"))
-                                                 : errorFor(response);
+                                                 : readFailure(response);
             result->passing = isPassingFailure(response);
             next();
             return;
@@ -352,7 +366,7 @@ void WebDavSyncEngine::fileRead(FileReads& reads, const QString& name, const QBy
         return;
     if (!response.isSuccess()) {
         if (!result.error) {
-            result.error = errorFor(response);
+            result.error = readFailure(response);
             result.passing = isPassingFailure(response) || response.status == 401;
         }
         return;

@@ -38,7 +38,8 @@ public:
     };
 
     // An answer in place of the folder's own, or nothing to let the folder answer.
-    std::function<std::optional<Answer>(const Request&)> script;
+    using Script = std::function<std::optional<Answer>(const Request&)>;
+    Script script;
     // When above zero, the body of every answer goes out one byte at a time, this many
     // milliseconds apart, after the status line and headers.
     int trickleMs = 0;
