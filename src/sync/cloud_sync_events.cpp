@@ -229,6 +229,10 @@ void CloudSync::sent(const SyncEngine::SentRecordZoneChanges& changes)
         switch (failure.error.code) {
         case SyncError::unknownItem:
             merge({}, {RecordDeletion{id, failure.record.recordType}});
+            // What no deletion takes away here (the collection choices, the schedule times) goes
+            // again, in place of the deleted record.
+            if (outgoing(id.recordName))
+                queue({save(id.recordName)});
             break;
         case SyncError::serverRecordChanged:
             if (failure.error.serverRecord)

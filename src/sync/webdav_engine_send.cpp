@@ -27,6 +27,8 @@ struct WebDavSyncEngine::SendBatch {
 
 namespace {
 
+constexpr QLatin1StringView sayingType{"Saying"};
+
 SyncError syncError(int code, const QString& description)
 {
     SyncError error;
@@ -226,15 +228,23 @@ void WebDavSyncEngine::saveRecord(const Record& record, const std::shared_ptr<Se
     // The record's own tag only while the kept listing has its file: one the server lost goes
     // as a new file, one deleted before goes over its marker.
     const auto kept = kept_.records.constFind(id.recordName);
+    const bool overMarker = kept != kept_.records.cend() && kept->deleted;
     std::optional<QByteArray> tag;
     if (kept != kept_.records.cend())
-        tag = kept->deleted ? normalTag(kept->tag) : normalTag(record.changeTag.toLatin1());
-    const bool asNew = !tag || kept->deleted;
+        tag = overMarker ? normalTag(kept->tag) : normalTag(record.changeTag.toLatin1());
+    // A marker met on the way (a 412, and the server's copy a marker) wins over a copy that was
+    // on the server before: a record with a change tag was sent or fetched here, and a saying
+    // was, whatever it carries, as its name is an id made with the saying, so a marker under
+    // that name is of this very saying. Such a copy goes again because the server lost its file
+    // or the folder was made again, while another computer deleted the record. A record made
+    // here again after a deletion this computer knows of goes over the marker, and so does one
+    // made anew under an earlier record's name (a collection added again).
+    const bool yieldsToMarker = !overMarker && (record.recordType == sayingType || !record.changeTag.isEmpty());
     if (tag)
         request.headers.append({QByteArray("If-Match"), *tag});
     else
         request.headers.append({QByteArray("If-None-Match"), QByteArray("*")});
-    client_->send(std::move(request), [this, record, asNew, change, batch](const Response& response) {
+    client_->send(std::move(request), [this, record, yieldsToMarker, change, batch](const Response& response) {
         if (batch->run != run_)
             return;
         const QString& name = record.recordID.recordName;
@@ -254,7 +264,7 @@ void WebDavSyncEngine::saveRecord(const Record& record, const std::shared_ptr<Se
             conflicted_.insert(record.recordID);
             if (batch->held + recordFileLimit <= readHoldLimit) {
                 batch->held += recordFileLimit;
-                readServerCopy(record, asNew, batch);
+                readServerCopy(record, yieldsToMarker, batch);
                 return;
             }
             // The batch holds all the server copies it may: this one is left pending, and the
@@ -275,12 +285,13 @@ void WebDavSyncEngine::saveRecord(const Record& record, const std::shared_ptr<Se
     });
 }
 
-void WebDavSyncEngine::readServerCopy(const Record& record, bool asNew, const std::shared_ptr<SendBatch>& batch)
+void WebDavSyncEngine::readServerCopy(const Record& record, bool yieldsToMarker,
+                                      const std::shared_ptr<SendBatch>& batch)
 {
     const QString& name = record.recordID.recordName;
     const auto change = PendingRecordZoneChange::saveRecord(record.recordID);
     Request request{"GET", fileUrl(zoneUrl(account_.address), name), {}, {}, recordFileLimit};
-    client_->send(std::move(request), [this, record, asNew, name, change, batch](const Response& response) {
+    client_->send(std::move(request), [this, record, yieldsToMarker, name, change, batch](const Response& response) {
         if (batch->run != run_)
             return;
         // The room kept for this copy; only a copy handed over stays counted.
@@ -292,12 +303,12 @@ void WebDavSyncEngine::readServerCopy(const Record& record, bool asNew, const st
         if (response.isSuccess() && file && tag && file->deleted) {
             kept_.records.insert(name, KeptListing::Entry{*tag, file->type, true});
             keepListing(kept_);
-            if (asNew) {
-                // Made here after another device's deletion: it goes again, over the marker.
+            if (!yieldsToMarker) {
+                // Made here after the deletion: it goes again, over the marker.
                 batchAnswered(batch);
                 return;
             }
-            // Changed here, deleted on another device: the deletion wins.
+            // Changed here or sent again, deleted on another device: the deletion wins.
             error = syncError(SyncError::unknownItem, QStringLiteral("The record was deleted on another device."));
         } else if (response.status == 404) {
             // Gone without a marker: the server lost it, and it goes again as a new file.

@@ -16,7 +16,8 @@
 //   in the engine's state: the files whose tags changed are read (a marker is a deletion), and
 //   the change token is a digest of the kept listing. A record file gone from the listing
 //   without a marker was lost by the server (a backup restored, the folder emptied): it is
-//   queued to be sent again from here, as a new file. One read holds at most readHoldLimit
+//   queued to be sent again from here, as a new file, which yields to a marker it meets there
+//   unless it was made here anew. One read holds at most readHoldLimit
 //   bytes of records; what is left is read by the next fetch or catch-up page. A send batch
 //   holds at most as many bytes of server copies read after 412s: a save past that stays
 //   pending, and the next fetch reads its copy. The listing also teaches the tags
@@ -158,8 +159,8 @@ private:
     void sendNextBatch();
     void saveRecord(const Record& record, const std::shared_ptr<SendBatch>& batch);
     void deleteRecord(const RecordID& id, const std::shared_ptr<SendBatch>& batch);
-    // `asNew`: the save did not carry the record's own tag (a new file, or one over a marker).
-    void readServerCopy(const Record& record, bool asNew, const std::shared_ptr<SendBatch>& batch);
+    // `yieldsToMarker`: a deletion marker met there wins over the record (see saveRecord).
+    void readServerCopy(const Record& record, bool yieldsToMarker, const std::shared_ptr<SendBatch>& batch);
     void batchAnswered(const std::shared_ptr<SendBatch>& batch);
     void sendEnded(std::optional<bool> passingFailure);
 

@@ -35,7 +35,120 @@ public:
     }
 };
 
+using Answer = ScriptedDavServer::Answer;
+using Request = ScriptedDavServer::Request;
+
+// Another computer deletes the record just before this computer's copy of it goes as a new
+// file: the copy meets the marker (412).
+ScriptedDavServer::Script deletedJustBefore(ScriptedDavServer& server, const QByteArray& name, const QString& type)
+{
+    return [&server, name, type, done = false](const Request& r) mutable -> std::optional<Answer> {
+        if (!done && r.method == "PUT" && r.path.endsWith('/' + name) && r.headers.value("if-none-match") == "*") {
+            done = true;
+            server.writeFile(name, webdav::encodeDeletionFile(type));
+        }
+        return std::nullopt;
+    };
+}
+
+bool isMarker(const std::optional<QByteArray>& file)
+{
+    return file && file->contains("\ndeleted\n");
+}
+
+// What makes a computer send its copy of every record, or of one, as a new file.
+struct Loss {
+    const char* name;
+    std::function<void(ScriptedDavServer&, const QByteArray& record)> apply;
+};
+
+const Loss losses[] = {
+    {"the file lost by the server", [](ScriptedDavServer& server, const QByteArray& record) { server.removeFile(record); }},
+    {"the folder removed and made again", [](ScriptedDavServer& server, const QByteArray&) { server.removeFolder(); }},
+};
+
 } // namespace
+
+TEST(WebDavMarkersTest, ASayingSentAgainYieldsToAMarkerLeftMeanwhile)
+{
+    for (const Loss& loss : losses) {
+        SCOPED_TRACE(loss.name);
+        Setting s;
+        const QUuid kept = s.device.add(QStringLiteral("Kept"));
+        const QUuid gone = s.device.add(QStringLiteral("Deleted on another computer"));
+        s.attach();
+        ASSERT_TRUE(waitFor([&] { return s.settled(); })) << s.log().toStdString();
+
+        const QByteArray name = uuidText(gone).toLatin1();
+        loss.apply(s.server, name);
+        s.server.script = deletedJustBefore(s.server, name, QStringLiteral("Saying"));
+        s.engine->fetchChanges();
+        const QString conflict = QStringLiteral("PUT /dav/Quillet/%1 412").arg(QString::fromLatin1(name));
+        ASSERT_TRUE(waitFor([&] { return s.server.count(conflict) > 0 && s.settled(); })) << s.log().toStdString();
+        EXPECT_FALSE(s.device.store().saying(gone));
+        EXPECT_TRUE(isMarker(s.server.file(name))) << s.log().toStdString();
+        EXPECT_TRUE(s.device.store().saying(kept));
+        EXPECT_TRUE(s.server.file(uuidText(kept).toLatin1()));
+    }
+}
+
+TEST(WebDavMarkersTest, ACollectionSentAgainYieldsToAMarkerButOneAddedHereAnewGoesOverIt)
+{
+    struct Case {
+        const char* name;
+        // Synced from here and then lost by the server, or added here for the first time.
+        bool syncedBefore;
+        bool stays;
+    };
+    // Once the folder is made again, nothing here tells a copy sent again from a collection
+    // added anew, and the collection is kept: only a lost file is tried.
+    const Case cases[] = {
+        {"synced from here, then lost by the server", true, false},
+        {"removed on another computer and added here anew", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Setting s;
+        s.device.add(QStringLiteral("Kept"));
+        const SharedCollection stoics = stoicsCollection();
+        const QByteArray name = stoics.id().toLatin1();
+        if (c.syncedBefore)
+            s.device.model->addCollection(stoics, s.clock.now);
+        s.attach();
+        ASSERT_TRUE(waitFor([&] { return s.settled(); })) << s.log().toStdString();
+
+        s.server.script = deletedJustBefore(s.server, name, QStringLiteral("Choices"));
+        if (c.syncedBefore) {
+            s.server.removeFile(name);
+            s.engine->fetchChanges();
+        } else {
+            s.device.model->addCollection(stoics, s.clock.now);
+        }
+        const QString conflict = QStringLiteral("PUT /dav/Quillet/%1 412").arg(QString::fromLatin1(name));
+        ASSERT_TRUE(waitFor([&] { return s.server.count(conflict) > 0 && s.settled(); })) << s.log().toStdString();
+        EXPECT_EQ(s.device.collections().added().size(), c.stays ? 1 : 0);
+        EXPECT_EQ(isMarker(s.server.file(name)), !c.stays) << s.log().toStdString();
+    }
+}
+
+TEST(WebDavMarkersTest, TheCollectionChoicesSentAgainGoOverAMarker)
+{
+    // They are never deleted: a marker in their place gives way to them.
+    for (const Loss& loss : losses) {
+        SCOPED_TRACE(loss.name);
+        Setting s;
+        s.attach();
+        ASSERT_TRUE(waitFor([&] { return s.settled(); })) << s.log().toStdString();
+        const QByteArray choices = *s.server.file("choices");
+        loss.apply(s.server, "choices");
+        s.server.script = deletedJustBefore(s.server, "choices", QStringLiteral("Choices"));
+        s.engine->fetchChanges();
+        ASSERT_TRUE(waitFor([&] {
+            return s.server.count(QStringLiteral("PUT /dav/Quillet/choices 412")) > 0 && s.settled() &&
+                   s.server.file("choices") == choices;
+        })) << s.log().toStdString();
+    }
+}
 
 TEST(WebDavMarkersTest, AMarkerAnEarlierVersionKeptAsAFileOfOthersIsReadAfterTheUpgrade)
 {
