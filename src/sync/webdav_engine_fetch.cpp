@@ -69,6 +69,14 @@ SyncError readFailure(const Response& response)
     return error;
 }
 
+// A failed reading that tells of the file itself: the server answered for it, neither refusing
+// the password nor asking to wait.
+bool failsForItself(const Response& response)
+{
+    return response.tooLarge || (response.status >= 400 && response.status != 401 && response.status != 423 &&
+                                 response.status != 429 && response.status != 503);
+}
+
 bool isXml(const QByteArray& contentType)
 {
     const QByteArray type = contentType.split(';').first().trimmed().toLower();
@@ -124,12 +132,14 @@ void WebDavSyncEngine::askRead(const RecordZoneID& zoneID, Read read)
 void WebDavSyncEngine::readRun()
 {
     Read read = reads_.takeFirst();
-    // Every record is read again: the kept listing forgets all but the folder's mark.
+    // Every record is read again: the kept listing forgets the files' tags, so that each listed
+    // file reads as changed, but not the files, so that one the server lost meanwhile is still
+    // found missing and sent again.
     if (read.all) {
-        KeptListing markOnly;
-        markOnly.mark = kept_.mark;
-        markOnly.markTag = kept_.markTag;
-        keepListing(markOnly);
+        KeptListing again = kept_;
+        for (KeptListing::Entry& entry : again.records)
+            entry.tag = unknownTag;
+        keepListing(again);
     }
     const quint64 run = run_;
     readZone([this, run, done = std::move(read.done)](ReadResult result) {
@@ -319,7 +329,13 @@ void WebDavSyncEngine::readFiles(const Listing& listing, const std::shared_ptr<R
     const KeptListing& base = result->next;
     for (auto it = listing.files.cbegin(); it != listing.files.cend(); ++it) {
         const auto kept = base.records.constFind(it.key());
-        if (kept == base.records.cend() || kept->tag != *it)
+        if (kept != base.records.cend() && kept->tag == *it)
+            continue;
+        const auto failed = readFailures_.constFind(it.key());
+        if (failed != readFailures_.cend() && failed->first == *it && failed->second >= fileReadTries)
+            // Failed too often as it is: left until it changes, also by a read of every record.
+            result->next.records.insert(it.key(), KeptListing::Entry{*it, QString()});
+        else
             reads->toRead.append({it.key(), *it});
     }
     for (auto it = base.records.cbegin(); it != base.records.cend(); ++it) {
@@ -365,12 +381,30 @@ void WebDavSyncEngine::fileRead(FileReads& reads, const QString& name, const QBy
         // Gone since the listing: the next listing tells.
         return;
     if (!response.isSuccess()) {
+        const SyncError error = readFailure(response);
+        // A file that fails again and again while the folder lists well is left like a file of
+        // others, until it changes (or the kept listing is read back after a restart), so that
+        // it holds back no fetch and no refill; nothing is deleted for it.
+        if (failsForItself(response)) {
+            auto& [tag, failures] = readFailures_[name];
+            if (tag != listedTag)
+                failures = 0;
+            tag = listedTag;
+            if (++failures == fileReadTries) {
+                qCWarning(lcSync, "A file on the sync server could not be read %d times in a row and is left until it "
+                                  "changes (%s): %s",
+                          fileReadTries, qUtf8Printable(name), qUtf8Printable(error.description));
+                result.next.records.insert(name, KeptListing::Entry{listedTag, QString()});
+                return;
+            }
+        }
         if (!result.error) {
-            result.error = readFailure(response);
+            result.error = error;
             result.passing = isPassingFailure(response) || response.status == 401;
         }
         return;
     }
+    readFailures_.remove(name);
     QString why;
     std::optional<RecordFile> file;
     if (!isFileType(response.contentType))

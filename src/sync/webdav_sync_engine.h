@@ -17,7 +17,8 @@
 //   the change token is a digest of the kept listing. A record file gone from the listing
 //   without a marker was lost by the server (a backup restored, the folder emptied): it is
 //   queued to be sent again from here, as a new file, which yields to a marker it meets there
-//   unless it was made here anew. One read holds at most readHoldLimit
+//   unless it was made here anew. A file that fails to be read a few times in a row, while
+//   the folder lists well, is left until it changes. One read holds at most readHoldLimit
 //   bytes of records; what is left is read by the next fetch or catch-up page. A send batch
 //   holds at most as many bytes of server copies read after 412s: a save past that stays
 //   pending, and the next fetch reads its copy. The listing also teaches the tags
@@ -191,6 +192,10 @@ private:
     QSet<RecordID> conflicted_;
     bool learnTags_ = false;
     bool changedDuringRun_ = false;
+    // Files whose reading failed, with the listed tag they failed under and how many times in a
+    // row; one that failed fileReadTries times is left until it changes.
+    static constexpr int fileReadTries = 3;
+    QHash<QString, std::pair<QByteArray, int>> readFailures_;
 
     bool reporting_ = false;
     bool stateDirty_ = false;

@@ -4,6 +4,11 @@
 
 #include "scripted_device.h"
 
+#include "support/log_capture.h"
+
+#include "core/uuid_text.h"
+#include "sync/webdav_protocol.h"
+
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -16,11 +21,9 @@ namespace {
 using Answer = ScriptedDavServer::Answer;
 using Request = ScriptedDavServer::Request;
 
-// Syncs the sayings, then quits and starts again over a damaged list: a refill waits.
-void damageList(Setting& s)
+// Quits and starts again over a damaged list of sayings: a refill waits.
+void restartOverDamagedList(Setting& s)
 {
-    s.attach();
-    ASSERT_TRUE(waitFor([&] { return s.settled(); })) << s.log().toStdString();
     s.device.restart();
     QFile damaged(s.device.path(QLatin1StringView("sayings.json")));
     ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -61,7 +64,9 @@ TEST(WebDavRefillTest, AConflictOrAMarkGoneMidReadIsNoMissingFolderAndKeepsTheHo
         SCOPED_TRACE(c.name);
         Setting s;
         const QList<QUuid> ids{s.device.add(QStringLiteral("First")), s.device.add(QStringLiteral("Second"))};
-        damageList(s);
+        s.attach();
+        ASSERT_TRUE(waitFor([&] { return s.settled(); })) << s.log().toStdString();
+        restartOverDamagedList(s);
         if (::testing::Test::HasFatalFailure())
             return;
 
@@ -75,5 +80,77 @@ TEST(WebDavRefillTest, AConflictOrAMarkGoneMidReadIsNoMissingFolderAndKeepsTheHo
         ASSERT_TRUE(waitFor([&] { return !s.device.sync->isRefilling() && s.settled(); })) << s.log().toStdString();
         for (const QUuid& id : ids)
             EXPECT_TRUE(s.device.store().saying(id));
+    }
+}
+
+TEST(WebDavRefillTest, ARecordTheServerLostMeanwhileIsStillSentAgain)
+{
+    Setting s;
+    const QUuid id = s.device.add(QStringLiteral("First"));
+    s.attach();
+    ASSERT_TRUE(waitFor([&] { return s.settled(); })) << s.log().toStdString();
+    // A collection another computer added, taken here: nothing but its loss sends it from here.
+    const SharedCollection stoics = stoicsCollection();
+    const QByteArray name = stoics.id().toLatin1();
+    const QByteArray file = webdav::encodeRecordFile(QStringLiteral("Choices"), stoics.data());
+    s.server.writeFile(name, file);
+    s.engine->fetchChanges();
+    ASSERT_TRUE(waitFor([&] { return s.settled() && !s.device.collections().added().isEmpty(); }))
+        << s.log().toStdString();
+    restartOverDamagedList(s);
+    if (::testing::Test::HasFatalFailure())
+        return;
+
+    s.server.removeFile(name);
+    s.attach();
+    ASSERT_TRUE(waitFor([&] { return !s.device.sync->isRefilling() && s.settled(); })) << s.log().toStdString();
+    EXPECT_TRUE(s.device.store().saying(id));
+    EXPECT_EQ(s.device.collections().added().size(), 1);
+    EXPECT_EQ(s.server.file(name), file) << s.log().toStdString();
+}
+
+TEST(WebDavRefillTest, AFileThatKeepsFailingIsLeftAfterAFewTriesAndNothingIsDeletedForIt)
+{
+    const QByteArray tooLarge(17 * 1024 * 1024, 'x');
+    struct Case {
+        const char* name;
+        Answer answer;
+    };
+    const Case cases[] = {
+        {"500", {500, {}, {}}},
+        {"403", {403, {}, {}}},
+        {"409", {409, {}, {}}},
+        {"larger than a record may be", {200, tooLarge, {}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Setting s;
+        const QUuid kept = s.device.add(QStringLiteral("Read again"));
+        const QUuid failing = s.device.add(QStringLiteral("Its file fails"));
+        s.attach();
+        ASSERT_TRUE(waitFor([&] { return s.settled(); })) << s.log().toStdString();
+        restartOverDamagedList(s);
+        if (::testing::Test::HasFatalFailure())
+            return;
+
+        const QByteArray name = uuidText(failing).toLatin1();
+        const QByteArray file = *s.server.file(name);
+        s.server.script = [&](const Request& r) {
+            return r.method == "GET" && r.path.endsWith('/' + name) ? std::optional(c.answer) : std::nullopt;
+        };
+        LogCapture log;
+        s.attach();
+        ASSERT_TRUE(waitFor([&] { return !s.device.sync->isRefilling() && s.settled(); }, 5000))
+            << s.log().toStdString();
+        EXPECT_TRUE(s.device.store().saying(kept));
+        EXPECT_LE(s.server.count(QStringLiteral("GET /dav/Quillet/%1").arg(QString::fromLatin1(name))), 5);
+        EXPECT_EQ(s.server.file(name), file);
+        EXPECT_TRUE(log.text().contains(QString::fromLatin1(name))) << log.text().toStdString();
+
+        // Once the server gives it and it changes, it is read.
+        s.server.script = nullptr;
+        s.server.writeFile(name, file);
+        s.engine->fetchChanges();
+        ASSERT_TRUE(waitFor([&] { return s.settled() && s.device.store().saying(failing); })) << s.log().toStdString();
     }
 }
