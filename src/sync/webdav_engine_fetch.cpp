@@ -411,7 +411,12 @@ void WebDavSyncEngine::fileRead(FileReads& reads, const QString& name, const QBy
         why = QStringLiteral("its content type is \"%1\"").arg(QString::fromLatin1(response.contentType.left(100)));
     else
         file = decodeRecordFile(response.body, &why);
-    const QByteArray tag = normalTag(response.etag).value_or(listedTag);
+    // The listed tag, not the one the file came with: some servers give a file with another tag
+    // than their listing names (a compressed answer's), while the listing's is the one the next
+    // listing compares with and the one a conditional write is held to (a listing names the tag
+    // of the file as a plain reading gives it). A file changed since the listing comes with newer
+    // content under the older tag: the next listing has it read again, and a save meets a 412.
+    const QByteArray& tag = listedTag;
     if (!file) {
         qCWarning(lcSync, "A file on the sync server was refused (%s): %s", qUtf8Printable(name), qUtf8Printable(why));
         // Not read again until it changes.

@@ -1,7 +1,9 @@
 // A server that keeps failing, scripted on 127.0.0.1: the engine waits longer after each failure
 // up to a cap, says in the status what is wrong, logs each kind of trouble once, and starts
 // afresh once a send gets through. A folder removed on the server takes no deletion with it, and
-// a server answering 412 with huge copies never makes one send hold more than a read may.
+// a server answering 412 with huge copies never makes one send hold more than a read may. A
+// server whose tags differ between its listing and its files, or change at every listing, is
+// not read again and again.
 
 #include "scripted_device.h"
 
@@ -292,4 +294,43 @@ TEST(WebDavCalmTest, AnAnswerTricklingInIsGivenUpAtTheRequestsDeadline)
     // Later requests are not held behind it.
     s.server.trickleMs = 0;
     ASSERT_TRUE(waitFor([&] { return s.settled(); })) << s.log().toStdString();
+}
+
+TEST(WebDavCalmTest, AServerWhoseFilesTagsDifferFromItsListingsIsNotReadAgainWhenNothingChanged)
+{
+    Setting s;
+    // As a server that compresses what it gives does: the tag a file is given with is not the
+    // one its listing names.
+    s.server.script = [&](const Request& r) -> std::optional<Answer> {
+        if (r.method != "GET")
+            return std::nullopt;
+        Answer answer = s.server.folder(r);
+        for (auto& [header, value] : answer.headers) {
+            if (header == "ETag")
+                value = value.chopped(1) + "-gzip\"";
+        }
+        return answer;
+    };
+    s.attach();
+    ASSERT_TRUE(waitFor([&] { return s.settled(); })) << s.log().toStdString();
+    // Another computer's sayings, read here.
+    SyncDevice other;
+    for (int i = 0; i < 3; ++i) {
+        const Saying saying = *other.store().saying(other.add(QStringLiteral("From the other computer %1").arg(i)));
+        json::StreamWriter payload(json::Layout::compact);
+        saying.writeJson(payload, json::DateCoding::secondsSince2001);
+        s.server.writeFile(uuidText(saying.id).toLatin1(),
+                           webdav::encodeRecordFile(QStringLiteral("Saying"), payload.take()));
+    }
+    s.engine->fetchChanges();
+    ASSERT_TRUE(waitFor([&] { return s.settled() && s.device.store().sayings().size() == 3; }))
+        << s.log().toStdString();
+
+    for (int round = 0; round < 2; ++round) {
+        const qsizetype listings = s.server.count(QStringLiteral("PROPFIND"));
+        const qsizetype reads = s.server.count(QStringLiteral("GET"));
+        s.engine->fetchChanges();
+        ASSERT_TRUE(waitFor([&] { return s.server.count(QStringLiteral("PROPFIND")) > listings && s.settled(); }));
+        EXPECT_EQ(s.server.count(QStringLiteral("GET")), reads) << round << '\n' << s.log().toStdString();
+    }
 }
