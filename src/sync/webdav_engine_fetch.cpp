@@ -41,6 +41,8 @@ struct WebDavSyncEngine::FileReads {
     qsizetype held = 0;
     // Kept entries no longer listed.
     QHash<QString, KeptListing::Entry> gone;
+    // The files this read took in, read or left.
+    QSet<QString> taken;
     quint64 run = 0;
     bool ended = false;
 };
@@ -140,6 +142,7 @@ void WebDavSyncEngine::readRun()
         for (KeptListing::Entry& entry : again.records)
             entry.tag = unknownTag;
         keepListing(again);
+        chainRead_.clear();
     }
     const quint64 run = run_;
     readZone([this, run, done = std::move(read.done)](ReadResult result) {
@@ -326,6 +329,8 @@ void WebDavSyncEngine::readFiles(const Listing& listing, const std::shared_ptr<R
     reads->result = result;
     reads->done = std::move(done);
     reads->run = run_;
+    if (result->zoneReset)
+        chainRead_.clear();
     const KeptListing& base = result->next;
     for (auto it = listing.files.cbegin(); it != listing.files.cend(); ++it) {
         const auto kept = base.records.constFind(it.key());
@@ -335,7 +340,10 @@ void WebDavSyncEngine::readFiles(const Listing& listing, const std::shared_ptr<R
         if (failed != readFailures_.cend() && failed->first == *it && failed->second >= fileReadTries)
             // Failed too often as it is: left until it changes, also by a read of every record.
             result->next.records.insert(it.key(), KeptListing::Entry{*it, QString()});
-        else
+        else if (!chainRead_.contains(it.key()))
+            // A file that changed again since an earlier read of this chain took it in waits for
+            // the next read after the chain: each read of a chain takes in files it has not, so
+            // the chain ends even on a server that names new tags at every listing.
             reads->toRead.append({it.key(), *it});
     }
     for (auto it = base.records.cbegin(); it != base.records.cend(); ++it) {
@@ -395,6 +403,7 @@ void WebDavSyncEngine::fileRead(FileReads& reads, const QString& name, const QBy
                                   "changes (%s): %s",
                           fileReadTries, qUtf8Printable(name), qUtf8Printable(error.description));
                 result.next.records.insert(name, KeptListing::Entry{listedTag, QString()});
+                reads.taken.insert(name);
                 return;
             }
         }
@@ -405,6 +414,7 @@ void WebDavSyncEngine::fileRead(FileReads& reads, const QString& name, const QBy
         return;
     }
     readFailures_.remove(name);
+    reads.taken.insert(name);
     QString why;
     std::optional<RecordFile> file;
     if (!isFileType(response.contentType))
@@ -440,6 +450,11 @@ void WebDavSyncEngine::readsEnded(FileReads& reads)
 {
     ReadResult& result = *reads.result;
     result.moreComing = !result.error && reads.next < reads.toRead.size();
+    // A read that leaves files for the next goes on a chain of reads; one that does not ends it.
+    if (result.moreComing)
+        chainRead_.unite(reads.taken);
+    else
+        chainRead_.clear();
     // What left the listing counts only once the whole listing was read: a record file gone
     // without a marker was lost by the server and goes again from here; a marker or a file of
     // others gone leaves the kept listing.

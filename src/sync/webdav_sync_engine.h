@@ -19,7 +19,9 @@
 //   queued to be sent again from here, as a new file, which yields to a marker it meets there
 //   unless it was made here anew. A file that fails to be read a few times in a row, while
 //   the folder lists well, is left until it changes. One read holds at most readHoldLimit
-//   bytes of records; what is left is read by the next fetch or catch-up page. A send batch
+//   bytes of records; what is left is read by the next fetch or catch-up page, and such a
+//   chain of reads takes in each file once (one changed again meanwhile waits for the read
+//   after the chain), so that it ends however often the server's tags change. A send batch
 //   holds at most as many bytes of server copies read after 412s: a save past that stays
 //   pending, and the next fetch reads its copy. The listing also teaches the tags
 //   of files saved while the server gave none back (Apache does not on PUT). The kept listing
@@ -196,6 +198,9 @@ private:
     // row; one that failed fileReadTries times is left until it changes.
     static constexpr int fileReadTries = 3;
     QHash<QString, std::pair<QByteArray, int>> readFailures_;
+    // The files taken in by the reads of a chain (each read leaving files for the next): a
+    // later read of the chain leaves them to the first read after it.
+    QSet<QString> chainRead_;
 
     bool reporting_ = false;
     bool stateDirty_ = false;

@@ -74,6 +74,28 @@ public:
     }
 };
 
+// Notes the names of the records an engine hands over, by its events or as catch-up pages.
+class Taken : public SyncEngineDelegate {
+public:
+    QSet<QString> names;
+
+    void take(const QList<Record>& records)
+    {
+        for (const Record& record : records)
+            names.insert(record.recordID.recordName);
+    }
+    void handleEvent(const SyncEngine::Event& event, SyncEngine&) override
+    {
+        if (const auto* changes = std::get_if<SyncEngine::FetchedRecordZoneChanges>(&event))
+            take(changes->modifications);
+    }
+    std::optional<SyncEngine::RecordZoneChangeBatch> nextRecordZoneChangeBatch(const SyncEngine::SendChangesContext&,
+                                                                               SyncEngine&) override
+    {
+        return std::nullopt;
+    }
+};
+
 } // namespace
 
 TEST(WebDavCalmTest, EveryKindOfRepeatedFailureWaitsLongerEachTimeAndSaysWhatIsWrong)
@@ -332,5 +354,71 @@ TEST(WebDavCalmTest, AServerWhoseFilesTagsDifferFromItsListingsIsNotReadAgainWhe
         s.engine->fetchChanges();
         ASSERT_TRUE(waitFor([&] { return s.server.count(QStringLiteral("PROPFIND")) > listings && s.settled(); }));
         EXPECT_EQ(s.server.count(QStringLiteral("GET")), reads) << round << '\n' << s.log().toStdString();
+    }
+}
+
+TEST(WebDavCalmTest, AChainOfReadsEndsThoughTheServersTagsChangeAtEveryListing)
+{
+    // More record bytes than one read may hold, so a read leaves the rest to the next; and a
+    // server whose listing names new tags every time, as though everything had changed again.
+    constexpr int records = 6;
+    const QByteArray huge =
+        webdav::encodeRecordFile(QStringLiteral("Saying"), QByteArray(16 * 1024 * 1024 - 4096, 'x'));
+    struct Case {
+        const char* name;
+        bool catchUp;
+    };
+    const Case cases[] = {{"the engine's own fetches", false}, {"a catch-up's pages", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Setting s;
+        s.attach();
+        ASSERT_TRUE(waitFor([&] { return s.settled(); })) << s.log().toStdString();
+        s.device.sync->detach();
+        settle();
+        QSet<QString> written;
+        for (int i = 0; i < records; ++i) {
+            const QString name = uuidText(QUuid::createUuid());
+            written.insert(name);
+            s.server.writeFile(name.toLatin1(), huge);
+        }
+        int listing = 0;
+        s.server.script = [&](const Request& r) -> std::optional<Answer> {
+            if (r.method != "PROPFIND")
+                return std::nullopt;
+            Answer answer = s.server.folder(r);
+            answer.body.replace("\"</D:getetag>", "-" + QByteArray::number(++listing) + "\"</D:getetag>");
+            return answer;
+        };
+
+        Taken taken;
+        WebDavSyncEngine engine(WebDavAccount{s.server.address(), QStringLiteral("ann"), QStringLiteral("pw")});
+        engine.setDelegate(&taken);
+        int pages = 0;
+        bool more = c.catchUp;
+        std::function<void(CloudDatabase::Answer)> answered = [&](CloudDatabase::Answer answer) {
+            ++pages;
+            const auto* changes = std::get_if<CloudDatabase::ZoneChanges>(&answer);
+            more = changes && changes->moreComing;
+            if (!changes)
+                return;
+            QList<Record> page;
+            for (const auto& [id, result] : changes->modificationResults) {
+                if (const auto* record = std::get_if<Record>(&result))
+                    page.append(*record);
+            }
+            taken.take(page);
+            if (more)
+                engine.database().recordZoneChanges(CloudSync::zoneID(), changes->changeToken, answered);
+        };
+        if (c.catchUp)
+            engine.database().allRecords(CloudSync::zoneID(), answered);
+        // Stops early when the reads never end.
+        waitFor([&] { return (listing > 0 && engine.isIdle() && !more) || listing > 20; }, 60000);
+        engine.setDelegate(nullptr);
+        EXPECT_LE(listing, 6) << s.log().toStdString();
+        EXPECT_FALSE(more);
+        EXPECT_LE(pages, 3);
+        EXPECT_TRUE(taken.names.contains(written)) << taken.names.size();
     }
 }
