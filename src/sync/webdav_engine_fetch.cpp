@@ -399,8 +399,9 @@ void WebDavSyncEngine::fileRead(FileReads& reads, const QString& name, const QBy
                 failures = 0;
             tag = listedTag;
             if (++failures == fileReadTries) {
-                qCWarning(lcSync, "A file on the sync server could not be read %d times in a row and is left until it "
-                                  "changes (%s): %s",
+                qCWarning(lcSync,
+                          "A file on the sync server could not be read %d times in a row and is left until it "
+                          "changes (%s): %s",
                           fileReadTries, qUtf8Printable(name), qUtf8Printable(error.description));
                 result.next.records.insert(name, KeptListing::Entry{listedTag, QString()});
                 reads.taken.insert(name);

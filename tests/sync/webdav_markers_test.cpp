@@ -63,7 +63,8 @@ struct Loss {
 };
 
 const Loss losses[] = {
-    {"the file lost by the server", [](ScriptedDavServer& server, const QByteArray& record) { server.removeFile(record); }},
+    {"the file lost by the server",
+     [](ScriptedDavServer& server, const QByteArray& record) { server.removeFile(record); }},
     {"the folder removed and made again", [](ScriptedDavServer& server, const QByteArray&) { server.removeFolder(); }},
 };
 
@@ -182,7 +183,8 @@ TEST(WebDavMarkersTest, AMarkerAnEarlierVersionKeptAsAFileOfOthersIsReadAfterThe
     WebDavSyncEngine engine(WebDavAccount{s.server.address(), QStringLiteral("ann"), QStringLiteral("pw")}, state);
     Fetched fetched;
     engine.setDelegate(&fetched);
-    ASSERT_TRUE(waitFor([&] { return s.server.count(QStringLiteral("PROPFIND")) > listingsBefore && engine.isIdle(); }));
+    ASSERT_TRUE(
+        waitFor([&] { return s.server.count(QStringLiteral("PROPFIND")) > listingsBefore && engine.isIdle(); }));
     engine.setDelegate(nullptr);
     EXPECT_EQ(fetched.deletions, QStringList{QString::fromLatin1(name + " Saying")}) << s.log().toStdString();
 }

@@ -56,7 +56,7 @@ TEST(WebDavRefillTest, AConflictOrAMarkGoneMidReadIsNoMissingFolderAndKeepsTheHo
              server.writeFile(".quillet-zone", *server.file(".quillet-zone"));
              return [](const Request& r) {
                  return r.method == "GET" && r.path.endsWith("/.quillet-zone") ? std::optional(Answer{404, {}, {}})
-                                                                                : std::nullopt;
+                                                                               : std::nullopt;
              };
          }},
     };
