@@ -52,6 +52,16 @@ SyncError errorFor(const Response& response)
     return error(SyncError::serverRejectedRequest, what);
 }
 
+SyncError readErrorFor(const Response& response)
+{
+    SyncError result = errorFor(response);
+    if (result.code == SyncError::zoneNotFound)
+        result = error(
+            SyncError::serverRejectedRequest,
+            QStringLiteral("The sync server answered %1 while the folder \"Quillet\" was read.").arg(response.status));
+    return result;
+}
+
 bool isPassingFailure(const Response& response)
 {
     return !response.tooLarge &&

@@ -43,6 +43,10 @@ struct Response {
 
 // The sync error an unsuccessful answer stands for; 404 and 409 read as a missing zone.
 SyncError errorFor(const Response& response);
+// The sync error a failed reading of the folder's listing or of a file in it stands for: as
+// errorFor, except that a 404 or 409 is no missing folder but a failure like any other (only a
+// listing answered 404 tells that the folder is missing, and the engine sees to that itself).
+SyncError readErrorFor(const Response& response);
 // Whether trying again later may help (network failures, 5xx answers, rate limits).
 bool isPassingFailure(const Response& response);
 

@@ -57,20 +57,6 @@ SyncError refused(const QString& why)
     return error;
 }
 
-// A failed reading of the folder's listing, its mark or a record file. Only a listing answered
-// 404 tells that the folder is missing (readZone); a 409, or a file gone between the listing and
-// its reading, is a failure like any other, tried again after a pause.
-SyncError readFailure(const Response& response)
-{
-    SyncError error = errorFor(response);
-    if (error.code == SyncError::zoneNotFound) {
-        error.code = SyncError::serverRejectedRequest;
-        error.description =
-            QStringLiteral("The sync server answered %1 while the folder \"Quillet\" was read.").arg(response.status);
-    }
-    return error;
-}
-
 // A failed reading that tells of the file itself: the server answered for it, neither refusing
 // the password nor asking to wait.
 bool failsForItself(const Response& response)
@@ -260,7 +246,7 @@ void WebDavSyncEngine::readZone(std::function<void(ReadResult)> done)
         QString why;
         std::optional<Listing> listing;
         if (!response.isSuccess()) {
-            result->error = readFailure(response);
+            result->error = readErrorFor(response);
             result->passing = isPassingFailure(response) || response.status == 401;
         } else if (response.status != 207 || !isXml(response.contentType)) {
             result->error = refused(QStringLiteral("the listing came as %1 with the type \"%2\"")
@@ -302,7 +288,7 @@ void WebDavSyncEngine::readMark(const Listing& listing, const std::shared_ptr<Re
         const QByteArray content = response.body.trimmed();
         if (!response.isSuccess() || !isMark(content)) {
             result->error = response.isSuccess() ? refused(QStringLiteral("the folder's mark file is malformed"))
-                                                 : readFailure(response);
+                                                 : readErrorFor(response);
             result->passing = isPassingFailure(response);
             next();
             return;
@@ -389,7 +375,7 @@ void WebDavSyncEngine::fileRead(FileReads& reads, const QString& name, const QBy
         // Gone since the listing: the next listing tells.
         return;
     if (!response.isSuccess()) {
-        const SyncError error = readFailure(response);
+        const SyncError error = readErrorFor(response);
         // A file that fails again and again while the folder lists well is left like a file of
         // others, until it changes (or the kept listing is read back after a restart), so that
         // it holds back no fetch and no refill; nothing is deleted for it.

@@ -330,7 +330,8 @@ void WebDavSyncEngine::readServerCopy(const Record& record, bool yieldsToMarker,
                       qUtf8Printable(tag ? why : QStringLiteral("it has no entity tag")));
             error = syncError(SyncError::serverRejectedRequest, QStringLiteral("The server's copy was refused."));
         } else {
-            error = errorFor(response);
+            // The folder is there (the save met a changed copy): a 409 is no missing folder.
+            error = readErrorFor(response);
             batch->passing = batch->passing || shouldRetry(response);
         }
         if (!shouldRetry(response) || response.isSuccess())

@@ -206,15 +206,29 @@ TEST(WebDavCalmTest, AConflictSettledByTakingTheServersCopyIsNoFailureHoweverOft
 
 TEST(WebDavCalmTest, AChangeTurnedAwayForGoodIsShownAndLoggedOnceUntilASendGetsThrough)
 {
-    const int statuses[] = {400, 405};
-    for (const int status : statuses) {
-        SCOPED_TRACE(status);
+    struct Case {
+        const char* name;
+        Script script;
+    };
+    const Case cases[] = {
+        {"400", [](const Request& r) { return r.method == "PUT" ? failing(400) : std::nullopt; }},
+        {"405", [](const Request& r) { return r.method == "PUT" ? failing(405) : std::nullopt; }},
+        // The folder is there (the write met a changed copy), but its copy is not given.
+        {"412, then 409 for the server's copy",
+         [](const Request& r) {
+             if (r.method == "PUT" && !r.path.endsWith("/.quillet-zone"))
+                 return failing(412);
+             return r.method == "GET" && !r.path.endsWith("/.quillet-zone") ? failing(409) : std::nullopt;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         Setting s;
         const QUuid id = s.device.add(QStringLiteral("Kept here"));
         s.attach();
         ASSERT_TRUE(waitFor([&] { return s.settled(); }));
 
-        s.server.script = [status](const Request& r) { return r.method == "PUT" ? failing(status) : std::nullopt; };
+        s.server.script = c.script;
         LogCapture log;
         s.edit(id, QStringLiteral("Changed here"));
         const qsizetype refusedAt = s.server.count(QStringLiteral("PUT"));
