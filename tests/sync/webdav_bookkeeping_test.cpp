@@ -2,9 +2,10 @@
 // write without its new tag, so the engine reads its own files back) and over a scripted folder
 // that answers each write with the tag, as Nextcloud and ownCloud do: a saying deleted while sync
 // was off or the program was not running is deleted everywhere once it syncs again, and syncing
-// again with nothing changed sends nothing.
+// again with nothing changed sends nothing. A change made while its record's save is on its way
+// goes after it.
 
-#include "scripted_dav_server.h"
+#include "scripted_device.h"
 #include "webdav_device.h"
 
 #include "core/uuid_text.h"
@@ -199,3 +200,49 @@ INSTANTIATE_TEST_SUITE_P(Servers, WebDavBookkeepingTest, ::testing::Values(Serve
                          [](const ::testing::TestParamInfo<Server>& info) {
                              return info.param == Server::apache ? "Apache" : "TagsOnWrite";
                          });
+
+TEST(WebDavSendTest, AChangeMadeWhileItsRecordIsBeingSavedFollowsIt)
+{
+    struct Case {
+        // The record's name; none for the saying's.
+        const char* record;
+        std::function<void(Setting&, const QUuid& saying)> change;
+        std::function<bool(const SyncDevice&, const QUuid& saying)> has;
+    };
+    const Case cases[] = {
+        {nullptr, [](Setting& s, const QUuid& id) { s.edit(id, QStringLiteral("After")); },
+         [](const SyncDevice& other, const QUuid& id) {
+             return other.store().saying(id) && other.store().saying(id)->text == QLatin1String("After");
+         }},
+        {"choices",
+         [](Setting& s, const QUuid&) { s.device.collections().setMix(CollectionMix::halfAndHalf, s.clock.now); },
+         [](const SyncDevice& other, const QUuid&) { return other.collections().mix() == CollectionMix::halfAndHalf; }},
+        {"times",
+         [](Setting& s, const QUuid&) {
+             s.device.model->updateSchedule(s.clock.now, [](Schedule& schedule) { schedule.hour = 6; });
+         },
+         [](const SyncDevice& other, const QUuid&) { return other.model->schedule().hour == 6; }},
+    };
+    for (const Case& c : cases) {
+        Setting s;
+        const QUuid id = s.device.add(QStringLiteral("Before"));
+        const QByteArray name = c.record ? QByteArray(c.record) : uuidText(id).toLatin1();
+        SCOPED_TRACE(name.toStdString());
+        // The change comes while the server takes the record's first save.
+        bool changed = false;
+        s.server.script = [&](const ScriptedDavServer::Request& r) -> std::optional<ScriptedDavServer::Answer> {
+            if (!changed && r.method == "PUT" && r.path.endsWith('/' + name)) {
+                changed = true;
+                c.change(s, id);
+            }
+            return std::nullopt;
+        };
+        s.attach();
+        ASSERT_TRUE(waitFor([&] { return changed && s.settled(); })) << s.log().toStdString();
+
+        SyncDevice other;
+        attachWebDav(other, WebDavAccount{s.server.address(), QStringLiteral("ann"), QStringLiteral("pw")});
+        ASSERT_TRUE(waitSettled({&other}));
+        EXPECT_TRUE(c.has(other, id)) << s.log().toStdString();
+    }
+}
