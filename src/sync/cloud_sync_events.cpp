@@ -206,8 +206,16 @@ void CloudSync::zonesChanged(const SyncEngine::FetchedDatabaseChanges& changes)
 void CloudSync::sent(const SyncEngine::SentRecordZoneChanges& changes)
 {
     for (const Record& record : changes.savedRecords) {
+        const QString& name = record.recordID.recordName;
         remember(record, true);
-        conflictStreaks_.remove(record.recordID.recordName);
+        conflictStreaks_.remove(name);
+        // Changed here while its save was on its way: that change was pending already, so it
+        // left the engine's list with the save, and goes again.
+        if (record.payload) {
+            const auto content = outgoing(name);
+            if (content && content->first != *record.payload)
+                queue({save(name)});
+        }
     }
     // Gone from the server as it is gone here: nothing of it is left to send.
     for (const RecordID& id : changes.deletedRecordIDs) {

@@ -240,6 +240,8 @@ public:
             RecordID recordID;
             SyncError error;
         };
+        // Each record as the server now holds it: the payload sent, and the server's new change
+        // tag (empty when the server gave none back).
         QList<Record> savedRecords;
         QList<FailedRecordSave> failedRecordSaves;
         QList<RecordID> deletedRecordIDs;

@@ -19,7 +19,8 @@ struct WebDavSyncEngine::SendBatch {
     QList<PendingRecordZoneChange> finished;
     qsizetype left = 0;
     // Bytes of server copies held for the delegate, and room kept for those on their way: at
-    // most the engine's readHoldLimit.
+    // most the engine's readHoldLimit. The saved records handed back hold only the payloads the
+    // delegate gave for the batch, shared with its records.
     qsizetype held = 0;
     bool passing = false;
     quint64 run = 0;
@@ -249,8 +250,10 @@ void WebDavSyncEngine::saveRecord(const Record& record, const std::shared_ptr<Se
             return;
         const QString& name = record.recordID.recordName;
         if (response.isSuccess()) {
+            // Handed back with its payload: the delegate keeps what it sent (a digest of it), to
+            // tell later what changed or went here meanwhile. The bytes are the delegate's own,
+            // shared, not copied.
             Record saved = record;
-            saved.payload.reset();
             const std::optional<QByteArray> tag = normalTag(response.etag);
             saved.changeTag = tag ? QString::fromLatin1(*tag) : QString();
             // Without a tag in the answer, the next listing teaches it.
