@@ -5,6 +5,7 @@
 // server whose tags differ between its listing and its files, or change at every listing, is
 // not read again and again.
 
+#include "listening_delegate.h"
 #include "scripted_device.h"
 
 #include "support/log_capture.h"
@@ -75,7 +76,7 @@ public:
 };
 
 // Notes the names of the records an engine hands over, by its events or as catch-up pages.
-class Taken : public SyncEngineDelegate {
+class Taken : public ListeningDelegate {
 public:
     QSet<QString> names;
 
@@ -88,11 +89,6 @@ public:
     {
         if (const auto* changes = std::get_if<SyncEngine::FetchedRecordZoneChanges>(&event))
             take(changes->modifications);
-    }
-    std::optional<SyncEngine::RecordZoneChangeBatch> nextRecordZoneChangeBatch(const SyncEngine::SendChangesContext&,
-                                                                               SyncEngine&) override
-    {
-        return std::nullopt;
     }
 };
 

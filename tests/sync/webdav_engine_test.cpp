@@ -1,5 +1,6 @@
 // Two computers syncing through a real Apache mod_dav server, started by the tests.
 
+#include "listening_delegate.h"
 #include "webdav_device.h"
 
 #include "core/uuid_text.h"
@@ -375,7 +376,7 @@ TEST_F(WebDavEngineTest, AComputerWhoseListCouldNotBeReadGetsItBackAndDeletesNot
 namespace {
 
 // Counts what an engine hands over: records and the largest sum of payload bytes at once.
-class HandOvers : public SyncEngineDelegate {
+class HandOvers : public ListeningDelegate {
 public:
     qsizetype records = 0;
     qsizetype largest = 0;
@@ -392,11 +393,6 @@ public:
     {
         if (const auto* changes = std::get_if<SyncEngine::FetchedRecordZoneChanges>(&event))
             take(changes->modifications);
-    }
-    std::optional<SyncEngine::RecordZoneChangeBatch> nextRecordZoneChangeBatch(const SyncEngine::SendChangesContext&,
-                                                                               SyncEngine&) override
-    {
-        return std::nullopt;
     }
 };
 

@@ -1,6 +1,7 @@
 // Deletion markers on a scripted server: a marker reaches every computer that still holds the
 // saying, whatever this computer kept of the folder and however its copy came to be sent again.
 
+#include "listening_delegate.h"
 #include "scripted_device.h"
 
 #include "support/printers.h"
@@ -16,7 +17,7 @@ using namespace quillet::testing;
 namespace {
 
 // Takes what an engine fetches and sends nothing.
-class Fetched : public SyncEngineDelegate {
+class Fetched : public ListeningDelegate {
 public:
     // "<name> <type>" of each deletion.
     QStringList deletions;
@@ -27,11 +28,6 @@ public:
             for (const RecordDeletion& deletion : changes->deletions)
                 deletions.append(deletion.recordID.recordName + u' ' + deletion.recordType);
         }
-    }
-    std::optional<SyncEngine::RecordZoneChangeBatch> nextRecordZoneChangeBatch(const SyncEngine::SendChangesContext&,
-                                                                               SyncEngine&) override
-    {
-        return std::nullopt;
     }
 };
 
