@@ -122,8 +122,10 @@ void parseKeptRecords(benchmark::State& state)
     file.open(QIODevice::ReadOnly);
     const QByteArray bytes = file.readAll();
     state.counters["bytes"] = double(bytes.size());
-    for (auto _ : state)
-        benchmark::DoNotOptimize(json::parse(bytes));
+    for (auto _ : state) {
+        QString why;
+        benchmark::DoNotOptimize(KeptRecords::fromBytes(bytes, &why));
+    }
 }
 
 void digestEveryPayload(benchmark::State& state)
@@ -141,7 +143,7 @@ void digestEveryPayload(benchmark::State& state)
     state.counters["bytes"] = double(bytes);
     for (auto _ : state) {
         for (const QByteArray& payload : payloads)
-            benchmark::DoNotOptimize(SyncMemory::payloadDigest(payload));
+            benchmark::DoNotOptimize(KeptRecords::payloadDigest(payload));
     }
 }
 

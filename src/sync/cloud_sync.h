@@ -118,8 +118,8 @@ public:
     SyncEngine* engine() const { return engine_.get(); }
 
     const SyncMemory& memory() const { return memory_; }
-    // For each record, the system fields of the newest copy seen from the cloud.
-    const QHash<QString, QByteArray>& systemFields() const { return systemFields_; }
+    // For each record, the system fields of the newest copy seen from the cloud (a copy).
+    QHash<QString, QByteArray> systemFields() const { return kept_.systemFieldsByName(); }
     bool isCatchingUp() const { return isCatchingUp_; }
     // Whether a local list that could not be read still waits to be refilled from the server.
     bool isRefilling() const { return refilling_; }
@@ -209,9 +209,8 @@ private:
     Status status_ = Status::off();
     bool isOn_ = true;
     std::unique_ptr<SyncEngine> engine_;
-    QHash<QString, QByteArray> systemFields_;
-    // For each record, the SHA-256 of the payload last sent or fetched; absent when unknown.
-    QHash<QString, QByteArray> digests_;
+    // For each record, its system fields and the digest of the payload last sent or fetched.
+    KeptRecords kept_;
     bool hasAccount_ = false;
     bool isCatchingUp_ = false;
     bool refilling_ = false;

@@ -1,0 +1,126 @@
+// What the sync keeps of each record: telling changed and gone records apart in a walk, the
+// digests of earlier versions, and the kept form.
+
+#include "sync/kept_records.h"
+
+#include "core/uuid_text.h"
+
+#include <QCryptographicHash>
+
+#include <gtest/gtest.h>
+
+using namespace quillet;
+
+namespace {
+
+QByteArray sha256(const QByteArray& payload)
+{
+    return QCryptographicHash::hash(payload, QCryptographicHash::Sha256);
+}
+
+QStringList sortedNames(QStringList names)
+{
+    names.sort();
+    return names;
+}
+
+} // namespace
+
+TEST(KeptRecordsTest, AWalkTellsChangedPayloadsAndNamesWhatIsGoneOfWhatHadAKnownContent)
+{
+    const QUuid same = QUuid::createUuid();
+    const QUuid changed = QUuid::createUuid();
+    const QUuid gone = QUuid::createUuid();
+    const QUuid goneUnknown = QUuid::createUuid();
+    const QUuid unknown = QUuid::createUuid();
+    // The same id in lower case names another record.
+    const QString lowerCase = uuidText(same).toLower();
+    KeptRecords kept;
+    kept.remember(uuidText(same), "fields", KeptRecords::payloadDigest("same"));
+    kept.remember(uuidText(changed), "fields", KeptRecords::payloadDigest("before"));
+    kept.remember(uuidText(gone), "fields", KeptRecords::payloadDigest("gone"));
+    kept.remember(uuidText(goneUnknown), "fields", std::nullopt);
+    kept.remember(uuidText(unknown), "fields", std::nullopt);
+    kept.remember(QStringLiteral("choices"), "fields", KeptRecords::payloadDigest("choices"));
+    kept.remember(QStringLiteral("added-0123456789abcdef"), "fields", KeptRecords::payloadDigest("added"));
+    kept.remember(lowerCase, "fields", KeptRecords::payloadDigest("lower"));
+
+    KeptRecords::Digester digester;
+    for (int walk = 0; walk < 2; ++walk) {
+        kept.beginWalk();
+        EXPECT_TRUE(kept.meet(same, "same", digester));
+        // A saying listed twice is met twice, and counts once.
+        EXPECT_TRUE(kept.meet(uuidText(same), "same", digester));
+        EXPECT_FALSE(kept.meet(changed, "after", digester));
+        EXPECT_FALSE(kept.meet(unknown, "anything", digester));
+        EXPECT_FALSE(kept.meet(QUuid::createUuid(), "new", digester));
+        EXPECT_TRUE(kept.meet(QStringLiteral("choices"), "choices", digester));
+        kept.meet(lowerCase);
+        // Only records whose content was known can be gone; a change of content is no deletion.
+        EXPECT_EQ(sortedNames(kept.unmet()), sortedNames({uuidText(gone), QStringLiteral("added-0123456789abcdef")}))
+            << walk;
+    }
+
+    kept.beginWalk();
+    for (const QUuid& id : {same, changed, gone, goneUnknown, unknown})
+        kept.meet(uuidText(id));
+    kept.meet(QStringLiteral("choices"));
+    kept.meet(QStringLiteral("added-0123456789abcdef"));
+    EXPECT_EQ(kept.unmet(), QStringList{lowerCase});
+    kept.forgetDigest(lowerCase);
+    EXPECT_EQ(kept.unmet(), QStringList());
+}
+
+TEST(KeptRecordsTest, AnEarlierDigestIsComparedAsItIsAndGivesWayToTheCurrentKindOnlyWhenItMatches)
+{
+    KeptRecords kept;
+    kept.remember(QStringLiteral("times"), "fields", sha256("times"));
+    kept.remember(QStringLiteral("choices"), "fields", sha256("choices"));
+    KeptRecords::Digester digester;
+    kept.beginWalk();
+    EXPECT_TRUE(kept.meet(QStringLiteral("times"), "times", digester));
+    EXPECT_FALSE(kept.meet(QStringLiteral("choices"), "choices changed here", digester));
+
+    EXPECT_EQ(kept.digest(QStringLiteral("times")), KeptRecords::payloadDigest("times"));
+    EXPECT_EQ(kept.digest(QStringLiteral("choices")), sha256("choices"));
+    EXPECT_EQ(KeptRecords::payloadDigest("times").size(), KeptRecords::digestSize);
+    // Met again, the current kind tells the same, and the earlier one still tells the change.
+    kept.beginWalk();
+    EXPECT_TRUE(kept.meet(QStringLiteral("times"), "times", digester));
+    EXPECT_FALSE(kept.meet(QStringLiteral("choices"), "choices changed here", digester));
+    EXPECT_TRUE(kept.meet(QStringLiteral("choices"), "choices", digester));
+    EXPECT_EQ(kept.unmet(), QStringList());
+}
+
+TEST(KeptRecordsTest, TheKeptFormReadsBackAsItWasAlsoAfterChangesToWhatWasRead)
+{
+    const QUuid first = QUuid::createUuid();
+    const QUuid second = QUuid::createUuid();
+    KeptRecords kept;
+    kept.remember(uuidText(first), "first", KeptRecords::payloadDigest("1"));
+    kept.remember(uuidText(second), "second", sha256("2"));
+    kept.remember(uuidText(first).toLower(), "lower", std::nullopt);
+    kept.remember(QString::fromUtf8("na\u00efve"), "", KeptRecords::payloadDigest("3"));
+    kept.remember(QStringLiteral("times"), QByteArray("\0\1", 2), std::nullopt);
+
+    QString why;
+    std::optional<KeptRecords> read = KeptRecords::fromBytes(kept.toBytes(), &why);
+    ASSERT_TRUE(read) << why.toStdString();
+    EXPECT_EQ(*read, kept);
+    EXPECT_EQ(read->systemFields(uuidText(second)), "second");
+    EXPECT_EQ(read->digest(uuidText(second)), sha256("2"));
+    EXPECT_EQ(read->systemFields(uuidText(first).toLower()), "lower");
+    EXPECT_FALSE(read->systemFields(QStringLiteral("choices")));
+
+    // What was read and what came since go out together.
+    read->remember(uuidText(first), "first again", std::nullopt);
+    read->forget(QStringLiteral("times"));
+    read->remember(QStringLiteral("choices"), "choices", KeptRecords::payloadDigest("4"));
+    const std::optional<KeptRecords> again = KeptRecords::fromBytes(read->toBytes(), &why);
+    ASSERT_TRUE(again) << why.toStdString();
+    EXPECT_EQ(*again, *read);
+    EXPECT_EQ(again->systemFields(uuidText(first)), "first again");
+    EXPECT_FALSE(again->digest(uuidText(first)));
+    EXPECT_FALSE(again->systemFields(QStringLiteral("times")));
+    EXPECT_EQ(again->size(), 5);
+}
