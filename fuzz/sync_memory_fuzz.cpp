@@ -104,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // A walk that meets nothing finds every record with a digest gone, and nothing else.
         KeptRecords walked = *records;
         walked.beginWalk();
-        const QStringList unmet = walked.unmet();
+        const QStringList unmet = walked.endWalk();
         FUZZ_CHECK(unmet.size() == digests.size());
         for (const QString& name : unmet)
             FUZZ_CHECK(digests.contains(name));

@@ -162,6 +162,8 @@ void CloudSync::detach()
     engine_.release()->deleteLater();
     // A catch-up still waiting for its answer will not get one.
     isCatchingUp_ = false;
+    // Everything kept is on disk, and read again by the next attach.
+    kept_.clear();
 }
 
 void CloudSync::queue(const QList<SyncEngine::PendingRecordZoneChange>& changes)

@@ -112,7 +112,7 @@ public:
     // The engine set-up: takes the engine over, becomes its delegate, loads the kept system
     // fields and digests, queues every record changed here since it was last sent or fetched,
     // and shows working while switched on. detach() lets it go (it is deleted once control
-    // returns to the event loop).
+    // returns to the event loop), and with it what was loaded for it.
     void attach(std::unique_ptr<SyncEngine> engine);
     void detach();
     SyncEngine* engine() const { return engine_.get(); }

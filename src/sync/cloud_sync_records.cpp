@@ -251,7 +251,7 @@ void CloudSync::queueLocalChanges()
     saveIfChanged(timesName);
     // A record known to have been sent or taken here and gone since was deleted here. One whose
     // content was never taken (skipped when fetched, or kept by an older version) is left alone.
-    for (const QString& name : kept_.unmet()) {
+    for (const QString& name : kept_.endWalk()) {
         if (sayingID(name) || name.startsWith(addedPrefix))
             changes.append(PendingRecordZoneChange::deleteRecord(RecordID{name, zoneID()}));
     }

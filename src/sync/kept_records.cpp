@@ -1,10 +1,13 @@
 #include "kept_records.h"
 
+#include "core/heap_room.h"
 #include "core/uuid_text.h"
 
+#include <QHashFunctions>
 #include <QStringDecoder>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -99,11 +102,54 @@ std::optional<QUuid> KeptRecords::sayingID(QStringView name)
     return id;
 }
 
+qsizetype KeptRecords::position(const QUuid& id) const
+{
+    if (slots_.empty())
+        return -1;
+    const size_t mask = slots_.size() - 1;
+    for (size_t slot = qHashBits(&id, sizeof(id), QHashSeed::globalSeed()) & mask;; slot = (slot + 1) & mask) {
+        const qint32 at = slots_[slot];
+        if (at < 0)
+            return -1;
+        const Entry& entry = sayings_.at(at);
+        if (entry.id == id && !entry.gone)
+            return at;
+    }
+}
+
+void KeptRecords::enter(qint32 at)
+{
+    if (2 * (slotsTaken_ + 1) > qsizetype(slots_.size())) {
+        rebuildIndex(slotsTaken_ + 1);
+        return;
+    }
+    const size_t mask = slots_.size() - 1;
+    const QUuid& id = sayings_.at(at).id;
+    size_t slot = qHashBits(&id, sizeof(id), QHashSeed::globalSeed()) & mask;
+    while (slots_[slot] >= 0)
+        slot = (slot + 1) & mask;
+    slots_[slot] = at;
+    ++slotsTaken_;
+}
+
+void KeptRecords::rebuildIndex(qsizetype count)
+{
+    size_t size = 16;
+    while (qsizetype(size) < 2 * count)
+        size *= 2;
+    slots_.assign(size, -1);
+    slotsTaken_ = 0;
+    for (qsizetype at = 0; at < sayings_.size(); ++at) {
+        if (!sayings_.at(at).gone)
+            enter(qint32(at));
+    }
+}
+
 const KeptRecords::Entry* KeptRecords::find(const QString& name) const
 {
     if (const std::optional<QUuid> id = sayingID(name)) {
-        const auto it = sayings_.constFind(*id);
-        return it == sayings_.cend() ? nullptr : &*it;
+        const qsizetype at = position(*id);
+        return at < 0 ? nullptr : &sayings_.at(at);
     }
     const auto it = others_.constFind(name);
     return it == others_.cend() ? nullptr : &*it;
@@ -112,18 +158,64 @@ const KeptRecords::Entry* KeptRecords::find(const QString& name) const
 KeptRecords::Entry* KeptRecords::find(const QString& name)
 {
     if (const std::optional<QUuid> id = sayingID(name)) {
-        const auto it = sayings_.find(*id);
-        return it == sayings_.end() ? nullptr : &*it;
+        const qsizetype at = position(*id);
+        return at < 0 ? nullptr : &sayings_[at];
     }
     const auto it = others_.find(name);
     return it == others_.end() ? nullptr : &*it;
 }
 
-QByteArray KeptRecords::fieldsOf(const Entry& entry) const
+KeptRecords::Entry& KeptRecords::addSaying(const QUuid& id)
+{
+    Entry& entry = sayings_.emplaceBack();
+    entry.id = id;
+    ++sayingCount_;
+    enter(qint32(sayings_.size() - 1));
+    return sayings_.last();
+}
+
+KeptRecords::Entry* KeptRecords::addNewSaying(const QUuid& id)
+{
+    if (2 * (slotsTaken_ + 1) > qsizetype(slots_.size()))
+        rebuildIndex(slotsTaken_ + 1);
+    // One pass over the slots both finds the id already there and the place for it.
+    const size_t mask = slots_.size() - 1;
+    size_t slot = qHashBits(&id, sizeof(id), QHashSeed::globalSeed()) & mask;
+    for (; slots_[slot] >= 0; slot = (slot + 1) & mask) {
+        const Entry& entry = sayings_.at(slots_[slot]);
+        if (entry.id == id && !entry.gone)
+            return nullptr;
+    }
+    slots_[slot] = qint32(sayings_.size());
+    ++slotsTaken_;
+    ++sayingCount_;
+    Entry& entry = sayings_.emplaceBack();
+    entry.id = id;
+    return &entry;
+}
+
+QByteArrayView KeptRecords::fieldsOf(const Entry& entry) const
+{
+    if (entry.at >= 0)
+        return QByteArrayView(loaded_).sliced(entry.at, entry.fieldsSize);
+    return owned_.at(-entry.at - 1);
+}
+
+void KeptRecords::setFields(Entry& entry, const QByteArray& fields)
+{
+    if (entry.at < 0) {
+        owned_[-entry.at - 1] = fields;
+        return;
+    }
+    owned_.append(fields);
+    entry.at = qint32(-owned_.size());
+    entry.fieldsSize = 0;
+}
+
+void KeptRecords::dropFields(Entry& entry)
 {
     if (entry.at < 0)
-        return entry.fields;
-    return loaded_.sliced(entry.at, entry.fieldsSize);
+        owned_[-entry.at - 1] = QByteArray();
 }
 
 void KeptRecords::setDigest(Entry& entry, QByteArrayView digest)
@@ -143,7 +235,7 @@ std::optional<QByteArray> KeptRecords::systemFields(const QString& name) const
     const Entry* entry = find(name);
     if (!entry)
         return std::nullopt;
-    return fieldsOf(*entry);
+    return fieldsOf(*entry).toByteArray();
 }
 
 std::optional<QByteArray> KeptRecords::digest(const QString& name) const
@@ -160,13 +252,11 @@ void KeptRecords::remember(const QString& name, const QByteArray& systemFields,
     Entry* entry = find(name);
     if (!entry) {
         if (const std::optional<QUuid> id = sayingID(name))
-            entry = &sayings_[*id];
+            entry = &addSaying(*id);
         else
             entry = &others_[name];
     }
-    entry->fields = systemFields;
-    entry->at = -1;
-    entry->fieldsSize = 0;
+    setFields(*entry, systemFields);
     setDigest(*entry, digest ? QByteArrayView(*digest) : QByteArrayView());
 }
 
@@ -178,9 +268,9 @@ void KeptRecords::forgetDigest(const QString& name)
 
 void KeptRecords::forgetDigests(const std::function<bool(const QString& name)>& gone)
 {
-    for (auto it = sayings_.begin(); it != sayings_.end(); ++it) {
-        if (it->digestSize != 0 && gone(uuidText(it.key())))
-            setDigest(*it, {});
+    for (Entry& entry : sayings_) {
+        if (!entry.gone && entry.digestSize != 0 && gone(uuidText(entry.id)))
+            setDigest(entry, {});
     }
     for (auto it = others_.begin(); it != others_.end(); ++it) {
         if (it->digestSize != 0 && gone(it.key()))
@@ -190,38 +280,99 @@ void KeptRecords::forgetDigests(const std::function<bool(const QString& name)>& 
 
 void KeptRecords::forget(const QString& name)
 {
-    if (Entry* entry = find(name))
-        setDigest(*entry, {});
-    if (const std::optional<QUuid> id = sayingID(name))
-        sayings_.remove(*id);
-    else
-        others_.remove(name);
+    const std::optional<QUuid> id = sayingID(name);
+    if (!id) {
+        if (const auto it = others_.find(name); it != others_.end()) {
+            setDigest(*it, {});
+            dropFields(*it);
+            others_.erase(it);
+        }
+        return;
+    }
+    const qsizetype at = position(*id);
+    if (at < 0)
+        return;
+    Entry& entry = sayings_[at];
+    setDigest(entry, {});
+    dropFields(entry);
+    entry.gone = true;
+    --sayingCount_;
+    // Forgotten records leave gaps; once they are most of the list, it is tidied.
+    if (sayings_.size() > 64 && sayings_.size() > 2 * sayingCount_)
+        reorder({});
 }
 
 void KeptRecords::clear()
 {
-    sayings_.clear();
-    others_.clear();
-    loaded_.clear();
-    digests_ = 0;
-    metDigests_ = 0;
+    *this = KeptRecords();
+}
+
+void KeptRecords::reorder(const std::vector<qint32>& first)
+{
+    QList<Entry> ordered;
+    ordered.reserve(sayingCount_);
+    for (const qint32 at : first) {
+        Entry& entry = sayings_[at];
+        if (!entry.gone) {
+            ordered.append(entry);
+            entry.gone = true;
+        }
+    }
+    for (const Entry& entry : std::as_const(sayings_)) {
+        if (!entry.gone)
+            ordered.append(entry);
+    }
+    sayings_ = std::move(ordered);
+    rebuildIndex(sayings_.size());
 }
 
 void KeptRecords::beginWalk()
 {
     ++walk_;
     metDigests_ = 0;
+    cursor_ = 0;
+    jumps_ = 0;
+    walkOrder_.clear();
+}
+
+KeptRecords::Entry* KeptRecords::walkTo(const QUuid& id)
+{
+    while (cursor_ < sayings_.size() && sayings_.at(cursor_).gone)
+        ++cursor_;
+    qsizetype at = cursor_;
+    if (at == sayings_.size() || sayings_.at(at).id != id) {
+        at = position(id);
+        if (at < 0)
+            return nullptr;
+        // Until now every record was met where the walk stood: those before it, in order.
+        if (jumps_++ == 0) {
+            for (qsizetype before = 0; before < cursor_; ++before) {
+                if (sayings_.at(before).walk == walk_)
+                    walkOrder_.push_back(qint32(before));
+            }
+        }
+    }
+    cursor_ = at + 1;
+    Entry& entry = sayings_[at];
+    if (jumps_ > 0 && entry.walk != walk_)
+        walkOrder_.push_back(qint32(at));
+    return &entry;
+}
+
+void KeptRecords::met(Entry& entry)
+{
+    if (entry.walk == walk_)
+        return;
+    entry.walk = walk_;
+    if (entry.digestSize != 0)
+        ++metDigests_;
 }
 
 bool KeptRecords::meet(Entry* entry, QByteArrayView payload, Digester& digester)
 {
     if (!entry)
         return false;
-    if (entry->walk != walk_) {
-        entry->walk = walk_;
-        if (entry->digestSize != 0)
-            ++metDigests_;
-    }
+    met(*entry);
     if (entry->digestSize == 0)
         return false;
     if (digester.digest(payload, entry->digestSize) != entry->digestView())
@@ -233,41 +384,49 @@ bool KeptRecords::meet(Entry* entry, QByteArrayView payload, Digester& digester)
 
 bool KeptRecords::meet(const QUuid& sayingID, QByteArrayView payload, Digester& digester)
 {
-    const auto it = sayings_.find(sayingID);
-    return meet(it == sayings_.end() ? nullptr : &*it, payload, digester);
+    return meet(walkTo(sayingID), payload, digester);
 }
 
 bool KeptRecords::meet(const QString& name, QByteArrayView payload, Digester& digester)
 {
+    if (const std::optional<QUuid> id = sayingID(name))
+        return meet(*id, payload, digester);
     return meet(find(name), payload, digester);
 }
 
 void KeptRecords::meet(const QString& name)
 {
-    Entry* entry = find(name);
-    if (entry && entry->walk != walk_) {
-        entry->walk = walk_;
-        if (entry->digestSize != 0)
-            ++metDigests_;
-    }
+    Entry* entry = nullptr;
+    if (const std::optional<QUuid> id = sayingID(name))
+        entry = walkTo(*id);
+    else
+        entry = find(name);
+    if (entry)
+        met(*entry);
 }
 
-QStringList KeptRecords::unmet() const
+QStringList KeptRecords::endWalk()
 {
     QStringList names;
-    if (metDigests_ == digests_)
-        return names;
-    forEach([&](const QString& name, const Entry& entry) {
-        if (entry.digestSize != 0 && entry.walk != walk_)
-            names.append(name);
-    });
+    if (metDigests_ != digests_) {
+        forEach([&](const QString& name, const Entry& entry) {
+            if (entry.digestSize != 0 && entry.walk != walk_)
+                names.append(name);
+        });
+    }
+    // Looking sayings up one by one costs more than tidying the list once.
+    if (jumps_ > 16 && jumps_ * 8 > sayingCount_)
+        reorder(walkOrder_);
+    walkOrder_ = {};
     return names;
 }
 
 void KeptRecords::forEach(const std::function<void(const QString& name, const Entry& entry)>& visit) const
 {
-    for (auto it = sayings_.cbegin(); it != sayings_.cend(); ++it)
-        visit(uuidText(it.key()), *it);
+    for (const Entry& entry : sayings_) {
+        if (!entry.gone)
+            visit(uuidText(entry.id), entry);
+    }
     for (auto it = others_.cbegin(); it != others_.cend(); ++it)
         visit(it.key(), *it);
 }
@@ -276,7 +435,7 @@ QHash<QString, QByteArray> KeptRecords::systemFieldsByName() const
 {
     QHash<QString, QByteArray> fields;
     fields.reserve(size());
-    forEach([&](const QString& name, const Entry& entry) { fields.insert(name, fieldsOf(entry)); });
+    forEach([&](const QString& name, const Entry& entry) { fields.insert(name, fieldsOf(entry).toByteArray()); });
     return fields;
 }
 
@@ -293,11 +452,11 @@ QHash<QString, QByteArray> KeptRecords::digestsByName() const
 QByteArray KeptRecords::toBytes() const
 {
     qsizetype bytes = header.size() + 4;
-    const auto entryBytes = [](const Entry& entry) {
-        return 1 + 1 + entry.digestSize + 4 + (entry.at < 0 ? entry.fields.size() : entry.fieldsSize);
+    const auto entryBytes = [this](const Entry& entry) {
+        return 1 + 1 + entry.digestSize + 4 + fieldsOf(entry).size();
     };
     for (const Entry& entry : sayings_)
-        bytes += 16 + entryBytes(entry);
+        bytes += entry.gone ? 0 : 16 + entryBytes(entry);
     for (auto it = others_.cbegin(); it != others_.cend(); ++it)
         bytes += 4 + it.key().size() * 3 + entryBytes(*it);
 
@@ -308,18 +467,16 @@ QByteArray KeptRecords::toBytes() const
     const auto putRest = [&](const Entry& entry) {
         out.append(char(entry.digestSize));
         out.append(entry.digestView());
-        if (entry.at < 0) {
-            putNumber(out, quint32(entry.fields.size()));
-            out.append(entry.fields);
-        } else {
-            putNumber(out, quint32(entry.fieldsSize));
-            out.append(QByteArrayView(loaded_).sliced(entry.at, entry.fieldsSize));
-        }
+        const QByteArrayView fields = fieldsOf(entry);
+        putNumber(out, quint32(fields.size()));
+        out.append(fields);
     };
-    for (auto it = sayings_.cbegin(); it != sayings_.cend(); ++it) {
+    for (const Entry& entry : sayings_) {
+        if (entry.gone)
+            continue;
         out.append(char(1));
-        out.append(it.key().toRfc4122());
-        putRest(*it);
+        out.append(entry.id.toRfc4122());
+        putRest(entry);
     }
     for (auto it = others_.cbegin(); it != others_.cend(); ++it) {
         const QByteArray name = it.key().toUtf8();
@@ -352,7 +509,11 @@ std::optional<KeptRecords> KeptRecords::fromBytes(const QByteArray& bytes, QStri
 
     KeptRecords kept;
     kept.loaded_ = bytes;
-    kept.sayings_.reserve(*count);
+    // Room for as many sayings as the bytes could hold, at 22 bytes or more each.
+    const qsizetype room = std::min(qsizetype(*count), bytes.size() / 22);
+    kept.sayings_.reserve(room);
+    HeapRoom::prepare(kept.sayings_.data(), size_t(room) * sizeof(Entry));
+    kept.rebuildIndex(room);
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     for (quint32 i = 0; i < *count; ++i) {
         const std::optional<quint8> naming = reader.number<quint8>();
@@ -363,10 +524,9 @@ std::optional<KeptRecords> KeptRecords::fromBytes(const QByteArray& bytes, QStri
             const auto id = reader.take(16);
             if (!id)
                 return refuse(QStringLiteral("it ends early"));
-            const QUuid sayingID = QUuid::fromRfc4122(*id);
-            if (kept.sayings_.contains(sayingID))
+            entry = kept.addNewSaying(QUuid::fromRfc4122(*id));
+            if (!entry)
                 return refuse(QStringLiteral("it holds a record twice"));
-            entry = &kept.sayings_[sayingID];
         } else if (*naming == 0) {
             const std::optional<quint32> size = reader.number<quint32>();
             const auto nameBytes = size ? reader.take(qsizetype(*size)) : std::nullopt;
@@ -405,19 +565,21 @@ std::optional<KeptRecords> KeptRecords::fromBytes(const QByteArray& bytes, QStri
 
 bool operator==(const KeptRecords& a, const KeptRecords& b)
 {
-    if (a.sayings_.size() != b.sayings_.size() || a.others_.size() != b.others_.size())
+    if (a.sayingCount_ != b.sayingCount_ || a.others_.size() != b.others_.size())
         return false;
-    const auto same = [&](const KeptRecords::Entry& x, const KeptRecords::Entry* y) {
-        return y && x.digestView() == y->digestView() && a.fieldsOf(x) == b.fieldsOf(*y);
+    const auto same = [&](const KeptRecords::Entry& x, const KeptRecords::Entry& y) {
+        return x.digestView() == y.digestView() && a.fieldsOf(x) == b.fieldsOf(y);
     };
-    for (auto it = a.sayings_.cbegin(); it != a.sayings_.cend(); ++it) {
-        const auto other = b.sayings_.constFind(it.key());
-        if (!same(*it, other == b.sayings_.cend() ? nullptr : &*other))
+    for (const KeptRecords::Entry& entry : a.sayings_) {
+        if (entry.gone)
+            continue;
+        const qsizetype at = b.position(entry.id);
+        if (at < 0 || !same(entry, b.sayings_.at(at)))
             return false;
     }
     for (auto it = a.others_.cbegin(); it != a.others_.cend(); ++it) {
         const auto other = b.others_.constFind(it.key());
-        if (!same(*it, other == b.others_.cend() ? nullptr : &*other))
+        if (other == b.others_.cend() || !same(*it, *other))
             return false;
     }
     return true;

@@ -4,6 +4,7 @@
 #include <QByteArrayView>
 #include <QCryptographicHash>
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
@@ -12,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace quillet {
 
@@ -23,9 +25,12 @@ namespace quillet {
 // A digest is BLAKE2b-160 (20 bytes). Files written before hold SHA-256 digests (32 bytes):
 // they are compared as they are, and one that matches is replaced by the current kind.
 //
-// Records named by a saying's id (its upper-case UUID text) are held by id, the few others by
-// name. Fields read from a file stay in the file's bytes until a record is sent or met, so
-// reading the file makes no copy per record.
+// Records named by a saying's id (its upper-case UUID text) are held by id, in a list in the
+// order they were kept, the few others by name. Fields read from a file stay in the file's
+// bytes until a record is sent or met, so reading the file makes no copy per record. A walk
+// goes through the sayings in the list's order, which is the order the list of sayings had at
+// the last walk: each saying is found where the walk stands, and looked up only when the order
+// changed.
 class KeptRecords {
 public:
     static constexpr qsizetype digestSize = 20;
@@ -52,8 +57,8 @@ public:
         std::unique_ptr<QCryptographicHash> older_;
     };
 
-    bool isEmpty() const { return sayings_.isEmpty() && others_.isEmpty(); }
-    qsizetype size() const { return sayings_.size() + others_.size(); }
+    bool isEmpty() const { return size() == 0; }
+    qsizetype size() const { return sayingCount_ + others_.size(); }
 
     std::optional<QByteArray> systemFields(const QString& name) const;
     // Nothing when no record of the name is kept, or its content is not known.
@@ -69,8 +74,8 @@ public:
     void clear();
 
     // A walk over everything here tells what changed since it was last sent or fetched: each
-    // record is met with its payload, then unmet() names the records with a digest that were
-    // not met (gone here since).
+    // record is met with its payload, then endWalk() names the records with a digest that were
+    // not met (gone here since). Sayings are best met in the order of the list of sayings.
     void beginWalk();
     // Whether the payload is the one whose digest is kept (false without a digest); the record
     // counts as met. An older kind of digest that matches is replaced by the current kind.
@@ -78,7 +83,8 @@ public:
     bool meet(const QString& name, QByteArrayView payload, Digester& digester);
     // A record that is here but has no payload to compare: it counts as met.
     void meet(const QString& name);
-    QStringList unmet() const;
+    // When the walk found the order much changed, the sayings' records take the walk's order.
+    QStringList endWalk();
 
     // Every record's system fields and every digest by record name, as copies.
     QHash<QString, QByteArray> systemFieldsByName() const;
@@ -99,35 +105,67 @@ public:
 
 private:
     struct Entry {
-        // The fields held here, or where they lie in loaded_ (at >= 0).
-        QByteArray fields;
-        qint32 at = -1;
+        // A saying's id (left null in records kept by name).
+        QUuid id;
+        // Where the fields are: in loaded_ from here (>= 0), or in owned_[-at - 1].
+        qint32 at = 0;
         qint32 fieldsSize = 0;
-        quint8 digestSize = 0;
-        std::array<char, olderDigestSize> digest{};
         // The walk that last met the record.
         quint32 walk = 0;
+        quint8 digestSize = 0;
+        // A saying's record forgotten: its place in the list stays until the list is tidied.
+        bool gone = false;
+        std::array<char, olderDigestSize> digest{};
 
         QByteArrayView digestView() const { return {digest.data(), digestSize}; }
     };
 
     // The id a record name stands for: only a saying id's canonical upper-case text counts.
     static std::optional<QUuid> sayingID(QStringView name);
+    // Where the saying's record is in sayings_, or -1.
+    qsizetype position(const QUuid& id) const;
     const Entry* find(const QString& name) const;
     Entry* find(const QString& name);
-    QByteArray fieldsOf(const Entry& entry) const;
+    Entry& addSaying(const QUuid& id);
+    // The same for an id not kept yet; nothing when it is.
+    Entry* addNewSaying(const QUuid& id);
+    // Enters the record at this position of sayings_ into the index.
+    void enter(qint32 at);
+    void rebuildIndex(qsizetype count);
+    // The saying's record for a walk: where the walk stands, or wherever it is.
+    Entry* walkTo(const QUuid& id);
+    QByteArrayView fieldsOf(const Entry& entry) const;
+    void setFields(Entry& entry, const QByteArray& fields);
+    void dropFields(Entry& entry);
     void setDigest(Entry& entry, QByteArrayView digest);
     bool meet(Entry* entry, QByteArrayView payload, Digester& digester);
+    void met(Entry& entry);
+    // Puts the sayings' records in this order of positions, those left out after them, and
+    // drops the forgotten ones.
+    void reorder(const std::vector<qint32>& first);
     void forEach(const std::function<void(const QString& name, const Entry& entry)>& visit) const;
 
-    QHash<QUuid, Entry> sayings_;
+    QList<Entry> sayings_;
+    qsizetype sayingCount_ = 0;
+    // Where each saying's record is in sayings_: open addressing with linear probing over
+    // positions (-1: free), at most half full. A forgotten record keeps its slot until the
+    // list is tidied.
+    std::vector<qint32> slots_;
+    qsizetype slotsTaken_ = 0;
     QHash<QString, Entry> others_;
-    // The bytes the records were read from, shared by copies.
+    // The bytes the records were read from, shared by copies, and fields kept since.
     QByteArray loaded_;
+    QList<QByteArray> owned_;
     qsizetype digests_ = 0;
+
     quint32 walk_ = 0;
     // Records with a digest met since the walk began.
     qsizetype metDigests_ = 0;
+    // Where the walk stands in sayings_ and how often it had to look a saying up elsewhere;
+    // once it did, the positions it met in its order.
+    qsizetype cursor_ = 0;
+    qsizetype jumps_ = 0;
+    std::vector<qint32> walkOrder_;
 };
 
 } // namespace quillet

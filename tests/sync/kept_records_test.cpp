@@ -57,7 +57,7 @@ TEST(KeptRecordsTest, AWalkTellsChangedPayloadsAndNamesWhatIsGoneOfWhatHadAKnown
         EXPECT_TRUE(kept.meet(QStringLiteral("choices"), "choices", digester));
         kept.meet(lowerCase);
         // Only records whose content was known can be gone; a change of content is no deletion.
-        EXPECT_EQ(sortedNames(kept.unmet()), sortedNames({uuidText(gone), QStringLiteral("added-0123456789abcdef")}))
+        EXPECT_EQ(sortedNames(kept.endWalk()), sortedNames({uuidText(gone), QStringLiteral("added-0123456789abcdef")}))
             << walk;
     }
 
@@ -66,9 +66,9 @@ TEST(KeptRecordsTest, AWalkTellsChangedPayloadsAndNamesWhatIsGoneOfWhatHadAKnown
         kept.meet(uuidText(id));
     kept.meet(QStringLiteral("choices"));
     kept.meet(QStringLiteral("added-0123456789abcdef"));
-    EXPECT_EQ(kept.unmet(), QStringList{lowerCase});
+    EXPECT_EQ(kept.endWalk(), QStringList{lowerCase});
     kept.forgetDigest(lowerCase);
-    EXPECT_EQ(kept.unmet(), QStringList());
+    EXPECT_EQ(kept.endWalk(), QStringList());
 }
 
 TEST(KeptRecordsTest, AnEarlierDigestIsComparedAsItIsAndGivesWayToTheCurrentKindOnlyWhenItMatches)
@@ -89,7 +89,7 @@ TEST(KeptRecordsTest, AnEarlierDigestIsComparedAsItIsAndGivesWayToTheCurrentKind
     EXPECT_TRUE(kept.meet(QStringLiteral("times"), "times", digester));
     EXPECT_FALSE(kept.meet(QStringLiteral("choices"), "choices changed here", digester));
     EXPECT_TRUE(kept.meet(QStringLiteral("choices"), "choices", digester));
-    EXPECT_EQ(kept.unmet(), QStringList());
+    EXPECT_EQ(kept.endWalk(), QStringList());
 }
 
 TEST(KeptRecordsTest, TheKeptFormReadsBackAsItWasAlsoAfterChangesToWhatWasRead)
@@ -123,4 +123,45 @@ TEST(KeptRecordsTest, TheKeptFormReadsBackAsItWasAlsoAfterChangesToWhatWasRead)
     EXPECT_FALSE(again->digest(uuidText(first)));
     EXPECT_FALSE(again->systemFields(QStringLiteral("times")));
     EXPECT_EQ(again->size(), 5);
+}
+
+TEST(KeptRecordsTest, SayingsMetInAnotherOrderOrForgottenInNumbersKeepEveryOtherRecordAsItWas)
+{
+    QList<QUuid> ids;
+    KeptRecords kept;
+    for (int i = 0; i < 200; ++i) {
+        ids.append(QUuid::createUuid());
+        kept.remember(uuidText(ids.last()), QByteArray::number(i), KeptRecords::payloadDigest(QByteArray::number(i)));
+    }
+    const KeptRecords before = kept;
+    KeptRecords::Digester digester;
+    // Met backwards, and some not at all: twice, as the list's order changes in between.
+    for (int walk = 0; walk < 2; ++walk) {
+        kept.beginWalk();
+        QStringList unmet;
+        for (int i = 199; i >= 0; --i) {
+            if (i % 10 == 3)
+                unmet.append(uuidText(ids[i]));
+            else
+                EXPECT_TRUE(kept.meet(ids[i], QByteArray::number(i), digester)) << i;
+        }
+        EXPECT_EQ(sortedNames(kept.endWalk()), sortedNames(unmet)) << walk;
+        EXPECT_EQ(kept, before) << walk;
+    }
+
+    // Forgetting most of them leaves the rest to be found, read and walked.
+    for (int i = 0; i < 200; ++i) {
+        if (i % 5 != 0)
+            kept.forget(uuidText(ids[i]));
+    }
+    EXPECT_EQ(kept.size(), 40);
+    kept.beginWalk();
+    for (int i = 0; i < 200; i += 5) {
+        EXPECT_EQ(kept.systemFields(uuidText(ids[i])), QByteArray::number(i));
+        EXPECT_TRUE(kept.meet(ids[i], QByteArray::number(i), digester)) << i;
+    }
+    EXPECT_EQ(kept.endWalk(), QStringList());
+    EXPECT_FALSE(kept.systemFields(uuidText(ids[1])));
+    QString why;
+    EXPECT_EQ(KeptRecords::fromBytes(kept.toBytes(), &why), kept);
 }
