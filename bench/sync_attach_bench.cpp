@@ -1,8 +1,8 @@
 // What attaching a sync engine costs with a large list: every record's payload is built and,
 // when a digest of it is kept, digested to find what changed while no engine was attached. The
 // parts a nothing-changed attach adds to a first one are measured alone too: reading the kept
-// records (parsing the file, then decoding it) and digesting every payload. Run a Release
-// build: build/bench/sync_attach_bench
+// records (the whole file, and their form alone from bytes already read) and digesting every
+// payload. Run a Release build: build/bench/sync_attach_bench
 
 #include "core/collection_store.h"
 #include "core/json.h"

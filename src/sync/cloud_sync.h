@@ -120,6 +120,8 @@ public:
     const SyncMemory& memory() const { return memory_; }
     // For each record, the system fields of the newest copy seen from the cloud (a copy).
     QHash<QString, QByteArray> systemFields() const { return kept_.systemFieldsByName(); }
+    // Those fields with the digest of each record's payload as last sent or fetched.
+    const KeptRecords& keptRecords() const { return kept_; }
     bool isCatchingUp() const { return isCatchingUp_; }
     // Whether a local list that could not be read still waits to be refilled from the server.
     bool isRefilling() const { return refilling_; }

@@ -4,7 +4,6 @@
 #include "core/uuid_text.h"
 
 #include <QHashFunctions>
-#include <QStringDecoder>
 #include <QtEndian>
 
 #include <algorithm>
@@ -51,6 +50,12 @@ private:
     QByteArrayView bytes_;
     qsizetype at_ = 0;
 };
+
+// Where an id's search for its slot begins, in a table of this mask plus one slots.
+size_t firstSlot(const QUuid& id, size_t mask)
+{
+    return qHashBits(&id, sizeof(id), QHashSeed::globalSeed()) & mask;
+}
 
 template <typename T> void putNumber(QByteArray& out, T value)
 {
@@ -107,7 +112,7 @@ qsizetype KeptRecords::position(const QUuid& id) const
     if (slots_.empty())
         return -1;
     const size_t mask = slots_.size() - 1;
-    for (size_t slot = qHashBits(&id, sizeof(id), QHashSeed::globalSeed()) & mask;; slot = (slot + 1) & mask) {
+    for (size_t slot = firstSlot(id, mask);; slot = (slot + 1) & mask) {
         const qint32 at = slots_[slot];
         if (at < 0)
             return -1;
@@ -125,7 +130,7 @@ void KeptRecords::enter(qint32 at)
     }
     const size_t mask = slots_.size() - 1;
     const QUuid& id = sayings_.at(at).id;
-    size_t slot = qHashBits(&id, sizeof(id), QHashSeed::globalSeed()) & mask;
+    size_t slot = firstSlot(id, mask);
     while (slots_[slot] >= 0)
         slot = (slot + 1) & mask;
     slots_[slot] = at;
@@ -180,7 +185,7 @@ KeptRecords::Entry* KeptRecords::addNewSaying(const QUuid& id)
         rebuildIndex(slotsTaken_ + 1);
     // One pass over the slots both finds the id already there and the place for it.
     const size_t mask = slots_.size() - 1;
-    size_t slot = qHashBits(&id, sizeof(id), QHashSeed::globalSeed()) & mask;
+    size_t slot = firstSlot(id, mask);
     for (; slots_[slot] >= 0; slot = (slot + 1) & mask) {
         const Entry& entry = sayings_.at(slots_[slot]);
         if (entry.id == id && !entry.gone)
@@ -409,10 +414,14 @@ QStringList KeptRecords::endWalk()
 {
     QStringList names;
     if (metDigests_ != digests_) {
-        forEach([&](const QString& name, const Entry& entry) {
-            if (entry.digestSize != 0 && entry.walk != walk_)
-                names.append(name);
-        });
+        for (const Entry& entry : std::as_const(sayings_)) {
+            if (!entry.gone && entry.digestSize != 0 && entry.walk != walk_)
+                names.append(uuidText(entry.id));
+        }
+        for (auto it = others_.cbegin(); it != others_.cend(); ++it) {
+            if (it->digestSize != 0 && it->walk != walk_)
+                names.append(it.key());
+        }
     }
     // Looking sayings up one by one costs more than tidying the list once.
     if (jumps_ > 16 && jumps_ * 8 > sayingCount_)
@@ -458,7 +467,7 @@ QByteArray KeptRecords::toBytes() const
     for (const Entry& entry : sayings_)
         bytes += entry.gone ? 0 : 16 + entryBytes(entry);
     for (auto it = others_.cbegin(); it != others_.cend(); ++it)
-        bytes += 4 + it.key().size() * 3 + entryBytes(*it);
+        bytes += 4 + it.key().size() * 2 + entryBytes(*it);
 
     QByteArray out;
     out.reserve(bytes);
@@ -479,10 +488,10 @@ QByteArray KeptRecords::toBytes() const
         putRest(entry);
     }
     for (auto it = others_.cbegin(); it != others_.cend(); ++it) {
-        const QByteArray name = it.key().toUtf8();
         out.append(char(0));
-        putNumber(out, quint32(name.size()));
-        out.append(name);
+        putNumber(out, quint32(it.key().size()));
+        for (const QChar unit : it.key())
+            putNumber(out, unit.unicode());
         putRest(*it);
     }
     return out;
@@ -514,7 +523,6 @@ std::optional<KeptRecords> KeptRecords::fromBytes(const QByteArray& bytes, QStri
     kept.sayings_.reserve(room);
     HeapRoom::prepare(kept.sayings_.data(), size_t(room) * sizeof(Entry));
     kept.rebuildIndex(room);
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     for (quint32 i = 0; i < *count; ++i) {
         const std::optional<quint8> naming = reader.number<quint8>();
         if (!naming)
@@ -529,12 +537,13 @@ std::optional<KeptRecords> KeptRecords::fromBytes(const QByteArray& bytes, QStri
                 return refuse(QStringLiteral("it holds a record twice"));
         } else if (*naming == 0) {
             const std::optional<quint32> size = reader.number<quint32>();
-            const auto nameBytes = size ? reader.take(qsizetype(*size)) : std::nullopt;
+            const auto nameBytes = size && *size <= quint32(bytes.size()) ? reader.take(2 * qsizetype(*size))
+                                                                            : std::nullopt;
             if (!nameBytes)
                 return refuse(QStringLiteral("it ends early"));
-            const QString name = utf8.decode(*nameBytes);
-            if (utf8.hasError())
-                return refuse(QStringLiteral("a record's name is not UTF-8"));
+            QString name(nameBytes->size() / 2, Qt::Uninitialized);
+            for (qsizetype unit = 0; unit < name.size(); ++unit)
+                name[unit] = QChar(qFromLittleEndian<quint16>(nameBytes->data() + 2 * unit));
             // A saying's id is always kept as one.
             if (sayingID(name))
                 return refuse(QStringLiteral("a saying's id is kept as a name"));

@@ -93,7 +93,7 @@ public:
     // The kept form, and reading it back. The bytes begin with `header`; then, in little-endian
     // order, the number of records (32 bits) and for each record:
     //   1 byte   how it is named: 1 a saying's id, 16 bytes follow (RFC 4122 order);
-    //            0 another name, its UTF-8 length (32 bits) and bytes follow
+    //            0 another name: its length in UTF-16 code units (32 bits), then the units
     //   1 byte   the digest's size (0: content not known, 20 or 32), then the digest
     //   32 bits  the size of the system fields, then the fields
     // Reading is strict: anything else, a name twice, or bytes left over refuses the whole.

@@ -130,9 +130,10 @@ TEST(SyncMemoryTest, ADamagedFileReadsAsNothingAndIsSetAside)
         {SyncMemory::recordsFileName,
          keptForm(1, QByteArray::fromHex("01") + QUuid::createUuid().toRfc4122() + QByteArray::fromHex("07") +
                          QByteArray(7, 'd') + QByteArray::fromHex("00000000"))},
-        {SyncMemory::recordsFileName, keptForm(1, QByteArray::fromHex("0001000000ff0000000000"))},
+        {SyncMemory::recordsFileName, keptForm(1, QByteArray::fromHex("00ffffff7f") + "times")},
         {SyncMemory::recordsFileName,
-         keptForm(1, QByteArray::fromHex("0024000000") + "0F8FAD5B-D9CB-469F-A165-70867728950E" +
+         keptForm(1, QByteArray::fromHex("0024000000") +
+                         QByteArray(reinterpret_cast<const char*>(u"0F8FAD5B-D9CB-469F-A165-70867728950E"), 72) +
                          QByteArray::fromHex("0000000000"))},
         {SyncMemory::placeFileName, "[]"},
         {SyncMemory::placeFileName, R"({"changeToken":"MTow","more":1})"},
