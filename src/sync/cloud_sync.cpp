@@ -177,7 +177,7 @@ void CloudSync::remember(const Record& record, bool payloadKnown)
     std::optional<QByteArray> digest;
     if (payloadKnown && record.payload)
         digest = KeptRecords::payloadDigest(*record.payload);
-    kept_.remember(record.recordID.recordName, record.encodedSystemFields(), digest);
+    kept_.remember(record, digest);
 }
 
 void CloudSync::forget(const QString& name)

@@ -1,5 +1,7 @@
 #include "kept_records.h"
 
+#include "cloud_sync.h"
+
 #include "core/heap_room.h"
 #include "core/uuid_text.h"
 
@@ -50,6 +52,23 @@ private:
     QByteArrayView bytes_;
     qsizetype at_ = 0;
 };
+
+// Text as its UTF-16 code units, little-endian, and back.
+QByteArray toUnits(const QString& text)
+{
+    QByteArray bytes(2 * text.size(), Qt::Uninitialized);
+    for (qsizetype unit = 0; unit < text.size(); ++unit)
+        qToLittleEndian(text.at(unit).unicode(), bytes.data() + 2 * unit);
+    return bytes;
+}
+
+QString fromUnits(QByteArrayView bytes)
+{
+    QString text(bytes.size() / 2, Qt::Uninitialized);
+    for (qsizetype unit = 0; unit < text.size(); ++unit)
+        text[unit] = QChar(qFromLittleEndian<quint16>(bytes.data() + 2 * unit));
+    return text;
+}
 
 // Where an id's search for its slot begins, in a table of this mask plus one slots.
 size_t firstSlot(const QUuid& id, size_t mask)
@@ -199,20 +218,31 @@ KeptRecords::Entry* KeptRecords::addNewSaying(const QUuid& id)
     return &entry;
 }
 
-QByteArrayView KeptRecords::fieldsOf(const Entry& entry) const
+QByteArrayView KeptRecords::heldBytes(const Entry& entry) const
 {
     if (entry.at >= 0)
         return QByteArrayView(loaded_).sliced(entry.at, entry.fieldsSize);
     return owned_.at(-entry.at - 1);
 }
 
-void KeptRecords::setFields(Entry& entry, const QByteArray& fields)
+QByteArray KeptRecords::fieldsOf(const Entry& entry) const
 {
+    const QByteArrayView bytes = heldBytes(entry);
+    if (!entry.tagOnly)
+        return bytes.toByteArray();
+    Record record(CloudSync::sayingType, RecordID{uuidText(entry.id), CloudSync::zoneID()});
+    record.changeTag = fromUnits(bytes);
+    return record.encodedSystemFields();
+}
+
+void KeptRecords::setFields(Entry& entry, const QByteArray& bytes, bool tagOnly)
+{
+    entry.tagOnly = tagOnly;
     if (entry.at < 0) {
-        owned_[-entry.at - 1] = fields;
+        owned_[-entry.at - 1] = bytes;
         return;
     }
-    owned_.append(fields);
+    owned_.append(bytes);
     entry.at = qint32(-owned_.size());
     entry.fieldsSize = 0;
 }
@@ -240,7 +270,7 @@ std::optional<QByteArray> KeptRecords::systemFields(const QString& name) const
     const Entry* entry = find(name);
     if (!entry)
         return std::nullopt;
-    return fieldsOf(*entry).toByteArray();
+    return fieldsOf(*entry);
 }
 
 std::optional<QByteArray> KeptRecords::digest(const QString& name) const
@@ -251,18 +281,42 @@ std::optional<QByteArray> KeptRecords::digest(const QString& name) const
     return entry->digestView().toByteArray();
 }
 
+KeptRecords::Entry& KeptRecords::entryFor(const QString& name)
+{
+    if (Entry* entry = find(name))
+        return *entry;
+    if (const std::optional<QUuid> id = sayingID(name))
+        return addSaying(*id);
+    return others_[name];
+}
+
 void KeptRecords::remember(const QString& name, const QByteArray& systemFields,
                            const std::optional<QByteArray>& digest)
 {
-    Entry* entry = find(name);
-    if (!entry) {
-        if (const std::optional<QUuid> id = sayingID(name))
-            entry = &addSaying(*id);
-        else
-            entry = &others_[name];
-    }
-    setFields(*entry, systemFields);
-    setDigest(*entry, digest ? QByteArrayView(*digest) : QByteArrayView());
+    // Fields that are a saying's usual archive, byte for byte, are held as their change tag.
+    std::optional<Record> record;
+    if (sayingID(name))
+        record = Record::fromSystemFields(systemFields);
+    const bool usual = record && record->recordID.recordName == name && isUsualSaying(*record) &&
+                       record->encodedSystemFields() == systemFields;
+    Entry& entry = entryFor(name);
+    setFields(entry, usual ? toUnits(record->changeTag) : systemFields, usual);
+    setDigest(entry, digest ? QByteArrayView(*digest) : QByteArrayView());
+}
+
+void KeptRecords::remember(const Record& record, const std::optional<QByteArray>& digest)
+{
+    const QString& name = record.recordID.recordName;
+    const bool usual = isUsualSaying(record);
+    Entry& entry = entryFor(name);
+    setFields(entry, usual ? toUnits(record.changeTag) : record.encodedSystemFields(), usual);
+    setDigest(entry, digest ? QByteArrayView(*digest) : QByteArrayView());
+}
+
+bool KeptRecords::isUsualSaying(const Record& record)
+{
+    return record.recordID.zoneID == CloudSync::zoneID() && record.recordType == CloudSync::sayingType &&
+           sayingID(record.recordID.recordName);
 }
 
 void KeptRecords::forgetDigest(const QString& name)
@@ -444,7 +498,7 @@ QHash<QString, QByteArray> KeptRecords::systemFieldsByName() const
 {
     QHash<QString, QByteArray> fields;
     fields.reserve(size());
-    forEach([&](const QString& name, const Entry& entry) { fields.insert(name, fieldsOf(entry).toByteArray()); });
+    forEach([&](const QString& name, const Entry& entry) { fields.insert(name, fieldsOf(entry)); });
     return fields;
 }
 
@@ -462,7 +516,7 @@ QByteArray KeptRecords::toBytes() const
 {
     qsizetype bytes = header.size() + 4;
     const auto entryBytes = [this](const Entry& entry) {
-        return 1 + 1 + entry.digestSize + 4 + fieldsOf(entry).size();
+        return 1 + 1 + entry.digestSize + 4 + heldBytes(entry).size();
     };
     for (const Entry& entry : sayings_)
         bytes += entry.gone ? 0 : 16 + entryBytes(entry);
@@ -476,22 +530,21 @@ QByteArray KeptRecords::toBytes() const
     const auto putRest = [&](const Entry& entry) {
         out.append(char(entry.digestSize));
         out.append(entry.digestView());
-        const QByteArrayView fields = fieldsOf(entry);
+        const QByteArrayView fields = heldBytes(entry);
         putNumber(out, quint32(fields.size()));
         out.append(fields);
     };
     for (const Entry& entry : sayings_) {
         if (entry.gone)
             continue;
-        out.append(char(1));
+        out.append(char(entry.tagOnly ? 2 : 1));
         out.append(entry.id.toRfc4122());
         putRest(entry);
     }
     for (auto it = others_.cbegin(); it != others_.cend(); ++it) {
         out.append(char(0));
         putNumber(out, quint32(it.key().size()));
-        for (const QChar unit : it.key())
-            putNumber(out, unit.unicode());
+        out.append(toUnits(it.key()));
         putRest(*it);
     }
     return out;
@@ -528,22 +581,21 @@ std::optional<KeptRecords> KeptRecords::fromBytes(const QByteArray& bytes, QStri
         if (!naming)
             return refuse(QStringLiteral("it ends early"));
         Entry* entry = nullptr;
-        if (*naming == 1) {
+        if (*naming == 1 || *naming == 2) {
             const auto id = reader.take(16);
             if (!id)
                 return refuse(QStringLiteral("it ends early"));
             entry = kept.addNewSaying(QUuid::fromRfc4122(*id));
             if (!entry)
                 return refuse(QStringLiteral("it holds a record twice"));
+            entry->tagOnly = *naming == 2;
         } else if (*naming == 0) {
             const std::optional<quint32> size = reader.number<quint32>();
             const auto nameBytes = size && *size <= quint32(bytes.size()) ? reader.take(2 * qsizetype(*size))
                                                                             : std::nullopt;
             if (!nameBytes)
                 return refuse(QStringLiteral("it ends early"));
-            QString name(nameBytes->size() / 2, Qt::Uninitialized);
-            for (qsizetype unit = 0; unit < name.size(); ++unit)
-                name[unit] = QChar(qFromLittleEndian<quint16>(nameBytes->data() + 2 * unit));
+            const QString name = fromUnits(*nameBytes);
             // A saying's id is always kept as one.
             if (sayingID(name))
                 return refuse(QStringLiteral("a saying's id is kept as a name"));
@@ -564,6 +616,8 @@ std::optional<KeptRecords> KeptRecords::fromBytes(const QByteArray& bytes, QStri
         const qsizetype at = header.size() + reader.at();
         if (!fieldsSize || !reader.take(qsizetype(*fieldsSize)))
             return refuse(QStringLiteral("it ends early"));
+        if (entry->tagOnly && *fieldsSize % 2 != 0)
+            return refuse(QStringLiteral("a change tag is not UTF-16"));
         entry->at = qint32(at);
         entry->fieldsSize = qint32(*fieldsSize);
     }

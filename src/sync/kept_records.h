@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sync_records.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QCryptographicHash>
@@ -26,8 +28,10 @@ namespace quillet {
 // they are compared as they are, and one that matches is replaced by the current kind.
 //
 // Records named by a saying's id (its upper-case UUID text) are held by id, in a list in the
-// order they were kept, the few others by name. Fields read from a file stay in the file's
-// bytes until a record is sent or met, so reading the file makes no copy per record. A walk
+// order they were kept, the few others by name. A saying's fields as the sync zone's records
+// usually have them are held as their change tag alone, and the archive is made again when it
+// is asked for. Fields read from a file stay in the file's bytes until a record is sent or
+// met, so reading the file makes no copy per record. A walk
 // goes through the sayings in the list's order, which is the order the list of sayings had at
 // the last walk: each saying is found where the walk stands, and looked up only when the order
 // changed.
@@ -67,6 +71,8 @@ public:
     // Keeps a record's system fields and the digest of its payload, or no digest when its
     // content is not known. A digest must be of the current or the older kind.
     void remember(const QString& name, const QByteArray& systemFields, const std::optional<QByteArray>& digest);
+    // The same with the fields of a record as it was sent or fetched.
+    void remember(const Record& record, const std::optional<QByteArray>& digest);
     // The record's content is no longer known here; its system fields stay.
     void forgetDigest(const QString& name);
     void forgetDigests(const std::function<bool(const QString& name)>& gone);
@@ -93,9 +99,12 @@ public:
     // The kept form, and reading it back. The bytes begin with `header`; then, in little-endian
     // order, the number of records (32 bits) and for each record:
     //   1 byte   how it is named: 1 a saying's id, 16 bytes follow (RFC 4122 order);
+    //            2 the same, with the fields given by their change tag alone (below);
     //            0 another name: its length in UTF-16 code units (32 bits), then the units
     //   1 byte   the digest's size (0: content not known, 20 or 32), then the digest
-    //   32 bits  the size of the system fields, then the fields
+    //   32 bits  the size of the system fields, then the fields: the archive, or for 2 the
+    //            change tag's UTF-16 code units of the archive of a "Saying" record of that
+    //            name in the sync zone
     // Reading is strict: anything else, a name twice, or bytes left over refuses the whole.
     static constexpr QByteArrayView header{"Quillet sync records 2\n"};
     QByteArray toBytes() const;
@@ -115,6 +124,8 @@ private:
         quint8 digestSize = 0;
         // A saying's record forgotten: its place in the list stays until the list is tidied.
         bool gone = false;
+        // The fields are a saying's usual archive, held as its change tag's UTF-16 units.
+        bool tagOnly = false;
         std::array<char, olderDigestSize> digest{};
 
         QByteArrayView digestView() const { return {digest.data(), digestSize}; }
@@ -134,8 +145,15 @@ private:
     void rebuildIndex(qsizetype count);
     // The saying's record for a walk: where the walk stands, or wherever it is.
     Entry* walkTo(const QUuid& id);
-    QByteArrayView fieldsOf(const Entry& entry) const;
-    void setFields(Entry& entry, const QByteArray& fields);
+    // A "Saying" record of the sync zone named by a saying's id: its archive is made again
+    // from its change tag.
+    static bool isUsualSaying(const Record& record);
+    // The entry for the name, made when there is none.
+    Entry& entryFor(const QString& name);
+    // The bytes the entry holds, and the fields they stand for.
+    QByteArrayView heldBytes(const Entry& entry) const;
+    QByteArray fieldsOf(const Entry& entry) const;
+    void setFields(Entry& entry, const QByteArray& bytes, bool tagOnly);
     void dropFields(Entry& entry);
     void setDigest(Entry& entry, QByteArrayView digest);
     bool meet(Entry* entry, QByteArrayView payload, Digester& digester);

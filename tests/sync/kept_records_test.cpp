@@ -4,6 +4,7 @@
 #include "sync/kept_records.h"
 
 #include "core/uuid_text.h"
+#include "sync/cloud_sync.h"
 
 #include <QCryptographicHash>
 
@@ -164,4 +165,50 @@ TEST(KeptRecordsTest, SayingsMetInAnotherOrderOrForgottenInNumbersKeepEveryOther
     EXPECT_FALSE(kept.systemFields(uuidText(ids[1])));
     QString why;
     EXPECT_EQ(KeptRecords::fromBytes(kept.toBytes(), &why), kept);
+}
+
+TEST(KeptRecordsTest, EveryRecordsFieldsComeBackByteForByteHoweverTheyAreHeld)
+{
+    const auto record = [](const QString& type, const QString& name, const RecordZoneID& zone, const QString& tag) {
+        Record made(type, RecordID{name, zone});
+        made.changeTag = tag;
+        return made;
+    };
+    const RecordZoneID zone = CloudSync::zoneID();
+    const QString id = uuidText(QUuid::createUuid());
+    const QList<Record> records = {
+        record(QStringLiteral("Saying"), id, zone, QStringLiteral("\"5e1a-2\"")),
+        record(QStringLiteral("Saying"), uuidText(QUuid::createUuid()), zone, QString()),
+        record(QStringLiteral("Saying"), uuidText(QUuid::createUuid()), zone, QString::fromUtf8("t\u00e4g \U0001F600")),
+        // Not as a saying's record usually is: another zone or owner, another type, another name.
+        record(QStringLiteral("Saying"), uuidText(QUuid::createUuid()), RecordZoneID{QStringLiteral("Other")}, "1"),
+        record(QStringLiteral("Saying"), uuidText(QUuid::createUuid()), RecordZoneID{zone.zoneName, "someone"}, "2"),
+        record(QStringLiteral("Choices"), uuidText(QUuid::createUuid()), zone, QStringLiteral("3")),
+        record(QStringLiteral("Saying"), id.toLower(), zone, QStringLiteral("4")),
+        record(QStringLiteral("Choices"), QStringLiteral("times"), zone, QStringLiteral("5")),
+    };
+    KeptRecords kept;
+    for (const Record& each : records)
+        kept.remember(each, KeptRecords::payloadDigest(each.recordID.recordName.toUtf8()));
+    // The same archives handed over as bytes, as files of earlier versions give them.
+    KeptRecords asBytes;
+    for (const Record& each : records) {
+        asBytes.remember(each.recordID.recordName, each.encodedSystemFields(),
+                         KeptRecords::payloadDigest(each.recordID.recordName.toUtf8()));
+    }
+    // Fields that only look like a saying's usual archive stay as they are.
+    const QByteArray spaced = " " + records[0].encodedSystemFields();
+    kept.remember(uuidText(QUuid(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11)), spaced, std::nullopt);
+
+    QString why;
+    const std::optional<KeptRecords> read = KeptRecords::fromBytes(kept.toBytes(), &why);
+    ASSERT_TRUE(read) << why.toStdString();
+    for (const KeptRecords* held : std::initializer_list<const KeptRecords*>{&kept, &*read, &asBytes}) {
+        for (const Record& each : records)
+            EXPECT_EQ(held->systemFields(each.recordID.recordName), each.encodedSystemFields())
+                << each.recordID.recordName.toStdString();
+    }
+    EXPECT_EQ(read->systemFields(uuidText(QUuid(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11))), spaced);
+    EXPECT_EQ(*read, kept);
+    EXPECT_EQ(KeptRecords::fromBytes(asBytes.toBytes(), &why), asBytes);
 }

@@ -125,7 +125,8 @@ TEST(SyncMemoryTest, ADamagedFileReadsAsNothingAndIsSetAside)
         {SyncMemory::recordsFileName, keptForm(1, sayingRecord(QUuid::createUuid(), "{}").chopped(1))},
         {SyncMemory::recordsFileName, keptForm(0, "x")},
         {SyncMemory::recordsFileName, keptForm(1000, sayingRecord(QUuid::createUuid(), "{}"))},
-        {SyncMemory::recordsFileName, keptForm(1, "\x02" + sayingRecord(QUuid::createUuid(), "{}").mid(1))},
+        {SyncMemory::recordsFileName, keptForm(1, "\x03" + sayingRecord(QUuid::createUuid(), "{}").mid(1))},
+        {SyncMemory::recordsFileName, keptForm(1, "\x02" + sayingRecord(QUuid::createUuid(), "abc").mid(1))},
         {SyncMemory::recordsFileName, keptForm(2, sayingRecord(QUuid(), "{}") + sayingRecord(QUuid(), "{}"))},
         {SyncMemory::recordsFileName,
          keptForm(1, QByteArray::fromHex("01") + QUuid::createUuid().toRfc4122() + QByteArray::fromHex("07") +
