@@ -31,10 +31,9 @@ namespace quillet {
 // order they were kept, the few others by name. A saying's fields as the sync zone's records
 // usually have them are held as their change tag alone, and the archive is made again when it
 // is asked for. Fields read from a file stay in the file's bytes until a record is sent or
-// met, so reading the file makes no copy per record. A walk
-// goes through the sayings in the list's order, which is the order the list of sayings had at
-// the last walk: each saying is found where the walk stands, and looked up only when the order
-// changed.
+// met, so reading the file makes no copy per record. A walk goes through the sayings in the
+// list's order, which follows the list of sayings: each saying is found where the walk
+// stands, and looked up only where the order differs.
 class KeptRecords {
 public:
     static constexpr qsizetype digestSize = 20;
