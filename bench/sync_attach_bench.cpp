@@ -1,8 +1,8 @@
 // What attaching a sync engine costs with a large list: every record's payload is built and,
 // when a digest of it is kept, digested to find what changed while no engine was attached. The
 // parts a nothing-changed attach adds to a first one are measured alone too: reading the kept
-// records (parsing the file, then decoding it) and digesting every payload. Run a Release
-// build: build/bench/sync_attach_bench
+// records (the whole file, and their form alone from bytes already read) and digesting every
+// payload. Run a Release build: build/bench/sync_attach_bench
 
 #include "core/collection_store.h"
 #include "core/json.h"
@@ -122,8 +122,10 @@ void parseKeptRecords(benchmark::State& state)
     file.open(QIODevice::ReadOnly);
     const QByteArray bytes = file.readAll();
     state.counters["bytes"] = double(bytes.size());
-    for (auto _ : state)
-        benchmark::DoNotOptimize(json::parse(bytes));
+    for (auto _ : state) {
+        QString why;
+        benchmark::DoNotOptimize(KeptRecords::fromBytes(bytes, &why));
+    }
 }
 
 void digestEveryPayload(benchmark::State& state)
@@ -141,7 +143,7 @@ void digestEveryPayload(benchmark::State& state)
     state.counters["bytes"] = double(bytes);
     for (auto _ : state) {
         for (const QByteArray& payload : payloads)
-            benchmark::DoNotOptimize(SyncMemory::payloadDigest(payload));
+            benchmark::DoNotOptimize(KeptRecords::payloadDigest(payload));
     }
 }
 

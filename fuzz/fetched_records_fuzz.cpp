@@ -156,14 +156,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(!saying.collectionID);
         FUZZ_CHECK(saying.timesShown >= 0);
     }
-    // What sync remembers of the records is on disk as it is in memory.
-    FUZZ_CHECK(computer->sync->memory().systemFields() == computer->sync->systemFields());
+    // What sync remembers of the records is on disk as it is in memory, digests and all.
+    FUZZ_CHECK(computer->sync->memory().records() == computer->sync->keptRecords());
 
     // The stores' files hold what was merged: started again, the computer holds the same.
     computer.reset();
     computer.emplace(dir.path(), defaults);
     FUZZ_CHECK(Held(*computer->model) == after);
-    FUZZ_CHECK(computer->sync->memory().systemFields() == computer->sync->systemFields());
+    FUZZ_CHECK(computer->sync->memory().records() == computer->sync->keptRecords());
 
     // The same batch fetched again changes nothing.
     computer->sync->take(batch.records, batch.deletions);

@@ -1,6 +1,7 @@
-// What the cloud sync remembers between runs: "sync-records.plist", "sync-place.data" and
-// "sync-state.json". The input holds the first file, then a NUL byte and the second, then a NUL
-// byte and the third; a file the input does not reach is missing.
+// What the cloud sync remembers between runs: "sync-records.plist" (in its current form or as
+// earlier versions wrote it), "sync-place.data" and "sync-state.json". The input holds the three
+// files in that order, each as its size (32 bits, little-endian) followed by its bytes: a file
+// the input does not reach is missing, and one whose size goes past the end holds the rest.
 
 #include "fuzz_check.h"
 
@@ -10,6 +11,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QtEndian>
+
+#include <algorithm>
 
 using namespace quillet;
 
@@ -45,11 +49,19 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const QList<QByteArray> parts = fuzz::bytes(data, size).split('\0');
-    const auto part = [&](qsizetype i) { return i < parts.size() ? std::optional(parts.at(i)) : std::nullopt; };
-    const std::optional<QByteArray> recordsBytes = part(0);
-    const std::optional<QByteArray> placeBytes = part(1);
-    const std::optional<QByteArray> stateBytes = part(2);
+    const QByteArray input = fuzz::bytes(data, size);
+    qsizetype at = 0;
+    const auto part = [&]() -> std::optional<QByteArray> {
+        if (input.size() - at < 4)
+            return std::nullopt;
+        const qsizetype length = std::min(qsizetype(qFromLittleEndian<quint32>(input.constData() + at)), input.size() - at - 4);
+        const QByteArray bytes = input.mid(at + 4, length);
+        at += 4 + length;
+        return bytes;
+    };
+    const std::optional<QByteArray> recordsBytes = part();
+    const std::optional<QByteArray> placeBytes = part();
+    const std::optional<QByteArray> stateBytes = part();
 
     const QTemporaryDir dir;
     const QDir folder(dir.path());
@@ -62,27 +74,40 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     put(SyncMemory::stateFileName, stateBytes);
 
     const SyncMemory memory(dir.path());
-    const std::optional<SyncMemory::Records> records = memory.records();
+    const std::optional<KeptRecords> records = memory.records();
     const std::optional<ServerChangeToken> place = memory.place();
     const std::optional<SyncEngine::State::Serialization> state = memory.state();
 
     // What was read is kept again as it was read, and reads back the same.
     if (records) {
-        // Only a record with system fields has a digest, and a digest is a SHA-256.
-        for (auto it = records->digests.cbegin(); it != records->digests.cend(); ++it) {
-            FUZZ_CHECK(records->systemFields.contains(it.key()));
-            FUZZ_CHECK(it->size() == SyncMemory::payloadDigest({}).size());
+        // Only a record with system fields has a digest, and a digest is of the current kind
+        // or the one earlier versions kept.
+        const QHash<QString, QByteArray> fields = records->systemFieldsByName();
+        const QHash<QString, QByteArray> digests = records->digestsByName();
+        FUZZ_CHECK(fields.size() == records->size());
+        for (auto it = digests.cbegin(); it != digests.cend(); ++it) {
+            FUZZ_CHECK(fields.contains(it.key()));
+            FUZZ_CHECK(it->size() == KeptRecords::digestSize || it->size() == KeptRecords::olderDigestSize);
         }
         // A kept archive that reads as a record is written back as the same record.
-        for (const QByteArray& archive : records->systemFields) {
+        for (const QByteArray& archive : fields) {
             if (const std::optional<Record> record = Record::fromSystemFields(archive)) {
                 FUZZ_CHECK(!record->payload);
                 FUZZ_CHECK(Record::fromSystemFields(record->encodedSystemFields()) == record);
             }
         }
-        memory.keep(records->systemFields, records->digests);
+        // Kept again, in the current form whatever form was read.
+        memory.keep(*records);
+        FUZZ_CHECK(SafeFile::read(folder.filePath(SyncMemory::recordsFileName)).bytes.startsWith(KeptRecords::header));
         FUZZ_CHECK(memory.records() == records);
-        FUZZ_CHECK(memory.systemFields() == records->systemFields);
+        FUZZ_CHECK(memory.systemFields() == fields);
+        // A walk that meets nothing finds every record with a digest gone, and nothing else.
+        KeptRecords walked = *records;
+        walked.beginWalk();
+        const QStringList unmet = walked.endWalk();
+        FUZZ_CHECK(unmet.size() == digests.size());
+        for (const QString& name : unmet)
+            FUZZ_CHECK(digests.contains(name));
     } else {
         checkSetAside(folder, SyncMemory::recordsFileName, recordsBytes);
     }

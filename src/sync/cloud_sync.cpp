@@ -142,9 +142,7 @@ void CloudSync::attach(std::unique_ptr<SyncEngine> engine)
         return;
     engine_->setDelegate(this);
     forgetTroubles();
-    SyncMemory::Records kept = memory_.records().value_or(SyncMemory::Records());
-    systemFields_ = std::move(kept.systemFields);
-    digests_ = std::move(kept.digests);
+    kept_ = memory_.records().value_or(KeptRecords());
     if (isOn_)
         setStatus(Status::working());
     if (refilling_) {
@@ -164,6 +162,8 @@ void CloudSync::detach()
     engine_.release()->deleteLater();
     // A catch-up still waiting for its answer will not get one.
     isCatchingUp_ = false;
+    // Everything kept is on disk, and read again by the next attach.
+    kept_.clear();
 }
 
 void CloudSync::queue(const QList<SyncEngine::PendingRecordZoneChange>& changes)
@@ -174,24 +174,21 @@ void CloudSync::queue(const QList<SyncEngine::PendingRecordZoneChange>& changes)
 
 void CloudSync::remember(const Record& record, bool payloadKnown)
 {
-    const QString& name = record.recordID.recordName;
-    systemFields_.insert(name, record.encodedSystemFields());
+    std::optional<QByteArray> digest;
     if (payloadKnown && record.payload)
-        digests_.insert(name, SyncMemory::payloadDigest(*record.payload));
-    else
-        digests_.remove(name);
+        digest = KeptRecords::payloadDigest(*record.payload);
+    kept_.remember(record, digest);
 }
 
 void CloudSync::forget(const QString& name)
 {
-    systemFields_.remove(name);
-    digests_.remove(name);
+    kept_.forget(name);
 }
 
 void CloudSync::keepRecords() const
 {
     if (engine_)
-        memory_.keep(systemFields_, digests_);
+        memory_.keep(kept_);
 }
 
 SyncEngine::PendingRecordZoneChange CloudSync::save(const QString& name)

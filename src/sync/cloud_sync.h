@@ -112,14 +112,16 @@ public:
     // The engine set-up: takes the engine over, becomes its delegate, loads the kept system
     // fields and digests, queues every record changed here since it was last sent or fetched,
     // and shows working while switched on. detach() lets it go (it is deleted once control
-    // returns to the event loop).
+    // returns to the event loop), and with it what was loaded for it.
     void attach(std::unique_ptr<SyncEngine> engine);
     void detach();
     SyncEngine* engine() const { return engine_.get(); }
 
     const SyncMemory& memory() const { return memory_; }
-    // For each record, the system fields of the newest copy seen from the cloud.
-    const QHash<QString, QByteArray>& systemFields() const { return systemFields_; }
+    // For each record, the system fields of the newest copy seen from the cloud (a copy).
+    QHash<QString, QByteArray> systemFields() const { return kept_.systemFieldsByName(); }
+    // Those fields with the digest of each record's payload as last sent or fetched.
+    const KeptRecords& keptRecords() const { return kept_; }
     bool isCatchingUp() const { return isCatchingUp_; }
     // Whether a local list that could not be read still waits to be refilled from the server.
     bool isRefilling() const { return refilling_; }
@@ -209,9 +211,8 @@ private:
     Status status_ = Status::off();
     bool isOn_ = true;
     std::unique_ptr<SyncEngine> engine_;
-    QHash<QString, QByteArray> systemFields_;
-    // For each record, the SHA-256 of the payload last sent or fetched; absent when unknown.
-    QHash<QString, QByteArray> digests_;
+    // For each record, its system fields and the digest of the payload last sent or fetched.
+    KeptRecords kept_;
     bool hasAccount_ = false;
     bool isCatchingUp_ = false;
     bool refilling_ = false;

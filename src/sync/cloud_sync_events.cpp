@@ -185,8 +185,7 @@ void CloudSync::zonesChanged(const SyncEngine::FetchedDatabaseChanges& changes)
     for (const Deletion& deletion : changes.deletions) {
         if (deletion.zoneID != zoneID())
             continue;
-        systemFields_.clear();
-        digests_.clear();
+        kept_.clear();
         keepRecords();
         memory_.forgetPlace();
         switch (deletion.reason) {
@@ -219,7 +218,7 @@ void CloudSync::sent(const SyncEngine::SentRecordZoneChanges& changes)
     }
     // Gone from the server as it is gone here: nothing of it is left to send.
     for (const RecordID& id : changes.deletedRecordIDs) {
-        digests_.remove(id.recordName);
+        kept_.forgetDigest(id.recordName);
         conflictStreaks_.remove(id.recordName);
     }
     // A send that got through ends what kept sends from working; what failed in it says anew.

@@ -98,10 +98,10 @@ std::optional<std::pair<QByteArray, QString>> CloudSync::outgoing(const QString&
 
 std::optional<Record> CloudSync::kept(const RecordID& id, const QString& type) const
 {
-    const auto entry = systemFields_.constFind(id.recordName);
-    if (entry == systemFields_.cend())
+    const std::optional<QByteArray> fields = kept_.systemFields(id.recordName);
+    if (!fields)
         return std::nullopt;
-    std::optional<Record> record = Record::fromSystemFields(*entry);
+    std::optional<Record> record = Record::fromSystemFields(*fields);
     // An archive of another record or kind would send this content as a change of that one.
     if (!record || record->recordID != RecordID{id.recordName, zoneID()} || record->recordType != type)
         return std::nullopt;
@@ -226,34 +226,33 @@ void CloudSync::queueLocalChanges()
     if (!engine_)
         return;
     QList<PendingRecordZoneChange> changes;
-    const auto saveIfChanged = [&](const QString& name, const std::optional<QByteArray>& payload) {
-        if (!payload || payload->isEmpty())
-            return;
-        const auto digest = digests_.constFind(name);
-        if (digest == digests_.cend() || *digest != SyncMemory::payloadDigest(*payload))
+    KeptRecords::Digester digester;
+    kept_.beginWalk();
+    // Every saying's payload is written into the same buffer: only its digest is needed here.
+    json::StreamWriter writer(json::Layout::compact);
+    QByteArray payload;
+    for (const Saying& saying : model_.store().sayings()) {
+        writer.reuse(std::move(payload));
+        saying.writeJson(writer, json::DateCoding::secondsSince2001);
+        payload = writer.take();
+        if (!kept_.meet(saying.id, payload, digester))
+            changes.append(save(uuidText(saying.id)));
+    }
+    const auto saveIfChanged = [&](const QString& name) {
+        const auto content = outgoing(name);
+        if (!content)
+            kept_.meet(name);
+        else if (!kept_.meet(name, content->first, digester))
             changes.append(save(name));
     };
-    const auto saveIfNamedChanged = [&](const QString& name) {
-        const auto content = outgoing(name);
-        saveIfChanged(name, content ? std::optional(content->first) : std::nullopt);
-    };
-    QSet<QString> here;
-    for (const Saying& saying : model_.store().sayings()) {
-        const QString name = uuidText(saying.id);
-        here.insert(name);
-        saveIfChanged(name, sayingPayload(saying));
-    }
-    for (const SharedCollection& collection : model_.collections().added()) {
-        here.insert(collection.id());
-        saveIfNamedChanged(collection.id());
-    }
-    saveIfNamedChanged(choicesName);
-    saveIfNamedChanged(timesName);
+    for (const SharedCollection& collection : model_.collections().added())
+        saveIfChanged(collection.id());
+    saveIfChanged(choicesName);
+    saveIfChanged(timesName);
     // A record known to have been sent or taken here and gone since was deleted here. One whose
     // content was never taken (skipped when fetched, or kept by an older version) is left alone.
-    for (auto it = digests_.cbegin(); it != digests_.cend(); ++it) {
-        const QString& name = it.key();
-        if (!here.contains(name) && (sayingID(name) || name.startsWith(addedPrefix)))
+    for (const QString& name : kept_.endWalk()) {
+        if (sayingID(name) || name.startsWith(addedPrefix))
             changes.append(PendingRecordZoneChange::deleteRecord(RecordID{name, zoneID()}));
     }
     queue(changes);
@@ -270,8 +269,7 @@ void CloudSync::refilled()
         here.insert(collection.id());
     // Known once, but neither on the server nor here: no one deleted it from this list, so
     // its absence is no deletion to send.
-    digests_.removeIf([&](const auto& entry) {
-        const QString& name = entry.key();
+    kept_.forgetDigests([&](const QString& name) {
         return (sayingID(name) || name.startsWith(addedPrefix)) && !here.contains(name);
     });
     keepRecords();
@@ -282,8 +280,7 @@ void CloudSync::refilled()
 
 void CloudSync::forgetRecords()
 {
-    systemFields_.clear();
-    digests_.clear();
+    kept_.clear();
     keepRecords();
     memory_.forgetPlace();
 }

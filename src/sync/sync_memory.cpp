@@ -6,7 +6,6 @@
 #include "core/json.h"
 #include "core/safe_file.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -35,26 +34,14 @@ QString base64(const QByteArray& bytes)
 
 const QString fieldsKey = QStringLiteral("fields");
 const QString digestKey = QStringLiteral("digest");
-constexpr qsizetype digestSize = 32;
+// Earlier versions kept SHA-256 digests.
+constexpr qsizetype jsonDigestSize = KeptRecords::olderDigestSize;
 
 } // namespace
 
-QByteArray SyncMemory::payloadDigest(const QByteArray& payload)
+void SyncMemory::keep(const KeptRecords& records) const
 {
-    return QCryptographicHash::hash(payload, QCryptographicHash::Sha256);
-}
-
-void SyncMemory::keep(const QHash<QString, QByteArray>& systemFields, const QHash<QString, QByteArray>& digests) const
-{
-    QJsonObject object;
-    for (auto it = systemFields.cbegin(); it != systemFields.cend(); ++it) {
-        const auto digest = digests.constFind(it.key());
-        if (digest == digests.cend())
-            object.insert(it.key(), base64(it.value()));
-        else
-            object.insert(it.key(), QJsonObject{{fieldsKey, base64(it.value())}, {digestKey, base64(*digest)}});
-    }
-    write(recordsFileName, json::write(object, json::Layout::compact));
+    write(recordsFileName, records.toBytes());
 }
 
 void SyncMemory::keep(const std::optional<ServerChangeToken>& place) const
@@ -97,26 +84,35 @@ bool SyncMemory::needsRefill() const
 
 std::optional<QHash<QString, QByteArray>> SyncMemory::systemFields() const
 {
-    std::optional<Records> kept = records();
+    const std::optional<KeptRecords> kept = records();
     if (!kept)
         return std::nullopt;
-    return std::move(kept->systemFields);
+    return kept->systemFieldsByName();
 }
 
-std::optional<SyncMemory::Records> SyncMemory::records() const
+std::optional<KeptRecords> SyncMemory::records() const
 {
     const std::optional<QByteArray> bytes = read(recordsFileName, recordsLimit);
     if (!bytes)
         return std::nullopt;
-    const std::optional<QJsonValue> document = json::parse(*bytes);
+    if (!bytes->startsWith(KeptRecords::header))
+        return recordsOfJson(*bytes);
+    QString why;
+    std::optional<KeptRecords> records = KeptRecords::fromBytes(*bytes, &why);
+    if (!records)
+        setAside(recordsFileName, why);
+    return records;
+}
+
+std::optional<KeptRecords> SyncMemory::recordsOfJson(const QByteArray& bytes) const
+{
+    const std::optional<QJsonValue> document = json::parse(bytes);
     if (!document || !document->isObject()) {
         setAside(recordsFileName, QStringLiteral("it is not a JSON object"));
         return std::nullopt;
     }
-    Records records;
+    KeptRecords records;
     const QJsonObject object = document->toObject();
-    records.systemFields.reserve(object.size());
-    records.digests.reserve(object.size());
     for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
         // An archive alone, as older files hold every record, or the archive with its digest.
         std::optional<QByteArray> archive;
@@ -127,7 +123,7 @@ std::optional<SyncMemory::Records> SyncMemory::records() const
                 archive = fromBase64(entry.value(fieldsKey));
                 digest = fromBase64(entry.value(digestKey));
             }
-            if (!digest || digest->size() != digestSize)
+            if (!digest || digest->size() != jsonDigestSize)
                 archive.reset();
         } else {
             archive = fromBase64(*it);
@@ -136,9 +132,7 @@ std::optional<SyncMemory::Records> SyncMemory::records() const
             setAside(recordsFileName, QStringLiteral("a record's fields are not base64 text"));
             return std::nullopt;
         }
-        records.systemFields.insert(it.key(), *archive);
-        if (digest)
-            records.digests.insert(it.key(), *digest);
+        records.remember(it.key(), *archive, digest);
     }
     return records;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kept_records.h"
 #include "sync_engine.h"
 #include "sync_records.h"
 
@@ -14,19 +15,22 @@ namespace quillet {
 
 // What the cloud sync remembers between runs, in three files of the data folder:
 //
-//   sync-records.plist  {"<record name>": {"fields": "<base64 system-fields archive>",
-//                                          "digest": "<base64 SHA-256 of the payload>"}, ...}
-//                       a record whose content is not known is kept as its archive alone:
-//                       {"<record name>": "<base64 system-fields archive>"}
+//   sync-records.plist  the records' system fields and payload digests (see KeptRecords,
+//                       which reads and writes its form). Files of earlier versions are JSON
+//                       and still read: {"<record name>": {"fields": "<base64 system-fields
+//                       archive>", "digest": "<base64 SHA-256 of the payload>"}, ...}, with a
+//                       record whose content is not known kept as its archive alone:
+//                       {"<record name>": "<base64 system-fields archive>"}. The next keep
+//                       writes the current form.
 //   sync-place.data     {"changeToken": "<base64>"}: how far the last catch-up read
 //   sync-state.json     the engine's saved state (see SyncEngine::State::Serialization)
 //   sync-refill.json    {"refill": true}: a local list could not be read, and the server's
 //                       records have not been taken in full since (see CloudSync)
 //
-// All compact JSON, written atomically; the folder is made when missing. Writers never fail
-// towards their callers: a failure is logged under "sync" and the previous file stays. Readers
-// are strict and capped in size; a file they cannot read is set aside (logged) and reads as
-// nothing. Main thread only.
+// All but the first are compact JSON. Everything is written atomically; the folder is made
+// when missing. Writers never fail towards their callers: a failure is logged under "sync"
+// and the previous file stays. Readers are strict and capped in size; a file they cannot read
+// is set aside (logged) and reads as nothing. Main thread only.
 class SyncMemory {
 public:
     static constexpr QLatin1StringView recordsFileName{"sync-records.plist"};
@@ -41,19 +45,7 @@ public:
 
     const QString& folder() const { return folder_; }
 
-    // For each record, its system fields and, where known, the digest of the payload last sent
-    // or fetched (see payloadDigest()).
-    struct Records {
-        QHash<QString, QByteArray> systemFields;
-        QHash<QString, QByteArray> digests;
-
-        friend bool operator==(const Records&, const Records&) = default;
-    };
-
-    static QByteArray payloadDigest(const QByteArray& payload);
-
-    // Digests of records without system fields are not kept.
-    void keep(const QHash<QString, QByteArray>& systemFields, const QHash<QString, QByteArray>& digests = {}) const;
+    void keep(const KeptRecords& records) const;
     // Nothing happens without a token: an older file stays.
     void keep(const std::optional<ServerChangeToken>& place) const;
     // Removes the place file; a missing one is fine.
@@ -64,9 +56,10 @@ public:
     // Whether the mark is there; a damaged one counts as there.
     bool needsRefill() const;
 
-    // For the engine set-up: the kept system fields and the engine's saved state.
+    // For the engine set-up: the kept records and the engine's saved state.
+    std::optional<KeptRecords> records() const;
+    // The kept system fields alone, by record name.
     std::optional<QHash<QString, QByteArray>> systemFields() const;
-    std::optional<Records> records() const;
     std::optional<SyncEngine::State::Serialization> state() const;
     // For the catch-up: the change token kept last.
     std::optional<ServerChangeToken> place() const;
@@ -77,6 +70,8 @@ private:
     // The file's bytes, or nothing when it is missing or cannot be read (then it is set aside).
     std::optional<QByteArray> read(QLatin1StringView name, qsizetype limit) const;
     void setAside(QLatin1StringView name, const QString& why) const;
+    // The records file as earlier versions wrote it.
+    std::optional<KeptRecords> recordsOfJson(const QByteArray& bytes) const;
 
     QString folder_;
 };

@@ -2,12 +2,43 @@
 
 #include "sync_device.h"
 
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
 using namespace quillet;
 using namespace quillet::testing;
+
+namespace {
+
+// Keeps the records as earlier versions did: a JSON object of each record's archive, with the
+// SHA-256 digest of its payload where the payload is given.
+void keepAsEarlierVersions(const QString& folder, const QHash<QString, QByteArray>& fields,
+                           const QHash<QString, QByteArray>& payloads = {})
+{
+    QJsonObject object;
+    for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
+        const QString archive = QString::fromLatin1(it->toBase64());
+        const auto payload = payloads.constFind(it.key());
+        if (payload == payloads.cend()) {
+            object.insert(it.key(), archive);
+        } else {
+            const QByteArray digest = QCryptographicHash::hash(*payload, QCryptographicHash::Sha256);
+            object.insert(it.key(), QJsonObject{{QStringLiteral("fields"), archive},
+                                                {QStringLiteral("digest"), QString::fromLatin1(digest.toBase64())}});
+        }
+    }
+    QFile file(QDir(folder).filePath(SyncMemory::recordsFileName));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+} // namespace
 
 TEST(CloudSyncTest, TheSwitchIsOnUnlessABooleanSaysOtherwise)
 {
@@ -291,12 +322,53 @@ TEST(CloudSyncTest, RecordsWhoseContentIsUnknownAreSentButNeverDeleted)
     const QUuid here = device.add(QStringLiteral("Here."));
     const QString gone = uuidText(QUuid::createUuid());
     // As an older version kept the fields: without digests.
-    SyncMemory(device.dir.path())
-        .keep({{uuidText(here), Record(CloudSync::sayingType, syncedID(uuidText(here))).encodedSystemFields()},
-               {gone, Record(CloudSync::sayingType, syncedID(gone)).encodedSystemFields()}});
+    keepAsEarlierVersions(device.dir.path(),
+                          {{uuidText(here), Record(CloudSync::sayingType, syncedID(uuidText(here))).encodedSystemFields()},
+                           {gone, Record(CloudSync::sayingType, syncedID(gone)).encodedSystemFields()}});
     device.attach(server);
     EXPECT_EQ(sorted(device.pending()),
               sorted({pendingSave(uuidText(here)), pendingSave("choices"), pendingSave("times")}));
+}
+
+TEST(CloudSyncTest, DigestsKeptByAnEarlierVersionStillTellWhatChangedAndGiveWayToTheCurrentKind)
+{
+    TestClock clock;
+    MemoryCloudServer server;
+    SyncDevice device;
+    const QUuid unchanged = device.add(QStringLiteral("Unchanged."));
+    const QUuid edited = device.add(QStringLiteral("Edited."));
+    const QUuid removed = device.add(QStringLiteral("Removed."));
+    device.attach(server).sync();
+    device.engine->sync();
+    settle();
+    ASSERT_TRUE(device.pending().isEmpty());
+    // What an earlier version kept after the same sends: SHA-256 digests of the payloads.
+    QHash<QString, QByteArray> payloads;
+    for (const Record& record : server.records(CloudSync::zoneID()))
+        payloads.insert(record.recordID.recordName, record.payload.value());
+    const QHash<QString, QByteArray> fields = device.sync->systemFields();
+    device.restart();
+    keepAsEarlierVersions(device.dir.path(), fields, payloads);
+
+    SayingDraft draft(*device.store().saying(edited));
+    draft.note = QStringLiteral("Changed while sync was off.");
+    device.store().edit(edited, draft, Date(2));
+    device.store().remove(removed);
+    device.attach(server);
+    EXPECT_EQ(sorted(device.pending()), sorted({pendingSave(uuidText(edited)), pendingDelete(uuidText(removed))}));
+
+    // Once kept again, what matched carries the current kind of digest, and nothing is sent again.
+    device.engine->sync();
+    settle();
+    device.restart();
+    const std::optional<KeptRecords> kept = device.sync->memory().records();
+    ASSERT_TRUE(kept);
+    for (const QString& name : {uuidText(unchanged), uuidText(edited), QStringLiteral("choices")})
+        EXPECT_EQ(kept->digest(name).value_or(QByteArray()).size(), KeptRecords::digestSize) << name.toStdString();
+    EXPECT_FALSE(kept->digest(uuidText(removed)));
+    device.attach(server);
+    EXPECT_EQ(sorted(device.pending()), "");
+    EXPECT_EQ(device.store().sayings().size(), 2);
 }
 
 TEST(CloudSyncTest, AFetchedRecordIsNotSentBackAndASkippedOneIsNotDeleted)

@@ -288,11 +288,12 @@ TEST_F(EngineEventsTest, EachSendFailureIsHandledByItsCode)
         {SyncError::changeTokenExpired, false, 1, turnedAway},
         {99, false, 1, turnedAway},
     };
-    const auto kept = device.sync->systemFields();
+    const std::optional<KeptRecords> kept = device.sync->memory().records();
+    ASSERT_TRUE(kept);
     for (const Case& c : cases) {
         // Start each case from the synced state.
         device.restart();
-        SyncMemory(device.dir.path()).keep(kept);
+        SyncMemory(device.dir.path()).keep(*kept);
         device.attach(server);
         device.engine->state().reset();
         device.sync->setStatus(CloudSync::Status::working());

@@ -125,8 +125,9 @@ TEST_F(RecordMappingTest, KeptSystemFieldsAreReusedOnlyForTheSameRecordAndType)
     // Fields kept before the engine came: those of another record under "choices".
     Record times(QStringLiteral("Choices"), syncedID("times"));
     times.changeTag = QStringLiteral("tag-times");
-    SyncMemory(device.dir.path())
-        .keep(QHash<QString, QByteArray>{{QStringLiteral("choices"), times.encodedSystemFields()}});
+    KeptRecords kept;
+    kept.remember(QStringLiteral("choices"), times.encodedSystemFields(), std::nullopt);
+    SyncMemory(device.dir.path()).keep(kept);
     MemorySyncEngine& engine = device.attach(server);
     EXPECT_TRUE(device.sync->record(syncedID("choices"), engine)->changeTag.isEmpty());
 

@@ -4,9 +4,11 @@
 
 #include "support/log_capture.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -38,6 +40,22 @@ QStringList setAsideBeside(const QString& folder, QLatin1StringView name)
     return names;
 }
 
+// The kept records' form: the header, the number of records, then the records' bytes as given.
+QByteArray keptForm(quint32 count, const QByteArray& records)
+{
+    char number[4];
+    qToLittleEndian(count, number);
+    return KeptRecords::header.toByteArray() + QByteArray(number, 4) + records;
+}
+
+// One record named by a saying's id, with no digest and the given fields.
+QByteArray sayingRecord(const QUuid& id, const QByteArray& fields)
+{
+    char size[4];
+    qToLittleEndian(quint32(fields.size()), size);
+    return '\x01' + id.toRfc4122() + '\x00' + QByteArray(size, 4) + fields;
+}
+
 SyncEngine::State::Serialization someState()
 {
     SyncEngine::State::Serialization state;
@@ -58,13 +76,17 @@ TEST(SyncMemoryTest, WritesEachFileIntoAFolderMadeOnDemandAndReadsItBack)
     EXPECT_FALSE(memory.place());
     EXPECT_FALSE(memory.state());
 
-    const QHash<QString, QByteArray> fields{{QStringLiteral("choices"), QByteArray("\x01\x02", 2)},
-                                            {QStringLiteral("times"), QByteArray("{}")}};
-    memory.keep(fields);
+    KeptRecords records;
+    records.remember(QStringLiteral("choices"), QByteArray("\x01\x02", 2), std::nullopt);
+    records.remember(QStringLiteral("times"), "{}", KeptRecords::payloadDigest("times"));
+    records.remember(QStringLiteral("0F8FAD5B-D9CB-469F-A165-70867728950E"), "{\"a\":1}",
+                     KeptRecords::payloadDigest("saying"));
+    memory.keep(records);
     memory.keep(std::optional(ServerChangeToken{"1:0:4"}));
     memory.keep(someState());
 
-    EXPECT_EQ(memory.systemFields(), fields);
+    EXPECT_EQ(memory.records(), records);
+    EXPECT_EQ(memory.systemFields()->value(QStringLiteral("choices")), QByteArray("\x01\x02", 2));
     EXPECT_EQ(memory.place(), ServerChangeToken{"1:0:4"});
     EXPECT_EQ(memory.state(), someState());
     EXPECT_EQ(contents(QDir(folder).filePath(SyncMemory::placeFileName)), R"({"changeToken":"MTowOjQ="})");
@@ -98,6 +120,22 @@ TEST(SyncMemoryTest, ADamagedFileReadsAsNothingAndIsSetAside)
         {SyncMemory::recordsFileName, R"({"choices":{"fields":"QQ=="}})"},
         {SyncMemory::recordsFileName, R"({"choices":{"fields":"QQ==","digest":"QQ=="}})"},
         {SyncMemory::recordsFileName, R"({"choices":{"fields":"QQ==","digest":7}})"},
+        // The current form: cut short, with bytes after it, or holding what no keep writes.
+        {SyncMemory::recordsFileName, keptForm(1, {})},
+        {SyncMemory::recordsFileName, keptForm(1, sayingRecord(QUuid::createUuid(), "{}").chopped(1))},
+        {SyncMemory::recordsFileName, keptForm(0, "x")},
+        {SyncMemory::recordsFileName, keptForm(1000, sayingRecord(QUuid::createUuid(), "{}"))},
+        {SyncMemory::recordsFileName, keptForm(1, "\x03" + sayingRecord(QUuid::createUuid(), "{}").mid(1))},
+        {SyncMemory::recordsFileName, keptForm(1, "\x02" + sayingRecord(QUuid::createUuid(), "abc").mid(1))},
+        {SyncMemory::recordsFileName, keptForm(2, sayingRecord(QUuid(), "{}") + sayingRecord(QUuid(), "{}"))},
+        {SyncMemory::recordsFileName,
+         keptForm(1, QByteArray::fromHex("01") + QUuid::createUuid().toRfc4122() + QByteArray::fromHex("07") +
+                         QByteArray(7, 'd') + QByteArray::fromHex("00000000"))},
+        {SyncMemory::recordsFileName, keptForm(1, QByteArray::fromHex("00ffffff7f") + "times")},
+        {SyncMemory::recordsFileName,
+         keptForm(1, QByteArray::fromHex("0024000000") +
+                         QByteArray(reinterpret_cast<const char*>(u"0F8FAD5B-D9CB-469F-A165-70867728950E"), 72) +
+                         QByteArray::fromHex("0000000000"))},
         {SyncMemory::placeFileName, "[]"},
         {SyncMemory::placeFileName, R"({"changeToken":"MTow","more":1})"},
         {SyncMemory::placeFileName, QByteArray(SyncMemory::placeLimit + 1, ' ')},
@@ -120,20 +158,24 @@ TEST(SyncMemoryTest, ADamagedFileReadsAsNothingAndIsSetAside)
     }
 }
 
-TEST(SyncMemoryTest, DigestsAreKeptBesideTheFieldsAndOlderFilesWithoutThemStillRead)
+TEST(SyncMemoryTest, FilesOfEarlierVersionsStillReadAndTheNextKeepWritesTheCurrentForm)
 {
     QTemporaryDir dir;
     const SyncMemory memory(dir.path());
-    const QByteArray digest = SyncMemory::payloadDigest("payload");
-    const QHash<QString, QByteArray> fields{{QStringLiteral("choices"), "A"}, {QStringLiteral("times"), "B"}};
-    // A digest without fields has nothing to stand beside and is not kept.
-    memory.keep(fields, {{QStringLiteral("choices"), digest}, {QStringLiteral("gone"), digest}});
-    EXPECT_EQ(memory.records(), (SyncMemory::Records{fields, {{QStringLiteral("choices"), digest}}}));
-    EXPECT_EQ(memory.systemFields(), fields);
+    const QByteArray sha256 = QCryptographicHash::hash("payload", QCryptographicHash::Sha256);
+    // Before digests were kept every record was its archive alone; later ones carried a SHA-256.
+    put(dir.filePath(SyncMemory::recordsFileName),
+        R"({"choices":"QQ==","times":{"fields":"Qg==","digest":")" + sha256.toBase64() + R"("}})");
+    const std::optional<KeptRecords> records = memory.records();
+    ASSERT_TRUE(records);
+    EXPECT_EQ(records->systemFields(QStringLiteral("choices")), "A");
+    EXPECT_FALSE(records->digest(QStringLiteral("choices")));
+    EXPECT_EQ(records->systemFields(QStringLiteral("times")), "B");
+    EXPECT_EQ(records->digest(QStringLiteral("times")), sha256);
 
-    // As files were written before digests were kept: every record's content is unknown.
-    put(dir.filePath(SyncMemory::recordsFileName), R"({"choices":"QQ==","times":"Qg=="})");
-    EXPECT_EQ(memory.records(), (SyncMemory::Records{fields, {}}));
+    memory.keep(*records);
+    EXPECT_TRUE(contents(dir.filePath(SyncMemory::recordsFileName)).startsWith(KeptRecords::header));
+    EXPECT_EQ(memory.records(), records);
 }
 
 TEST(SyncMemoryTest, AFailedWriteIsLoggedAndLeavesNothingBehind)
@@ -144,7 +186,7 @@ TEST(SyncMemoryTest, AFailedWriteIsLoggedAndLeavesNothingBehind)
     put(folder, "x");
     const SyncMemory memory(folder);
     LogCapture log;
-    memory.keep(QHash<QString, QByteArray>());
+    memory.keep(KeptRecords());
     memory.keep(std::optional(ServerChangeToken{"t"}));
     memory.keep(someState());
     EXPECT_EQ(log.count(QtCriticalMsg, syncCategory), 3) << log.text().toStdString();
