@@ -171,9 +171,10 @@ TEST_P(WebDavBookkeepingTest, KeptRecordsWithoutPayloadDigestsDeleteNothingAndAr
     // The laptop quits, and what it kept knows the records' system fields but not their
     // content, as files kept by earlier versions do.
     laptop.restart();
-    const std::optional<SyncMemory::Records> records = laptop.sync->memory().records();
+    std::optional<KeptRecords> records = laptop.sync->memory().records();
     ASSERT_TRUE(records);
-    laptop.sync->memory().keep(records->systemFields);
+    records->forgetDigests([](const QString&) { return true; });
+    laptop.sync->memory().keep(*records);
     laptop.restart();
     later();
     desktop.model->remove(gone, clock.now);
@@ -182,7 +183,7 @@ TEST_P(WebDavBookkeepingTest, KeptRecordsWithoutPayloadDigestsDeleteNothingAndAr
     const qsizetype before = writes();
     attachWebDav(laptop, account());
     ASSERT_TRUE(exchange({&laptop, &desktop}));
-    EXPECT_LE(writes() - before, records->systemFields.size()) << log();
+    EXPECT_LE(writes() - before, records->size()) << log();
     for (const QUuid& id : kept)
         expectEverywhere(id);
     EXPECT_FALSE(laptop.store().saying(gone));
