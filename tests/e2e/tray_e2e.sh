@@ -189,8 +189,13 @@ echo "ok: a second launch with a collection file opened the library window"
 
 # Quit Quillet from the tray menu: the last item.
 quit_from_menu() {
+  # Only a way to quit (the menu itself is checked above): on a loaded machine a click that
+  # comes right after the popover closed may meet it still going, so a second one is allowed.
   click_flame 3
-  wait_for 5 popup_shown || fail "a right click did not pop up the menu"
+  if ! wait_for 5 popup_shown; then
+    click_flame 3
+    wait_for 5 popup_shown || fail "a right click did not pop up the menu"
+  fi
   xdotool key Up Return
   wait_for 10 eval '! quillet_runs' || fail "Quit Quillet did not end the program"
   wait "$quillet" || fail "the program ended with status $?"
