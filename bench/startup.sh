@@ -10,6 +10,7 @@ program=$(realpath "${1:-$(dirname "$0")/../build/src/app/quillet}")
 runs="${2:-5}"
 count="${3:-20000}"
 source "$(dirname "$0")/../tests/private_folders.sh"
+source "$(dirname "$0")/../tests/children.sh"
 
 for tool in Xvfb trayer xdotool xwininfo dbus-daemon awk; do
   command -v "$tool" >/dev/null || { echo "$tool is not installed" >&2; exit 1; }
@@ -19,7 +20,7 @@ scratch=$(mktemp -d)
 pids=()
 cleanup() {
   local i
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do stop_child "${pids[i]}" 2>/dev/null || true; done
   wait 2>/dev/null || true
   rm -rf "$scratch"
 }
@@ -42,7 +43,7 @@ awk -v n="$count" 'BEGIN {
 write_bus_config "$scratch/bus.conf" "unix:path=$scratch/bus"
 dbus-daemon --config-file="$scratch/bus.conf" --nofork --nopidfile 2>/dev/null &
 pids+=($!)
-Xvfb -displayfd 4 -screen 0 1024x768x24 -nolisten tcp 4>"$scratch/display" 2>/dev/null &
+Xvfb -displayfd 4 -screen 0 1024x768x24 -nolisten tcp -noreset 4>"$scratch/display" 2>/dev/null &
 pids+=($!)
 until [ -S "$scratch/bus" ] && [ -s "$scratch/display" ]; do sleep 0.05; done
 export DBUS_SESSION_BUS_ADDRESS="unix:path=$scratch/bus" DISPLAY=":$(head -n1 "$scratch/display")"
@@ -78,14 +79,14 @@ measure() {
   "$program" -open none >/dev/null 2>&1 &
   pid=$!
   until docked; do
-    kill -0 "$pid" 2>/dev/null || { echo "Quillet ended before its flame was docked" >&2; exit 1; }
+    child_running "$pid" || { echo "Quillet ended before its flame was docked" >&2; exit 1; }
     sleep 0.005
   done
   end=$(date +%s%N)
   cpu=$(awk -v ticks="$ticks" '{ print int(($14 + $15) * 1000 / ticks) }' "/proc/$pid/stat")
   sleep 2
   rss=$(awk '/VmRSS/ { print $2 }' "/proc/$pid/status")
-  kill "$pid"
+  stop_child "$pid"
   wait "$pid" 2>/dev/null || true
   while docked; do sleep 0.05; done
   echo "$(((end - start) / 1000000)) $cpu $((rss / 1024))"

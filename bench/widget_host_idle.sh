@@ -10,11 +10,12 @@ if [ -z "${QUILLET_BENCH_BUS:-}" ]; then
 fi
 host="${1:-$(dirname "$0")/../build/bin/quillet-widgets}"
 seconds="${2:-60}"
+source "$(dirname "$0")/../tests/children.sh"
 
 private=$(mktemp -d)
 pids=()
 cleanup() {
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do stop_child "${pids[i]}" 2>/dev/null || true; done
   wait 2>/dev/null || true
   rm -rf "$private"
 }
@@ -27,7 +28,7 @@ cat >"$XDG_DATA_HOME/group.studio.velmora.quillet/widget.json" <<'JSON'
 {"current":{"credit":"Benjamin Franklin","text":"Well done is better than well said."},"isDaily":true,"upcoming":[]}
 JSON
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$private/display" 2>/dev/null &
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$private/display" 2>/dev/null &
 pids+=($!)
 until [ -s "$private/display" ]; do sleep 0.05; done
 export DISPLAY=":$(head -n1 "$private/display")"

@@ -47,9 +47,9 @@ TEST(NotifierWithDunst, ADeliveredSayingShowsWithItsTitleAndBody)
     ASSERT_TRUE(bus.isRunning());
 
     QProcess xvfb;
-    xvfb.start(QStringLiteral("Xvfb"),
-               {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-                QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                        QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
+                                        QStringLiteral("tcp"), QStringLiteral("-noreset")});
     QString display;
     while (display.isEmpty() && xvfb.waitForReadyRead(10000)) {
         if (xvfb.canReadLine())

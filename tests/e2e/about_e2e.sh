@@ -69,7 +69,7 @@ show() {
   # The mouse wheel over the window scrolls it to the end.
   xdotool mousemove --window "$window" 300 400 click --repeat 20 --delay 20 5
   wait_for 10 moved "$window" "$top" "$end" || fail "the about window did not scroll"
-  kill "$pid"
+  stop_child "$pid"
   wait "$pid" 2>/dev/null || true
 }
 

@@ -79,5 +79,5 @@ xdotool key Return
 has_credit() { grep -Eq '"text" *: *"Know thyself"' "$sayings" && grep -Eq '"credit" *: *"Socrates"' "$sayings"; }
 wait_for 5 has_credit || fail "the handed-over saying was not kept with its credit"
 
-kill -0 "$quillet" 2>/dev/null || fail "quillet ended"
+child_running "$quillet" || fail "quillet ended"
 echo "PASS"

@@ -91,7 +91,7 @@ start() {
 }
 
 stop() {
-  kill "$pid"
+  stop_child "$pid"
   wait "$pid" 2>/dev/null || true
 }
 

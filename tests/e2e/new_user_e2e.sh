@@ -87,7 +87,7 @@ start() {
   wait_for 15 flame_shown || fail "the flame did not appear in the tray"
 }
 stop() {
-  kill "$quillet"
+  stop_child "$quillet"
   wait "$quillet" 2>/dev/null || true
   wait_for 5 popup_gone || fail "the popover outlived the program"
 }

@@ -4,6 +4,7 @@
 # started. Sourced by the *_e2e.sh scripts.
 
 source "$(dirname "${BASH_SOURCE[0]}")/../private_folders.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../children.sh"
 
 # Skips the test (exit 77) when one of the tools is missing.
 e2e_require() {
@@ -21,7 +22,7 @@ e2e_cleanup() {
   local status=$?
   local i pid
   for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-    kill "${pids[i]}" 2>/dev/null || true
+    stop_child "${pids[i]}" 2>/dev/null || true
   done
   for pid in "${pids[@]}"; do
     wait "$pid" 2>/dev/null || true
@@ -77,9 +78,11 @@ e2e_start_bus() {
   wait_for 10 test -S "$scratch/bus" || fail "the session bus did not start"
 }
 
-# An X screen of 1024x768, or of the size given (WIDTHxHEIGHT).
+# An X screen of 1024x768, or of the size given (WIDTHxHEIGHT). Without -noreset the server
+# starts over each time its last client leaves (the scripts' tools come and go all the time), and
+# a program connecting at that moment is turned away.
 e2e_start_screen() {
-  Xvfb -displayfd 4 -screen 0 "${1:-1024x768}x24" -nolisten tcp 4>"$scratch/display" 2>"$scratch/xvfb.log" &
+  Xvfb -displayfd 4 -screen 0 "${1:-1024x768}x24" -nolisten tcp -noreset 4>"$scratch/display" 2>"$scratch/xvfb.log" &
   pids+=($!)
   wait_for 10 test -s "$scratch/display" || fail "Xvfb did not start"
   export DISPLAY=":$(head -n1 "$scratch/display")"

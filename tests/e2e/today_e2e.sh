@@ -48,7 +48,7 @@ show() {
   fi
   sleep 0.5 # let it finish drawing
   popover_shown "$shot" || fail "the popover went away in $shot"
-  kill "$pid"
+  stop_child "$pid"
   wait "$pid" 2>/dev/null || true
 }
 

@@ -103,7 +103,7 @@ flame_picture() {
   w=$(quillet_windows | awk '$4 <= 48 && $5 <= 48 { print $1; exit }')
   import -display "$DISPLAY" -window "$w" "$1"
 }
-quillet_runs() { kill -0 "$quillet" 2>/dev/null; }
+quillet_runs() { child_running "$quillet"; }
 displayed() { [ "$(dunstctl count displayed 2>/dev/null || echo 0)" -ge 1 ] 2>/dev/null; }
 second_launch() {
   timeout "$(e2e_seconds 20)" "$program" -profile "$profile" "$@" >>"$scratch/quillet.log" 2>&1 \

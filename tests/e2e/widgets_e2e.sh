@@ -82,7 +82,7 @@ start_quillet() {
   pids+=("$quillet_pid")
 }
 stop() {
-  kill "$1"
+  stop_child "$1"
   wait "$1" 2>/dev/null || true
 }
 
