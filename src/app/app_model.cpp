@@ -10,14 +10,12 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 namespace quillet::AppModel {
 
 bool isValidProfile(const QString& profile)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_-]{1,64}$"));
-    return pattern.match(profile).hasMatch();
+    return isValidProfileName(profile);
 }
 
 std::optional<QString> profile(const UserDefaults& standard)

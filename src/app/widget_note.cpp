@@ -39,7 +39,10 @@ public:
     // False when the writer stopped for the rest of the run.
     bool run()
     {
-        if (standard_.string(QStringLiteral("profile")) || standard_.string(QStringLiteral("demo"))) {
+        // A named profile keeps a snapshot of its own, so the default one stays as it was.
+        const std::optional<QString> profile = standard_.string(QStringLiteral("profile"));
+        const QString fileName = WidgetSnapshot::fileNameFor(profile.value_or(QString()));
+        if ((profile && profile->isEmpty()) || fileName.isEmpty() || standard_.string(QStringLiteral("demo"))) {
             deleteLater();
             return false;
         }
@@ -54,7 +57,7 @@ public:
                       qUtf8Printable(*folder));
             return true;
         }
-        if (model_.widgetSnapshot().write(QDir(*folder).filePath(QStringLiteral("widget.json"))))
+        if (model_.widgetSnapshot().write(QDir(*folder).filePath(fileName)))
             requestReload();
         return true;
     }

@@ -10,7 +10,8 @@ class UserDefaults;
 namespace WidgetNote {
 
 // Writes the snapshot now and again after every change of what it shows, unless the standard
-// defaults name a profile or a demo (even an empty one) or there is no shared folder.
+// defaults hold a demo (even an empty one) or an empty profile, or there is no shared folder. A
+// named profile writes its own snapshot file and leaves the default one as it was.
 void keepFresh(SayingModel& model, const UserDefaults& standard);
 
 // The D-Bus signal the widget host listens to.

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 namespace quillet {
@@ -35,6 +36,12 @@ bool makeDataFolder(const QString& folder, QString* error)
         return false;
     }
     return true;
+}
+
+bool isValidProfileName(const QString& profile)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_-]{1,64}$"));
+    return pattern.match(profile).hasMatch();
 }
 
 } // namespace quillet

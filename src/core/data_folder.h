@@ -12,4 +12,8 @@ QString defaultDataFolder();
 // when it exists. On failure returns false and describes why.
 bool makeDataFolder(const QString& folder, QString* error = nullptr);
 
+// Whether a profile's name can name its folders, files and bus names: 1 to 64 letters, digits,
+// '-' or '_'.
+bool isValidProfileName(const QString& profile);
+
 } // namespace quillet

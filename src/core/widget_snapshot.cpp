@@ -1,5 +1,6 @@
 #include "widget_snapshot.h"
 
+#include "data_folder.h"
 #include "json.h"
 #include "safe_file.h"
 
@@ -43,6 +44,15 @@ std::optional<WidgetSnapshot::Arrival> arrivalFromJson(const QJsonValue& value)
 }
 
 } // namespace
+
+QString WidgetSnapshot::fileNameFor(const QString& profile)
+{
+    if (profile.isEmpty())
+        return fileName;
+    if (!isValidProfileName(profile))
+        return QString();
+    return QStringLiteral("widget.") + profile + QStringLiteral(".json");
+}
 
 std::optional<QByteArray> WidgetSnapshot::data() const
 {

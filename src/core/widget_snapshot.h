@@ -13,7 +13,8 @@ namespace quillet {
 
 // What the widgets show: the current saying, the arrivals planned ahead with their words, and
 // whether the rhythm is a daily one. The program writes it as "widget.json" into the shared
-// folder; the widget extension, in its own process, only reads it.
+// folder ("widget.NAME.json" for the profile NAME); the widget extension, in its own process,
+// only reads it.
 //
 // The file is one compact JSON object:
 //   {"current": {"text", "credit"}  (left out when nothing is current),
@@ -37,6 +38,9 @@ struct WidgetSnapshot {
     };
 
     static constexpr QLatin1StringView fileName{"widget.json"};
+    // The file of a profile's snapshot: fileName without one; empty for a name that cannot
+    // name a file.
+    static QString fileNameFor(const QString& profile);
 
     std::optional<Line> current;
     QList<Arrival> upcoming; // in the order the program planned them

@@ -41,35 +41,25 @@ AppBus::~AppBus()
 AppBus::Claim AppBus::claim(const QString& profile)
 {
     if (connection_.isConnected()) {
-        if (connection_.registerObject(objectPath(), this,
-                                       QDBusConnection::ExportScriptableSlots | QDBusConnection::ExportAllSlots)) {
-            registered_ = true;
-            const auto reply = connection_.interface()->registerService(serviceName(profile),
-                                                                        QDBusConnectionInterface::DontQueueService,
-                                                                        QDBusConnectionInterface::DontAllowReplacement);
-            if (reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered)
-                return Claim::first;
-            connection_.unregisterObject(objectPath());
-            registered_ = false;
-            if (connection_.interface()->isServiceRegistered(serviceName(profile)))
-                return Claim::alreadyRuns;
-        }
-        qCWarning(lcPlatform, "The bus name %s could not be had: %s", qUtf8Printable(serviceName(profile)),
-                  qUtf8Printable(connection_.lastError().message()));
+        registered_ = connection_.registerObject(
+            objectPath(), this, QDBusConnection::ExportScriptableSlots | QDBusConnection::ExportAllSlots);
+        if (!registered_)
+            qCWarning(lcPlatform, "The bus name %s could not be had: %s", qUtf8Printable(serviceName(profile)),
+                      qUtf8Printable(connection_.lastError().message()));
     }
-
-    // Without the bus name, a lock file keeps to one copy; nothing can be handed over.
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty())
-        folder = QDir::tempPath();
-    lock_ = std::make_unique<QLockFile>(QDir(folder).filePath(serviceName(profile) + QStringLiteral(".lock")));
-    lock_->setStaleLockTime(0);
-    if (lock_->tryLock(0))
+    const OneCopy::Claim claim = copy_.claim(registered_ ? &connection_ : nullptr, serviceName(profile));
+    if (claim != OneCopy::Claim::first && registered_) {
+        connection_.unregisterObject(objectPath());
+        registered_ = false;
+    }
+    switch (claim) {
+    case OneCopy::Claim::first:
         return Claim::first;
-    if (lock_->error() == QLockFile::LockFailedError)
+    case OneCopy::Claim::alreadyRuns:
         return Claim::alreadyRuns;
-    qCWarning(lcPlatform, "The lock file %s could not be made (error %d).", qUtf8Printable(lock_->fileName()),
-              int(lock_->error()));
+    case OneCopy::Claim::failed:
+        break;
+    }
     return Claim::failed;
 }
 

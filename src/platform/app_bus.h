@@ -1,8 +1,9 @@
 #pragma once
 
+#include "platform/one_copy.h"
+
 #include <QDBusConnection>
 #include <QDBusContext>
-#include <QLockFile>
 #include <QObject>
 #include <QStringList>
 
@@ -50,7 +51,7 @@ private:
     bool callerIsTrusted();
 
     QDBusConnection connection_;
-    std::unique_ptr<QLockFile> lock_;
+    OneCopy copy_;
     bool registered_ = false;
 };
 

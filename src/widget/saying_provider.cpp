@@ -21,16 +21,16 @@ WidgetSnapshot emptySnapshot()
 
 } // namespace
 
-SayingProvider::SayingProvider(FolderLocator folder) : folder_(std::move(folder))
+SayingProvider::SayingProvider(FolderLocator folder, QString fileName)
+    : folder_(std::move(folder)), fileName_(std::move(fileName))
 {}
 
 WidgetSnapshot SayingProvider::snapshot() const
 {
     const std::optional<QString> folder = folder_();
-    if (!folder)
+    if (!folder || fileName_.isEmpty())
         return emptySnapshot();
-    const SafeFile::ReadResult file =
-        SafeFile::read(QDir(*folder).filePath(WidgetSnapshot::fileName), snapshotReadLimit);
+    const SafeFile::ReadResult file = SafeFile::read(QDir(*folder).filePath(fileName_), snapshotReadLimit);
     if (!file.ok())
         return emptySnapshot();
     std::optional<WidgetSnapshot> snapshot = WidgetSnapshot::fromData(file.bytes);

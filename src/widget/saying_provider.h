@@ -24,7 +24,8 @@ public:
     // The most entries a timeline holds: now and the next 30 changes.
     static constexpr qsizetype maximumEntries = 31;
 
-    explicit SayingProvider(FolderLocator folder);
+    // fileName: the snapshot's file in the folder; an empty one reads as no snapshot.
+    explicit SayingProvider(FolderLocator folder, QString fileName = WidgetSnapshot::fileName);
 
     // The snapshot in the folder, its arrivals in date order (a stable sort, so arrivals of the
     // same moment keep the file's order); the empty snapshot (no line, daily) when there is no
@@ -47,6 +48,7 @@ public:
 
 private:
     FolderLocator folder_;
+    QString fileName_;
 };
 
 } // namespace quillet

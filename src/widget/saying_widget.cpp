@@ -10,7 +10,8 @@
 
 namespace quillet {
 
-SayingWidget::SayingWidget(FolderLocator folder) : folder_(folder), provider_(std::move(folder))
+SayingWidget::SayingWidget(FolderLocator folder, QString fileName)
+    : folder_(folder), provider_(std::move(folder), std::move(fileName))
 {}
 
 QString SayingWidget::kind() const

@@ -8,8 +8,9 @@ namespace quillet {
 // The one widget of the extension: today's saying in a small or a medium widget.
 class SayingWidget : public WidgetKit::Widget {
 public:
-    // The folder locator is SharedFolder::url in the plug-in; tests give their own.
-    explicit SayingWidget(FolderLocator folder);
+    // The folder locator is SharedFolder::url in the plug-in; tests give their own. fileName is
+    // the snapshot's file there.
+    explicit SayingWidget(FolderLocator folder, QString fileName = WidgetSnapshot::fileName);
 
     QString kind() const override;
     QString displayName() const override;

@@ -12,13 +12,14 @@ namespace quillet {
 class AppLink : public QObject {
     Q_OBJECT
 public:
-    static constexpr QLatin1StringView service{"studio.velmora.quillet"};
     static constexpr QLatin1StringView reloadPath{"/studio/velmora/quillet/widgets"};
     static constexpr QLatin1StringView reloadInterface{"studio.velmora.quillet.Widgets"};
     static constexpr QLatin1StringView reloadSignal{"ReloadAllTimelines"};
 
-    // program: what to start when Quillet does not run; empty to start nothing.
-    explicit AppLink(QDBusConnection bus, QString program = QString(), QObject* parent = nullptr);
+    // program: what to start when Quillet does not run; empty to start nothing. profile: the
+    // profile of the Quillet to follow, empty for the default one.
+    explicit AppLink(QDBusConnection bus, QString program = QString(), QString profile = QString(),
+                     QObject* parent = nullptr);
 
     bool isListening() const { return listening_; }
 
@@ -35,6 +36,8 @@ private slots:
 private:
     QDBusConnection bus_;
     QString program_;
+    QString profile_;
+    QString service_;
     bool listening_ = false;
 };
 

@@ -31,10 +31,11 @@ std::optional<QPoint> pointFrom(const QJsonValue& value)
 
 } // namespace
 
-QString WidgetPlacements::defaultPath()
+QString WidgetPlacements::defaultPath(const QString& profile)
 {
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
-        .filePath(QStringLiteral("quillet/widgets.json"));
+    const QString name = profile.isEmpty() ? QStringLiteral("quillet/widgets.json")
+                                           : QStringLiteral("quillet/widgets.") + profile + QStringLiteral(".json");
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)).filePath(name);
 }
 
 WidgetPlacements::WidgetPlacements(QString path) : path_(std::move(path))

@@ -18,8 +18,8 @@ public:
     // Coordinates beyond this are refused as not a place on any screen.
     static constexpr int coordinateLimit = 1'000'000;
 
-    // $XDG_CONFIG_HOME/quillet/widgets.json
-    static QString defaultPath();
+    // $XDG_CONFIG_HOME/quillet/widgets.json, or widgets.NAME.json for the profile NAME
+    static QString defaultPath(const QString& profile = QString());
 
     explicit WidgetPlacements(QString path);
 

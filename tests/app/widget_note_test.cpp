@@ -134,7 +134,7 @@ TEST(WidgetNoteTest, TheFileFollowsTheRhythmAndThePlannedArrivals)
               (QJsonObject{{"date", utc(2031, 1, 10, 8, 30).since(Date())}, {"line", line}}));
 }
 
-TEST(WidgetNoteTest, AProfileOrDemoKeyStopsTheWriter)
+TEST(WidgetNoteTest, AnEmptyProfileOrADemoKeyStopsTheWriter)
 {
     for (const char* key : {"profile", "demo"}) {
         ModelWithFolder s;
@@ -147,6 +147,33 @@ TEST(WidgetNoteTest, AProfileOrDemoKeyStopsTheWriter)
         QTest::qWait(100);
         EXPECT_FALSE(QFileInfo::exists(s.snapshot)) << key;
     }
+}
+
+TEST(WidgetNoteTest, ANamedProfileWritesASnapshotOfItsOwnAndLeavesTheDefaultOneAsItWas)
+{
+    ModelWithFolder s;
+    const QString folder = QFileInfo(s.snapshot).absolutePath();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile earlier(s.snapshot);
+    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+    earlier.write("{\"upcoming\":[],\"isDaily\":true}");
+    earlier.close();
+
+    s.standard.setString(QStringLiteral("profile"), QStringLiteral("work"));
+    WidgetNote::keepFresh(*s.model, s.standard);
+    SayingDraft draft;
+    draft.text = "Measure twice, cut once.";
+    s.model->add(draft, Date(700000100));
+    s.model->ensureCurrent(Date(700000100));
+    const QString own = QDir(folder).filePath(QStringLiteral("widget.work.json"));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const std::optional<WidgetSnapshot> written = WidgetSnapshot::read(own);
+            return written && written->current && written->current->text == draft.text;
+        },
+        2000));
+    ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
+    EXPECT_EQ(earlier.readAll(), "{\"upcoming\":[],\"isDaily\":true}");
 }
 
 TEST(WidgetNoteTest, AFolderThatCannotBeMadeIsLoggedAndTriedAgainOnTheNextChange)

@@ -50,6 +50,23 @@ WidgetSnapshot sample()
 
 } // namespace
 
+TEST(WidgetSnapshotTest, EachProfileHasAFileOfItsOwnWhoseNameStaysInTheFolder)
+{
+    const struct {
+        QString profile;
+        QString file;
+    } cases[] = {
+        {QString(), QStringLiteral("widget.json")},
+        {QStringLiteral("work"), QStringLiteral("widget.work.json")},
+        {QStringLiteral("a-B_9"), QStringLiteral("widget.a-B_9.json")},
+        {QStringLiteral("../work"), QString()},
+        {QStringLiteral("work/../../x"), QString()},
+        {QString(65, QLatin1Char('a')), QString()},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WidgetSnapshot::fileNameFor(c.profile), c.file) << c.profile.toStdString();
+}
+
 TEST(WidgetSnapshotTest, IsWrittenOnlyWhenItChanged)
 {
     QTemporaryDir dir;

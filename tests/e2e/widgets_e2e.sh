@@ -70,7 +70,7 @@ popover_shown() {
 }
 
 start_host() {
-  "$host" >>"$scratch/host.log" 2>&1 &
+  "$host" "$@" >>"$scratch/host.log" 2>&1 &
   host_pid=$!
   pids+=("$host_pid")
   wait_for 15 both_widgets || fail "the widgets did not appear"
@@ -161,6 +161,7 @@ done
 grep -q 'Tyger' "$XDG_DATA_HOME/group.studio.velmora.quillet/widget.json" || fail "the snapshot does not hold the verse"
 sleep 0.5
 widgets_shot 3-long-verse
+for family in small medium; do picture "$family" "$scratch/verse-$family.png"; done
 echo "ok: a delivered saying reached the widgets"
 
 # --- A click on a widget opens Quillet's popover on today's saying.
@@ -194,4 +195,49 @@ start_host
 moved_to || fail "the medium widget did not come back where it was put: $(widget medium)"
 shot 5-moved
 echo "ok: a widget comes back where the user put it"
+
+# --- Another profile: its Quillet writes a snapshot of its own, and widgets started with the
+# same profile show its saying, not the one of the default profile.
+stop "$host_pid"
+stop "$quillet_pid"
+default_snapshot=$(cat "$XDG_DATA_HOME/group.studio.velmora.quillet/widget.json")
+mkdir -p "$XDG_DATA_HOME/Quillet-work"
+cat >"$XDG_DATA_HOME/Quillet-work/sayings.json" <<'JSON'
+[
+  {
+    "addedAt": "2024-03-01T08:00:00Z",
+    "id": "5E6F7A8B-9C0D-4E1F-8A2B-3C4D5E6F7A8B",
+    "text": "Measure twice, cut once."
+  }
+]
+JSON
+start_quillet -profile work
+profile_snapshot() { grep -q 'Measure twice' "$XDG_DATA_HOME/group.studio.velmora.quillet/widget.work.json" 2>/dev/null; }
+wait_for 15 profile_snapshot || fail "the profile's Quillet wrote no snapshot of its own"
+[ "$(cat "$XDG_DATA_HOME/group.studio.velmora.quillet/widget.json")" = "$default_snapshot" ] ||
+  fail "the profile's Quillet wrote over the default profile's snapshot"
+start_host -profile work
+# Neither the notice nor the default profile's verse.
+shows_work() {
+  picture "$1" "$scratch/work-$1.png" || return 1
+  ! compare -metric AE "$scratch/verse-$1.png" "$scratch/work-$1.png" null: 2>/dev/null &&
+    ! compare -metric AE "$scratch/empty-$1.png" "$scratch/work-$1.png" null: 2>/dev/null
+}
+for family in small medium; do
+  wait_for 10 shows_work "$family" || fail "the $family widget of the profile does not show the profile's saying"
+done
+widgets_shot 6-profile
+echo "ok: widgets started with a profile show that profile's saying"
+
+# --- A second start of the same widgets leaves the running ones alone and ends.
+"$host" -profile work >>"$scratch/host.log" 2>&1 &
+second=$!
+pids+=("$second")
+second_ended() { ! kill -0 "$second" 2>/dev/null; }
+wait_for 10 second_ended || fail "a second start of the widgets kept running"
+wait "$second" || fail "a second start of the widgets ended with a failure"
+[ "$(windows_of quillet-widgets | awk '$4 == 170 && $5 == 170' | wc -l)" = 1 ] ||
+  fail "a second start drew the widgets again: $(windows_of quillet-widgets)"
+kill -0 "$host_pid" || fail "a second start stopped the running widgets"
+echo "ok: a second start of the widgets hands over to the running ones"
 echo "screenshots in $shots"

@@ -17,11 +17,13 @@ class FakeApp : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "studio.velmora.quillet.App")
 public:
-    explicit FakeApp(QDBusConnection bus) : bus_(std::move(bus))
+    // service: Quillet's bus name, its default profile's unless given.
+    explicit FakeApp(QDBusConnection bus, const QString& service = QStringLiteral("studio.velmora.quillet"))
+        : bus_(std::move(bus))
     {
         registered =
             bus_.registerObject(QStringLiteral("/studio/velmora/quillet"), this, QDBusConnection::ExportAllSlots) &&
-            bus_.registerService(QStringLiteral("studio.velmora.quillet"));
+            bus_.registerService(service);
     }
 
     bool registered = false;
