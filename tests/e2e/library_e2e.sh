@@ -123,7 +123,7 @@ wait_for 5 hovered || fail "the pointer on a row brought no controls"
 under_rows_show() {
   screen_text | awk '
     /^ *list item \| / { match($0, /^ */); depth = RLENGTH; inside = 1; next }
-    inside { match($0, /^ */); if (RLENGTH > depth) { sub(/^ */, ""); print } else inside = 0 }' | grep -Eq -- "^($1)$"
+    inside { match($0, /^ */); if (RLENGTH > depth) { sub(/^ */, ""); print } else inside = 0 }' | grep -E -- "^($1)$" >/dev/null
 }
 for control in "slider \| Rating \| value [1-5] of 1 to 5" "push button \| (Rest|Wake) this saying" \
   "(push button|push button menu|button menu) \| More"; do
