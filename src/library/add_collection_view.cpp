@@ -5,6 +5,7 @@
 #include "core/saying_model.h"
 #include "library/fitted_text.h"
 #include "library/grouped_box.h"
+#include "ui/accessible_role.h"
 #include "ui/buttons.h"
 #include "ui/divider.h"
 #include "ui/styles.h"
@@ -115,6 +116,8 @@ QWidget* AddCollectionView::makePreview()
 {
     auto* lines = new QWidget;
     lines->setObjectName(QStringLiteral("previewLines"));
+    setAccessibleRole(lines, QAccessible::List);
+    lines->setAccessibleName(tr("Sayings in the collection"));
     QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     lines->setSizePolicy(policy);
@@ -126,6 +129,9 @@ QWidget* AddCollectionView::makePreview()
         const SharedCollection::Line& line = collection_.sayings[i];
         auto* entry = new QWidget;
         entry->setObjectName(QStringLiteral("previewLine"));
+        setAccessibleRole(entry, QAccessible::ListItem);
+        entry->setAccessibleName(line.text);
+        entry->setAccessibleDescription(line.credit);
         auto* parts = new QVBoxLayout(entry);
         parts->setContentsMargins(12, 8, 12, 8);
         parts->setSpacing(2);

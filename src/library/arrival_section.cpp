@@ -185,7 +185,11 @@ void ArrivalSection::refresh()
         const QSignalBlocker blockWaiting(waiting_);
         waiting_->setChecked(schedule.waitUntilAtMac);
     }
-    timeLabel_->setText(schedule.frequency == Frequency::onceADay ? tr("At") : tr("Starting at"));
+    const QString timeTitle = schedule.frequency == Frequency::onceADay ? tr("At") : tr("Starting at");
+    timeLabel_->setText(timeTitle);
+    // Named outright rather than through its label, so that a screen reader hears of the new name.
+    if (time_->accessibleName() != timeTitle)
+        time_->setAccessibleName(timeTitle);
     waitingHelp_->setText(waitingHelp());
     frequencyRow_->setVisible(setTimes);
     timeRow_->setVisible(setTimes);

@@ -1,5 +1,6 @@
 #include "import_preview.h"
 
+#include "library/list_accessible.h"
 #include "ui/star_rating.h"
 #include "ui/styles.h"
 #include "ui/symbols.h"
@@ -204,6 +205,8 @@ public:
     explicit List(Model* model)
     {
         setObjectName(QStringLiteral("importRows"));
+        makeListAccessible(this);
+        setAccessibleName(ImportPreview::tr("Sayings to add"));
         setHeaderHidden(true);
         setRootIsDecorated(false);
         setItemsExpandable(false);

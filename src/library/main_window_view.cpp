@@ -69,6 +69,9 @@ QWidget* MainWindowView::makeCollectionsSection()
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // No Tab stop of its own: it follows the focus through the switches inside it, and the
+    // page keys scroll it from there.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidget(new CollectionsView(model_));
     return scroll;
 }

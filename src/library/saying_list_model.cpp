@@ -92,7 +92,9 @@ QVariant SayingListModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
         return saying.text;
     case Qt::AccessibleTextRole:
-        return saying.text + QLatin1Char('\n') + SayingRow::meta(saying);
+        return saying.text;
+    case Qt::AccessibleDescriptionRole:
+        return SayingRow::meta(saying);
     case sayingRole:
         return QVariant::fromValue(saying);
     default:

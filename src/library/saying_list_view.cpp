@@ -1,5 +1,6 @@
 #include "saying_list_view.h"
 
+#include "library/list_accessible.h"
 #include "library/saying_list_model.h"
 #include "library/saying_row_delegate.h"
 
@@ -16,6 +17,7 @@ SayingListView::SayingListView(SayingListModel& model, std::function<SayingRow(c
     : QTreeView(parent), model_(model), makeRow_(std::move(makeRow))
 {
     setObjectName(QStringLiteral("sayingList"));
+    makeListAccessible(this);
     setAccessibleName(tr("Your sayings"));
     setHeaderHidden(true);
     setRootIsDecorated(false);

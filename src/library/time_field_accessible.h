@@ -3,7 +3,7 @@
 namespace quillet {
 
 // Makes a time field (QTimeEdit) one element for assistive technology that is named by its label
-// and whose value is the time as it shows, with its text field inside. Qt's own element for it
+// and whose value and text are the time as it shows. Qt's own element for it
 // offers a number range it cannot fill (0 of 0 to 0). Installed once; later calls do nothing.
 void installTimeFieldAccessibility();
 

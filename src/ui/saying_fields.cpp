@@ -397,6 +397,14 @@ void SayingFields::showThemes(const SayingDraft& draft)
     }
     themeFlow_->addWidget(newThemeButton_);
     themeFlow_->addWidget(newTheme_);
+    // Tab reads the picker as it shows: the chips in their order, then the way to a new theme.
+    QWidget* before = link_;
+    for (QWidget* chip : std::as_const(themeChips_)) {
+        setTabOrder(before, chip);
+        before = chip;
+    }
+    setTabOrder(before, newThemeButton_);
+    setTabOrder(newThemeButton_, newTheme_);
 }
 
 void SayingFields::toggleTheme(const QString& theme)

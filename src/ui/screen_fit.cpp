@@ -176,6 +176,8 @@ ScrollingPart::ScrollingPart(QWidget* content, QWidget* parent) : QScrollArea(pa
     setWidgetResizable(true);
     viewport()->setAutoFillBackground(false);
     setWidget(content);
+    // The controls inside are the Tab stops; the part follows the focus through them.
+    setFocusPolicy(Qt::NoFocus);
     content->setAutoFillBackground(false);
     content->installEventFilter(this);
     viewport()->installEventFilter(this);

@@ -1,5 +1,7 @@
 #include "ui/wrapping_text.h"
 
+#include "ui/accessible_role.h"
+
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -25,6 +27,7 @@ WrappingText::WrappingText(const QString& text, const QFont& font, PaletteColor 
     : QWidget(parent), text_(text), color_(std::move(color))
 {
     setFont(font);
+    setAccessibleRole(this, QAccessible::StaticText);
     setAccessibleName(text);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);

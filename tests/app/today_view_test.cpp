@@ -10,6 +10,7 @@
 #include "support/printers.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QFile>
 #include <QMenu>
 #include <QTest>
@@ -73,6 +74,24 @@ TEST_F(TodayViewTest, WithNothingToShowThePageInvitesToAddOrChooseCollections)
     EXPECT_EQ(find<QAbstractButton>("add")->accessibleName(), QStringLiteral("Add a saying"));
     EXPECT_EQ(find<QAbstractButton>("settings")->accessibleName(),
               QStringLiteral("Your sayings, collections and settings"));
+}
+
+TEST_F(TodayViewTest, EveryTextOnThePageIsALabelOfItsWords)
+{
+    build({});
+    page();
+    QStringList read;
+    for (const WrappingText* text : frame->findChildren<const WrappingText*>()) {
+        if (!text->isVisible())
+            continue;
+        QAccessibleInterface* element = QAccessible::queryAccessibleInterface(const_cast<WrappingText*>(text));
+        ASSERT_NE(element, nullptr);
+        EXPECT_EQ(element->role(), QAccessible::StaticText) << text->text().toStdString();
+        read.append(element->text(QAccessible::Name));
+    }
+    // The title, the headline and its body among them, each named by what it shows.
+    for (const QString& shown : QStringList{title()} + shownTexts(find("emptyState")))
+        EXPECT_TRUE(read.contains(shown)) << shown.toStdString();
 }
 
 TEST_F(TodayViewTest, TheFirstSayingReplacesTheEmptyState)

@@ -49,9 +49,9 @@ wait_for 10 runs || fail "quillet did not take its bus name"
 grep -q "The add shortcut is taken" "$scratch/quillet.log" && fail "the add shortcut was not registered"
 
 # The first launch shows the popover on the today page after a moment; Escape closes it.
-expect_screen "filler \| TODAY'S SAYING$"
+expect_screen "label \| TODAY'S SAYING$"
 xdotool key Escape
-expect_screen_gone "filler \| TODAY'S SAYING$"
+expect_screen_gone "label \| TODAY'S SAYING$"
 
 # --- Super+Shift+K from anywhere: the form, a typed saying, Return.
 xdotool key super+shift+k

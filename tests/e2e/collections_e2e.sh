@@ -147,7 +147,7 @@ wait_for 10 runs || fail "quillet did not take its bus name"
 # --- The library window is closed: the file opens it on the collections, with the offer.
 has_library && fail "the library window is open before any file arrives"
 second_launch "$scratch/Stoics.quillet"
-offered 1-stoics "filler \| Stoics$"
+offered 1-stoics "label \| Stoics$"
 echo "ok: a file handed over while the window was closed was offered over the collections"
 
 # --- The window is open on "My sayings": the file moves it to the collections, with the offer.
@@ -155,7 +155,7 @@ second_launch -open library
 wait_for 10 section_is sayings || fail "the window did not go to My sayings"
 wait_for 10 has_library || fail "the library window did not open"
 second_launch "$scratch/Hostile.quillet"
-offered 2-hostile "filler \| <b>Bold</b> <i>italic</i> &amp; <img src=x> WWWW"
+offered 2-hostile "label \| <b>Bold</b> <i>italic</i> &amp; <img src=x> WWWW"
 echo "ok: a hostile file handed over while the window showed My sayings was offered over the collections"
 
 # --- Files that cannot be opened: a window says which and why.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The library window of the real program under Xvfb, for people to look at: "My sayings" with
 # fifty sayings (some resting, some rated), a search, the editor over the window, and the three
-# empty states (no sayings, a search that finds nothing, nothing resting). Each case starts the
+# empty states (no sayings, a search that finds nothing, nothing resting), and what a screen
+# reader reads of a row's controls and of the time of set times. Each case starts the
 # program on a list of its own with "-open library" and saves a screenshot into the folder given.
 #
 # usage: library_e2e.sh QUILLET SCREENSHOT_DIR
@@ -118,6 +119,19 @@ hovered() {
   ! compare -metric AE "$shots/library-e2e-my-sayings.png" "$shots/library-e2e-hovered-row.png" null: 2>/dev/null
 }
 wait_for 5 hovered || fail "the pointer on a row brought no controls"
+# Its controls are read under it: the stars, the rest button and "More".
+under_rows_show() {
+  screen_text | awk '
+    /^ *list item \| / { match($0, /^ */); depth = RLENGTH; inside = 1; next }
+    inside { match($0, /^ */); if (RLENGTH > depth) { sub(/^ */, ""); print } else inside = 0 }' | grep -E -- "^($1)$" >/dev/null
+}
+for control in "slider \| Rating \| value [1-5] of 1 to 5" "push button \| (Rest|Wake) this saying" \
+  "(push button|push button menu|button menu) \| More"; do
+  wait_for 10 under_rows_show "$control" || {
+    screen_text || true
+    fail "not under a row of the list: $control"
+  }
+done
 click 120 $search_y
 xdotool type --delay 30 "courage"
 expect_screen "text \| Search your sayings \| text courage$"
@@ -140,6 +154,12 @@ click 120 $search_y
 xdotool type --delay 30 "zebra crossing"
 expect_screen "label \| Nothing matches$"
 window_shot nothing-matches
+# The time of set times reads as the time it shows, named by the words beside it.
+click_place "check box \| Settings"
+click_place "radio button \| At set times of day"
+expect_screen "spin button \| At \| text [0-9]{1,2}:[0-9]{2}.*$"
+click_place "check box \| Twice a day"
+expect_screen "spin button \| Starting at \| text [0-9]{1,2}:[0-9]{2}.*$"
 stop
 
 start empty ""

@@ -18,7 +18,7 @@ from gi.repository import GLib
 
 STATES = {pyatspi.STATE_CHECKED: "checked", pyatspi.STATE_SELECTED: "selected"}
 PLACED = {"frame", "dialog", "alert", "file chooser", "push button", "text", "list", "tree", "table", "menu item",
-          "check box", "scroll pane"}
+          "check box", "radio button", "scroll pane"}
 
 
 def place(element, role, places):
@@ -116,6 +116,9 @@ def main():
 
     pyatspi.Registry.registerEventListener(
         heard, "object:state-changed:showing", "object:state-changed:focused", "window:activate")
+    # As a screen reader does: told of a new name, the tree it keeps reads it (the program tells
+    # only those who listen).
+    pyatspi.Registry.registerEventListener(lambda event: None, "object:property-change:accessible-name")
     GLib.timeout_add(50, write)
     pyatspi.Registry.start()
 

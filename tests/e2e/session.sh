@@ -148,7 +148,9 @@ click_place() {
 
 # Whether a line of the accessibility tree matches the extended regular expression.
 screen_shows() {
-  screen_text | grep -Eq -- "$1"
+  # grep reads it all: stopping at the first match would cut a long tree's pipe, and pipefail
+  # would count that as no match.
+  screen_text | grep -E -- "$1" >/dev/null
 }
 
 # Waits up to 10 seconds for the pattern to show in the accessibility tree.

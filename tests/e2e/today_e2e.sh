@@ -61,7 +61,7 @@ popover_shown() {
   awk "BEGIN { exit !($mean >= 0.05) }"
 }
 
-show empty "" "filler \\| Your sayings will live here\\.$"
+show empty "" "label \\| Your sayings will live here\\.$"
 show short-quote "[$(saying '"Well done is better than well said."' '"Benjamin Franklin"' '"kind":"quote",' '"Poor Richard'"'"'s Almanack"' '[]' '""')]" \
   "text \| Well done is better than well said\.$"
 show long-verse "[$(saying '"Tyger Tyger, burning bright,\nIn the forests of the night;\nWhat immortal hand or eye,\nCould frame thy fearful symmetry?\n\nIn what distant deeps or skies.\nBurnt the fire of thine eyes?\nOn what wings dare he aspire?\nWhat the hand, dare seize the fire?"' '"William Blake"' '"kind":"verse",' '"The Tyger"' '[]' '""')]" \

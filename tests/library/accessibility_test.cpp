@@ -1,23 +1,36 @@
 // What assistive technology and the keyboard find in the library window: names, values, and the
 // order in which Tab reaches the controls.
 
+#include "library/add_collection_view.h"
+#include "library/collection_offer.h"
+#include "library/import_preview.h"
+#include "library/import_sheet.h"
 #include "library/library_view.h"
 #include "library/make_collection_view.h"
+#include "library/offer_sheet.h"
+#include "library/saying_editor.h"
 #include "library/saying_list_model.h"
 #include "library/saying_list_view.h"
 #include "library/segmented_control.h"
+#include "ui/saying_fields.h"
+#include "ui/saying_form_parts.h"
 #include "ui/star_rating.h"
 
 #include "library_fixture.h"
 #include "settings_fixture.h"
+#include "support/collection_fixture.h"
 #include "support/printers.h"
 
+#include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
 #include <QTimeEdit>
+#include <QToolButton>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -32,20 +45,42 @@ QString accessibleText(QObject* object, QAccessible::Text text)
     return element ? element->text(text) : QStringLiteral("(no element)");
 }
 
+// The widgets Tab stops at in a window, in order, starting after the window itself.
+QList<QWidget*> tabStopsOf(QWidget* top)
+{
+    QList<QWidget*> stops;
+    for (QWidget* at = top->nextInFocusChain(); at != top; at = at->nextInFocusChain()) {
+        if ((at->focusPolicy() & Qt::TabFocus) && at->isVisibleTo(top) && at->isEnabled())
+            stops.append(at);
+    }
+    return stops;
+}
+
+// A stop as a test names it: a theme chip by its theme, others by their object or class name.
+QString stopName(const QWidget* stop)
+{
+    if (const auto* chip = dynamic_cast<const SayingFormParts::ThemeChip*>(stop))
+        return QStringLiteral("chip ") + chip->accessibleName();
+    return stop->objectName().isEmpty() ? QString::fromLatin1(stop->metaObject()->className()) : stop->objectName();
+}
+
+// The element and every element under it, depth first.
+void collectElements(QAccessibleInterface* element, QList<QAccessibleInterface*>& into)
+{
+    into.append(element);
+    for (int i = 0; i < element->childCount(); ++i) {
+        if (QAccessibleInterface* child = element->child(i))
+            collectElements(child, into);
+    }
+}
+
 class LibraryAccessibilityTest : public LibraryFixture {
 protected:
+    void TearDown() override { CollectionOffer::shared().setWaiting(std::nullopt); }
+
     LibraryView* library() const { return qobject_cast<LibraryView*>(window->sectionView()); }
 
-    // The widgets Tab stops at, in order, starting after the window itself.
-    QList<QWidget*> tabStops() const
-    {
-        QList<QWidget*> stops;
-        for (QWidget* at = window->nextInFocusChain(); at != window.get(); at = at->nextInFocusChain()) {
-            if ((at->focusPolicy() & Qt::TabFocus) && at->isVisibleTo(window.get()) && at->isEnabled())
-                stops.append(at);
-        }
-        return stops;
-    }
+    QList<QWidget*> tabStops() const { return tabStopsOf(window.get()); }
 };
 
 class TimeFieldAccessibilityTest : public SettingsFixture {};
@@ -160,6 +195,10 @@ TEST_F(TimeFieldAccessibilityTest, TheTimeFieldIsNamedByItsLabelAndItsValueIsThe
     EXPECT_EQ(element->text(QAccessible::Name), "At");
     EXPECT_EQ(element->text(QAccessible::Value), time->text());
     EXPECT_FALSE(time->text().isEmpty());
+    // A screen reader reads the time as the field's text.
+    QAccessibleTextInterface* text = element->textInterface();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(0, text->characterCount()), time->text());
     // A number range the field cannot fill is not offered; a value it has would lie within.
     if (QAccessibleValueInterface* value = element->valueInterface()) {
         EXPECT_LT(value->minimumValue().toDouble(), value->maximumValue().toDouble());
@@ -169,4 +208,139 @@ TEST_F(TimeFieldAccessibilityTest, TheTimeFieldIsNamedByItsLabelAndItsValueIsThe
 
     click(*pane, "frequency.twiceADay");
     EXPECT_EQ(element->text(QAccessible::Name), "Starting at");
+}
+
+TEST_F(LibraryAccessibilityTest, ARowsLiveControlsAreInTheTreeUnderTheirRow)
+{
+    build();
+    seed({own(1, "Rate me"), own(2, "Rated", 3)});
+    settle();
+    SayingListView* list = library()->listView();
+    list->setActiveRow(library()->listModel().index(1)); // "Rate me", unrated, comes second
+    settle();
+    SayingRowControls* controls = list->activeControls();
+    ASSERT_NE(controls, nullptr);
+
+    QAccessibleInterface* listElement = QAccessible::queryAccessibleInterface(list);
+    ASSERT_NE(listElement, nullptr);
+    EXPECT_EQ(listElement->role(), QAccessible::List);
+    EXPECT_EQ(listElement->text(QAccessible::Name), "Your sayings");
+    QAccessibleInterface* row = nullptr;
+    for (int i = 0; i < listElement->childCount(); ++i) {
+        QAccessibleInterface* child = listElement->child(i);
+        if (child && child->role() == QAccessible::ListItem && child->text(QAccessible::Name).startsWith("Rate me"))
+            row = child;
+    }
+    ASSERT_NE(row, nullptr);
+
+    QList<QAccessibleInterface*> underRow;
+    collectElements(row, underRow);
+    const struct {
+        QWidget* control;
+        QAccessible::Role role;
+        QString name;
+    } cases[] = {
+        {controls->stars(), QAccessible::Slider, "Rating"},
+        {controls->restButton(), QAccessible::Button, "Rest this saying"},
+        {controls->moreButton(), QAccessible::ButtonMenu, "More"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        QAccessibleInterface* element = QAccessible::queryAccessibleInterface(c.control);
+        ASSERT_NE(element, nullptr);
+        EXPECT_TRUE(underRow.contains(element));
+        EXPECT_EQ(element->role(), c.role);
+        EXPECT_EQ(element->text(QAccessible::Name), c.name);
+        // Up from the control is the way down to it.
+        QAccessibleInterface* up = element;
+        while (up && up != row && up != listElement)
+            up = up->parent();
+        EXPECT_EQ(up, row);
+    }
+}
+
+TEST_F(LibraryAccessibilityTest, ThePreviewsOfAnImportAndOfACollectionAreNamedListsOfTheirSayings)
+{
+    build(shipped());
+    const struct {
+        const char* sheet;
+        std::function<QWidget*()> open;
+        QString name;
+        QStringList sayings;
+    } cases[] = {
+        {"import",
+         [this]() -> QWidget* {
+             library()->showImport(
+                 {QUuid::createUuid(), "Still waters run deep.\n\nFall seven times, stand up eight.", std::nullopt});
+             settle();
+             return library()->importSheet() ? library()->importSheet()->preview()->list() : nullptr;
+         },
+         "Sayings to add",
+         {"Still waters run deep.", "Fall seven times, stand up eight."}},
+        {"offer",
+         [this]() -> QWidget* {
+             CollectionOffer::shared().setWaiting(sharedCollection(
+                 QStringLiteral("Numbers"), QString(), {QStringLiteral("Line one"), QStringLiteral("Line two")}));
+             settle();
+             return window->offerSheet() ? window->offerSheet()->view()->findChild<QWidget*>("previewLines") : nullptr;
+         },
+         "Sayings in the collection",
+         {"Line one", "Line two"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sheet);
+        QWidget* list = c.open();
+        ASSERT_NE(list, nullptr);
+        QAccessibleInterface* element = QAccessible::queryAccessibleInterface(list);
+        ASSERT_NE(element, nullptr);
+        EXPECT_EQ(element->role(), QAccessible::List);
+        EXPECT_EQ(element->text(QAccessible::Name), c.name);
+        QStringList items;
+        for (int i = 0; i < element->childCount(); ++i) {
+            QAccessibleInterface* child = element->child(i);
+            if (child && child->role() == QAccessible::ListItem)
+                items.append(child->text(QAccessible::Name));
+        }
+        EXPECT_EQ(items, c.sayings);
+        qobject_cast<QDialog*>(list->window())->reject();
+        settle();
+    }
+}
+
+TEST_F(LibraryAccessibilityTest, TabVisitsEveryControlOnceInReadingOrderAndNothingUnseen)
+{
+    build();
+    standard.setBool(QLatin1String(SayingFields::showsMoreKey), true);
+    Saying themed = own(2, "Themed");
+    themed.themes = {QStringLiteral("Calm")};
+    seed({own(1, "Waste not, want not."), themed});
+    settle();
+
+    // The collections pane: the section switch, then straight to the first collection's switch.
+    router->setSection(WindowRouter::Section::collections);
+    settle();
+    for (QWidget* stop : tabStops()) {
+        SCOPED_TRACE(stopName(stop).toStdString());
+        EXPECT_EQ(qobject_cast<QAbstractScrollArea*>(stop), nullptr);
+        EXPECT_FALSE(QAccessible::queryAccessibleInterface(stop)->text(QAccessible::Name).isEmpty());
+    }
+
+    // The editor, top to bottom: the theme chips come before the way to a new theme and the note.
+    router->setSection(WindowRouter::Section::sayings);
+    settle();
+    library()->edit(std::nullopt);
+    settle();
+    SayingEditor* editor = library()->editor();
+    ASSERT_NE(editor, nullptr);
+    QStringList names;
+    for (QWidget* stop : tabStopsOf(editor)) {
+        names.append(stopName(stop));
+        EXPECT_FALSE(QAccessible::queryAccessibleInterface(stop)->text(QAccessible::Name).isEmpty())
+            << stopName(stop).toStdString();
+    }
+    // "Keep it" waits for a text.
+    EXPECT_EQ(names.join(", ").toStdString(),
+              "text, credit, quillet::StarRating, disclosure, kind, work, link, chip Focus, chip Motivation, chip Wit, "
+              "chip Calm, newThemeButton, note, cancel");
+    editor->reject();
 }

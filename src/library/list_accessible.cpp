@@ -1,0 +1,231 @@
+#include "library/list_accessible.h"
+
+#include <QAccessibleWidget>
+#include <QHash>
+#include <QHeaderView>
+#include <QPersistentModelIndex>
+#include <QPointer>
+#include <QTreeView>
+#include <QVariant>
+#include <QWindow>
+
+#include <mutex>
+
+namespace quillet {
+
+namespace {
+
+constexpr const char* listProperty = "quilletAccessibleList";
+
+bool isList(const QObject* object)
+{
+    return object && object->property(listProperty).toBool();
+}
+
+QString rowText(const QModelIndex& index)
+{
+    const QVariant accessible = index.data(Qt::AccessibleTextRole);
+    return accessible.isValid() ? accessible.toString() : index.data(Qt::DisplayRole).toString();
+}
+
+// One row of the list. It lives as long as the rows stand as they are (the list drops its rows'
+// elements whenever rows come, go or move).
+class RowAccessible : public QAccessibleInterface {
+public:
+    RowAccessible(QTreeView* view, const QModelIndex& index) : view_(view), index_(index) {}
+
+    bool isValid() const override { return view_ && index_.isValid(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return view_ ? view_->window()->windowHandle() : nullptr; }
+
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(view_); }
+    int childCount() const override { return controls() ? 1 : 0; }
+    QAccessibleInterface* child(int index) const override
+    {
+        QWidget* shown = controls();
+        return index == 0 && shown ? QAccessible::queryAccessibleInterface(shown) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        QWidget* shown = controls();
+        return shown && child && child->object() == shown ? 0 : -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override
+    {
+        QAccessibleInterface* shown = child(0);
+        return shown && shown->rect().contains(x, y) ? shown : nullptr;
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (!isValid())
+            return {};
+        switch (t) {
+        case QAccessible::Name:
+            return rowText(index_);
+        case QAccessible::Description:
+            return index_.data(Qt::AccessibleDescriptionRole).toString();
+        default:
+            return {};
+        }
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+
+    QRect rect() const override
+    {
+        if (!isValid())
+            return {};
+        const QRect row = view_->visualRect(index_);
+        return {view_->viewport()->mapToGlobal(row.topLeft()), row.size()};
+    }
+
+    QAccessible::Role role() const override { return QAccessible::ListItem; }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state;
+        if (!isValid()) {
+            state.invalid = true;
+            return state;
+        }
+        const bool shown = view_->isVisible() && view_->visualRect(index_).intersects(view_->viewport()->rect());
+        state.invisible = !shown;
+        state.offscreen = !shown;
+        state.focusable = view_->focusPolicy() != Qt::NoFocus;
+        state.focused = view_->hasFocus() && view_->currentIndex() == index_;
+        return state;
+    }
+
+private:
+    QWidget* controls() const { return isValid() ? view_->indexWidget(index_) : nullptr; }
+
+    QPointer<QTreeView> view_;
+    QPersistentModelIndex index_;
+};
+
+// The list: first the hidden header, as in Qt's own element for a tree (the view tells of the
+// current row by that count), then a child per row.
+class ListAccessible : public QAccessibleWidget {
+public:
+    explicit ListAccessible(QTreeView* view) : QAccessibleWidget(view, QAccessible::List)
+    {
+        QAbstractItemModel* model = view->model();
+        if (!model)
+            return;
+        const auto forget = [this] { forgetRows(); };
+        changes_ = {
+            QObject::connect(model, &QAbstractItemModel::modelReset, view, forget),
+            QObject::connect(model, &QAbstractItemModel::layoutChanged, view, forget),
+            QObject::connect(model, &QAbstractItemModel::rowsInserted, view, forget),
+            QObject::connect(model, &QAbstractItemModel::rowsRemoved, view, forget),
+            QObject::connect(model, &QAbstractItemModel::rowsMoved, view, forget),
+        };
+    }
+    ~ListAccessible() override
+    {
+        for (const QMetaObject::Connection& change : std::as_const(changes_))
+            QObject::disconnect(change);
+        forgetRows();
+    }
+
+    QTreeView* view() const { return static_cast<QTreeView*>(widget()); }
+
+    int childCount() const override { return 1 + rowCount(); }
+    QAccessibleInterface* child(int index) const override
+    {
+        if (index == 0)
+            return QAccessible::queryAccessibleInterface(view()->header());
+        const int row = index - 1;
+        if (row < 0 || row >= rowCount())
+            return nullptr;
+        if (const auto known = rows_.constFind(row); known != rows_.cend())
+            return QAccessible::accessibleInterface(*known);
+        auto* element = new RowAccessible(view(), view()->model()->index(row, 0, view()->rootIndex()));
+        rows_.insert(row, QAccessible::registerAccessibleInterface(element));
+        return element;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        if (!child)
+            return -1;
+        if (child->object() == view()->header())
+            return 0;
+        for (auto at = rows_.cbegin(); at != rows_.cend(); ++at) {
+            if (QAccessible::accessibleInterface(at.value()) == child)
+                return at.key() + 1;
+        }
+        return -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override
+    {
+        const QPoint at = view()->viewport()->mapFromGlobal(QPoint(x, y));
+        const QModelIndex index = view()->indexAt(at);
+        return index.isValid() ? child(index.row() + 1) : nullptr;
+    }
+    QAccessibleInterface* focusChild() const override
+    {
+        const QModelIndex current = view()->currentIndex();
+        return view()->hasFocus() && current.isValid() ? child(current.row() + 1) : nullptr;
+    }
+
+    // The row a widget shown on the view stands on.
+    QAccessibleInterface* rowUnder(const QWidget* shown) const
+    {
+        const QModelIndex index = view()->indexAt(shown->geometry().center());
+        return index.isValid() ? child(index.row() + 1) : nullptr;
+    }
+
+private:
+    int rowCount() const { return view()->model() ? view()->model()->rowCount(view()->rootIndex()) : 0; }
+
+    void forgetRows() const
+    {
+        for (const QAccessible::Id id : std::as_const(rows_))
+            QAccessible::deleteAccessibleInterface(id);
+        rows_.clear();
+    }
+
+    QList<QMetaObject::Connection> changes_;
+    mutable QHash<int, QAccessible::Id> rows_;
+};
+
+// A widget the view shows on a row: a group under that row, its controls inside.
+class RowControlsAccessible : public QAccessibleWidget {
+public:
+    explicit RowControlsAccessible(QWidget* controls) : QAccessibleWidget(controls, QAccessible::Grouping) {}
+
+    QAccessibleInterface* parent() const override
+    {
+        auto* view = static_cast<QTreeView*>(widget()->parentWidget()->parentWidget());
+        auto* list = static_cast<ListAccessible*>(QAccessible::queryAccessibleInterface(view));
+        if (QAccessibleInterface* row = list ? list->rowUnder(widget()) : nullptr)
+            return row;
+        return QAccessibleWidget::parent();
+    }
+};
+
+QAccessibleInterface* listFactory(const QString&, QObject* object)
+{
+    if (!object || !object->isWidgetType())
+        return nullptr;
+    if (isList(object))
+        return new ListAccessible(static_cast<QTreeView*>(object));
+    // The controls of a row are children of the view's viewport.
+    auto* widget = static_cast<QWidget*>(object);
+    QWidget* viewport = widget->parentWidget();
+    if (viewport && isList(viewport->parentWidget()) &&
+        static_cast<QTreeView*>(viewport->parentWidget())->viewport() == viewport)
+        return new RowControlsAccessible(widget);
+    return nullptr;
+}
+
+} // namespace
+
+void makeListAccessible(QTreeView* view)
+{
+    static std::once_flag installed;
+    std::call_once(installed, [] { QAccessible::installFactory(listFactory); });
+    view->setProperty(listProperty, true);
+}
+
+} // namespace quillet
