@@ -36,7 +36,8 @@
 //   a pause that doubles with each failure up to a cap; nothing else runs meanwhile. A fetch
 //   that works does not end the pause of failing sends: only a send that works does. A record
 //   that met a changed server copy goes again in a later run, after its tag can have become
-//   strong. Every request has an overall deadline, however slowly its answer trickles in.
+//   strong. Every request has an overall deadline, however slowly its answer trickles in, and
+//   an answer cut off on its way is a network failure.
 // - Only HTTPS, except to this computer; the password is sent as basic authentication and
 //   never logged. Answers are read with a size cap and strictly; what is refused is logged.
 //
