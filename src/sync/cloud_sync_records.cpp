@@ -179,8 +179,12 @@ void CloudSync::merge(const QList<Record>& records, const QList<RecordDeletion>&
     for (const Record& record : records) {
         if (record.recordID.zoneID != zoneID())
             continue;
-        const bool taken = record.payload && takeRecord(record, remote, now);
-        remember(record, taken);
+        if (!record.payload)
+            remember(record, false);
+        else if (takeRecord(record, remote, now))
+            remember(record, true);
+        // A payload not taken leaves the record's earlier fields: a save of this computer's copy
+        // then meets the newer one on the server instead of writing over it.
     }
     for (const RecordDeletion& deletion : deletions) {
         if (deletion.recordID.zoneID != zoneID())

@@ -8,12 +8,32 @@ namespace quillet::webdav {
 
 namespace {
 
+constexpr qsizetype readAhead = 1024 * 1024;
+
 SyncError error(int code, const QString& description)
 {
     SyncError result;
     result.code = code;
     result.description = description;
     return result;
+}
+
+// Whether the error tells of the transfer itself, not merely of an HTTP status (which Qt also
+// reports as an error, and which the status tells better).
+bool isTransferFailure(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::NoError:
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+    case QNetworkReply::ProtocolInvalidOperationError:
+        return false;
+    default:
+        break;
+    }
+    const bool statusError =
+        (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError) ||
+        (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError);
+    return !statusError;
 }
 
 } // namespace
@@ -23,7 +43,7 @@ SyncError errorFor(const Response& response)
     if (response.tooLarge)
         return error(SyncError::serverRejectedRequest, QStringLiteral("The server's answer was too large."));
     if (response.status == 0) {
-        return error(response.timedOut ? SyncError::networkFailure : SyncError::networkUnavailable,
+        return error(response.cutOff ? SyncError::networkFailure : SyncError::networkUnavailable,
                      QStringLiteral("The sync server could not be reached: %1").arg(response.failure));
     }
     const QString what = QStringLiteral("The sync server answered %1.").arg(response.status);
@@ -110,6 +130,9 @@ void Client::startNext()
         request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
         request.setTransferTimeout(timeout_);
         QNetworkReply* reply = manager_.sendCustomRequest(request, next.request.verb, next.request.body);
+        // Qt reads no further ahead of us than this: an answer past its cap is not taken in
+        // beyond it while we read.
+        reply->setReadBufferSize(std::min<qsizetype>(next.request.bodyLimit + 1, readAhead));
         connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] { read(reply); });
         connect(reply, &QNetworkReply::readyRead, this, [this, reply] { read(reply); });
         connect(reply, &QNetworkReply::finished, this, [this, reply] { finished(reply); });
@@ -129,17 +152,30 @@ void Client::startNext()
 void Client::read(QNetworkReply* reply)
 {
     const auto entry = running_.find(reply);
-    if (entry == running_.end() || entry->tooLarge)
+    // A reply given up is closed: nothing more is read from it.
+    if (entry == running_.end() || entry->tooLarge || !reply->isOpen())
         return;
     const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
     const qsizetype limit = entry->request.bodyLimit;
-    if ((length.isValid() && length.toLongLong() > limit) || entry->body.size() + reply->bytesAvailable() > limit) {
+    QByteArray& body = entry->body;
+    const qint64 available = reply->bytesAvailable();
+    if ((length.isValid() && length.toLongLong() > limit) || body.size() + available > limit) {
         entry->tooLarge = true;
-        entry->body.clear();
+        body = QByteArray();
         reply->abort();
         return;
     }
-    entry->body += reply->readAll();
+    if (available <= 0)
+        return;
+    // Straight into the body, grown at most to the cap (appending copies would double it).
+    const qsizetype size = body.size();
+    if (size + available > body.capacity()) {
+        const qsizetype announced = length.isValid() ? qsizetype(length.toLongLong()) : 0;
+        body.reserve(std::min(limit, std::max({size + qsizetype(available), 2 * size, announced})));
+    }
+    body.resize(size + available);
+    const qint64 got = reply->read(body.data() + size, available);
+    body.resize(size + std::max<qint64>(got, 0));
 }
 
 void Client::finished(QNetworkReply* reply)
@@ -157,26 +193,34 @@ void Client::finished(QNetworkReply* reply)
     Response response;
     response.tooLarge = job.tooLarge;
     response.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    // An answer cut off on its way is no answer, whatever its status line said.
-    const bool cutOff = job.late || reply->error() == QNetworkReply::OperationCanceledError ||
-                        reply->error() == QNetworkReply::TimeoutError;
-    if (cutOff && !response.tooLarge) {
-        response.status = 0;
-        response.timedOut = true;
-        response.failure =
-            job.late ? QStringLiteral("no whole answer within %1 s").arg(timeout_ / 1000.0) : reply->errorString();
-    } else if (response.tooLarge) {
+    const QNetworkReply::NetworkError error = reply->error();
+    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    // An answer cut off on its way is no answer, whatever its status line said: one given up,
+    // one whose connection failed after its status line (a proxy whose upstream died), or one
+    // whose body is shorter than announced.
+    const bool givenUp =
+        job.late || error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError;
+    const bool cutOff =
+        givenUp || (response.status != 0 &&
+                    (isTransferFailure(error) || (length.isValid() && job.body.size() < length.toLongLong())));
+    if (response.tooLarge) {
         response.failure = QStringLiteral("the answer was larger than %1 bytes").arg(job.request.bodyLimit);
+    } else if (cutOff) {
+        response.status = 0;
+        response.cutOff = true;
+        if (job.late)
+            response.failure = QStringLiteral("no whole answer within %1 s").arg(timeout_ / 1000.0);
+        else if (error != QNetworkReply::NoError)
+            response.failure = reply->errorString();
+        else
+            response.failure = QStringLiteral("the answer broke off before its end");
     } else {
         response.body = job.body;
         response.etag = reply->rawHeader("ETag");
         response.contentType = reply->rawHeader("Content-Type");
         // Error answers with an HTTP status are told by their status; the rest are network failures.
-        if (response.status == 0) {
+        if (response.status == 0)
             response.failure = reply->errorString();
-            response.timedOut = reply->error() == QNetworkReply::OperationCanceledError ||
-                                reply->error() == QNetworkReply::TimeoutError;
-        }
     }
     startNext();
     job.done(response);

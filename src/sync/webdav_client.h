@@ -1,8 +1,8 @@
 #pragma once
 
 // The WebDAV engine's HTTP side: requests with the account's credentials, at most a few in
-// flight, each answer's body read up to a cap and within an overall deadline, and answers
-// turned into sync errors.
+// flight, each answer's body read up to a cap (and no further) and within an overall deadline,
+// an answer cut off on its way taken as a network failure, and answers turned into sync errors.
 
 #include "sync_records.h"
 #include "webdav_account.h"
@@ -23,7 +23,7 @@ struct Request {
     QUrl url;
     QList<std::pair<QByteArray, QByteArray>> headers;
     QByteArray body;
-    // Answers with a longer body are cut off and count as failed.
+    // Answers with a longer body are dropped once they pass it and count as failed.
     qsizetype bodyLimit = 64 * 1024;
 };
 
@@ -36,7 +36,9 @@ struct Response {
     // A network failure, or a body past the limit, in words for the log.
     QString failure;
     bool tooLarge = false;
-    bool timedOut = false;
+    // The answer began but was given up at its deadline or broke off before its end: a network
+    // failure (status 0) whatever its status line said.
+    bool cutOff = false;
 
     bool isSuccess() const { return failure.isEmpty() && status >= 200 && status < 300; }
 };

@@ -437,7 +437,7 @@ void WebDavSyncEngine::sendEnded(std::optional<bool> passingFailure)
                                !state_.pendingRecordZoneChanges().isEmpty();
     if (onlyConflicts)
         passingFailure = true;
-    runEnded(passingFailure, onlyConflicts);
+    runEnded(passingFailure, onlyConflicts, conflicts);
     if (passingFailure && *passingFailure)
         return;
     if (learn)

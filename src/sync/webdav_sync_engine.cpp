@@ -226,7 +226,7 @@ void WebDavSyncEngine::startNextRun()
     }
 }
 
-void WebDavSyncEngine::runEnded(std::optional<bool> passingFailure, bool conflicts)
+void WebDavSyncEngine::runEnded(std::optional<bool> passingFailure, bool conflicts, bool metConflicts)
 {
     if (!running_)
         return;
@@ -245,9 +245,10 @@ void WebDavSyncEngine::runEnded(std::optional<bool> passingFailure, bool conflic
         wantFetch_ = wantSend_ = false;
         sendTimer_.stop();
         emit retryPlanned(int(retryPause_.count()));
-    } else if (sending && !failed_) {
-        // Only a send that worked ends the failures: a server that lists well but takes no
-        // write is not asked at every fetch.
+    } else if (sending && !failed_ && !metConflicts) {
+        // Only a send that worked, meeting no changed server copy, ends the failures: a server
+        // that lists well but takes no write is not asked at every fetch, and a change made here
+        // that goes through beside the writes it keeps turning away does not start over.
         failures_ = 0;
     }
     reportState();

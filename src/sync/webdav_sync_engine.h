@@ -34,9 +34,10 @@
 //   every few minutes. A run that fails (the server unreachable or unwell, a refused password,
 //   a listing refused, a send that met nothing but changed server copies) is tried again after
 //   a pause that doubles with each failure up to a cap; nothing else runs meanwhile. A fetch
-//   that works does not end the pause of failing sends: only a send that works does. A record
-//   that met a changed server copy goes again in a later run, after its tag can have become
-//   strong. Every request has an overall deadline, however slowly its answer trickles in.
+//   that works does not end the pause of failing sends: only a send that works, meeting no
+//   changed server copy, does. A record that met a changed server copy goes again in a later
+//   run, after its tag can have become strong. Every request has an overall deadline, however
+//   slowly its answer trickles in, and an answer cut off on its way is a network failure.
 // - Only HTTPS, except to this computer; the password is sent as basic authentication and
 //   never logged. Answers are read with a size cap and strictly; what is refused is logged.
 //
@@ -129,8 +130,9 @@ private:
     void request(RunKind kind);
     void startNextRun();
     // A passing failure is tried again after a pause; a send's failure for good is not (its
-    // records left the state). `conflicts`: the send met only changed server copies.
-    void runEnded(std::optional<bool> passingFailure, bool conflicts = false);
+    // records left the state). `conflicts`: the send met only changed server copies;
+    // `metConflicts`: it met some.
+    void runEnded(std::optional<bool> passingFailure, bool conflicts = false, bool metConflicts = false);
     void stop();
 
     // Fetching (webdav_engine_fetch.cpp).

@@ -3,8 +3,9 @@
 // A small WebDAV folder on 127.0.0.1 whose answers a test can script: by default it behaves as an
 // honest server for one user's folder (MKCOL, PROPFIND depth 1, GET, conditional PUT, DELETE),
 // and `script` may answer any request otherwise (412 to every write, 507, 503, a refused
-// password, a dropped connection). Answers can also trickle out a byte at a time. For what a
-// real Apache cannot be made to do.
+// password, a dropped connection, a connection closed mid-body). Answers can also trickle out a
+// byte at a time, or stream without an announced length. For what a real Apache cannot be made
+// to do.
 
 #include <QByteArray>
 #include <QHash>
@@ -17,6 +18,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace quillet::testing {
@@ -35,6 +37,12 @@ public:
         int status = 200;
         QByteArray body;
         QList<std::pair<QByteArray, QByteArray>> headers;
+        // When set, only this many bytes of the body go out, under the whole body's length, and
+        // then the connection closes (a proxy whose upstream died).
+        std::optional<qsizetype> cutAfter = std::nullopt;
+        // Above zero: the body goes out this many times over, without a length, as fast as the
+        // client takes it, and the connection closes after the last.
+        qsizetype repeat = 0;
     };
 
     // An answer in place of the folder's own, or nothing to let the folder answer.
@@ -45,6 +53,10 @@ public:
     int trickleMs = 0;
     // "METHOD path status" of every request answered so far.
     QStringList requests;
+    // Bytes of answers handed to the connections (status lines and headers included), and
+    // whether the last streamed answer (`repeat`) went out to its end.
+    qsizetype bytesSent = 0;
+    bool streamEnded = false;
 
     ScriptedDavServer()
     {
@@ -52,6 +64,7 @@ public:
         connect(&server_, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket* socket = server_.nextPendingConnection()) {
                 connect(socket, &QTcpSocket::readyRead, this, [this, socket] { read(socket); });
+                connect(socket, &QTcpSocket::bytesWritten, this, [this](qint64 bytes) { bytesSent += bytes; });
                 connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
             }
         });
@@ -201,11 +214,21 @@ private:
             socket->abort();
             return;
         }
-        QByteArray bytes = "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + statusText(answer.status) +
-                           "\r\nContent-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
+        QByteArray bytes = "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + statusText(answer.status) + "\r\n";
+        if (answer.repeat <= 0)
+            bytes += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
         for (const auto& [name, value] : answer.headers)
             bytes += name + ": " + value + "\r\n";
         bytes += "Connection: close\r\n\r\n";
+        if (answer.cutAfter) {
+            socket->write(bytes + answer.body.left(*answer.cutAfter));
+            socket->disconnectFromHost();
+            return;
+        }
+        if (answer.repeat > 0) {
+            stream(socket, bytes, answer.body, answer.repeat);
+            return;
+        }
         if (trickleMs <= 0 || answer.body.isEmpty()) {
             socket->write(bytes + answer.body);
             socket->disconnectFromHost();
@@ -225,6 +248,26 @@ private:
             }
         });
         timer->start(trickleMs);
+    }
+
+    // Writes `piece` `times` times after `head`, a little ahead of what the client takes.
+    void stream(QTcpSocket* socket, const QByteArray& head, const QByteArray& piece, qsizetype times)
+    {
+        streamEnded = false;
+        socket->write(head);
+        auto left = std::make_shared<qsizetype>(times);
+        const auto more = [this, socket, left, piece] {
+            while (*left > 0 && socket->bytesToWrite() < 4 * piece.size()) {
+                socket->write(piece);
+                --*left;
+            }
+            if (*left == 0 && socket->bytesToWrite() == 0 && socket->state() == QAbstractSocket::ConnectedState) {
+                streamEnded = true;
+                socket->disconnectFromHost();
+            }
+        };
+        connect(socket, &QTcpSocket::bytesWritten, socket, more);
+        more();
     }
 
     QTcpServer server_;
