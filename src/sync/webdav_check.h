@@ -29,7 +29,7 @@ class WebDavCheck : public QObject {
 
 public:
     struct Result {
-        // unfitServer: the folder takes writes that should be refused, or cannot be written at all.
+        // unfitServer: the server takes writes it should refuse, lists no tags, or takes no write.
         enum class Kind { ok, wrongPassword, notWebDavFolder, networkError, refusedAddress, unfitServer };
         Kind kind = Kind::ok;
         // What the user is told, as plain text.
