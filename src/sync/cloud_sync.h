@@ -178,8 +178,9 @@ private:
     // Nothing pending and no failure since the last runs began: the status may say up to date.
     bool isSettled(const SyncEngine& syncEngine) const;
 
-    // What keeps fetching or sending from working, as the status tells it.
-    enum class Trouble { none, unreachable, password, serverUnwell, storageFull, conflicts, refused };
+    // What keeps fetching or sending from working, as the status tells it; unguarded: the server
+    // takes writes it must refuse, so nothing is sent to it.
+    enum class Trouble { none, unreachable, password, serverUnwell, storageFull, conflicts, refused, unguarded };
     static Trouble troubleOf(const SyncError& error);
     // A change the server did not take: a passing failure says why; one turned away for good
     // reads as changes turned away.

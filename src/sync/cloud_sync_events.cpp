@@ -78,6 +78,8 @@ CloudSync::Trouble CloudSync::troubleOf(const SyncError& error)
         return Trouble::storageFull;
     case SyncError::serverRecordChanged:
         return Trouble::conflicts;
+    case SyncError::badDatabase:
+        return Trouble::unguarded;
     case SyncError::badContainer:
     case SyncError::permissionFailure:
     case SyncError::serverRejectedRequest:
@@ -111,6 +113,9 @@ QString CloudSync::troubleText(Trouble trouble)
     case Trouble::refused:
         return tr("Your sync server gave answers Quillet can't use. Your list is safe here, and Quillet will try "
                   "again.");
+    case Trouble::unguarded:
+        return tr("Your sync server doesn't refuse conflicting changes (If-Match, If-None-Match), so Quillet can't "
+                  "keep your devices from writing over each other. Nothing is sent; your list is safe here.");
     }
     return {};
 }

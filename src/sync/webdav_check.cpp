@@ -2,6 +2,8 @@
 
 #include "sync_log.h"
 #include "sync_server.h"
+#include "webdav_client.h"
+#include "webdav_write_probe.h"
 
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -46,6 +48,12 @@ void WebDavCheck::cancel()
 {
     ++run_;
     refusing_ = false;
+    probing_ = false;
+    if (client_) {
+        // Possibly from within one of its own answers: it goes once that answer is done.
+        client_->cancel();
+        client_.release()->deleteLater();
+    }
     if (reply_) {
         QNetworkReply* reply = reply_;
         reply_ = nullptr;
@@ -71,7 +79,8 @@ void WebDavCheck::start(const WebDavAccount& account)
         return;
     }
 
-    QNetworkRequest request(std::get<QUrl>(checked));
+    account_ = {std::get<QUrl>(checked), account.userName, account.password};
+    QNetworkRequest request(account_.address);
     request.setRawHeader("Depth", "0");
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/xml; charset=utf-8"));
     request.setRawHeader("Authorization",
@@ -119,7 +128,11 @@ void WebDavCheck::answered()
     const int code = status.toInt();
     const QString reason = shown(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
     if (code == 207) {
-        finish(readMultiStatus(body_));
+        const Result folder = readMultiStatus(body_);
+        if (folder.kind == Kind::ok)
+            probe();
+        else
+            finish(folder);
     } else if (code == 401) {
         finish({Kind::wrongPassword, tr("The server did not accept this user name and password.")});
     } else if (code >= 300 && code < 400) {
@@ -171,6 +184,45 @@ WebDavCheck::Result WebDavCheck::readMultiStatus(const QByteArray& body)
         return unreadable;
     if (!collection)
         return {Kind::notWebDavFolder, tr("This address is a file, not a folder.")};
+    return {Kind::ok, tr("Quillet can reach this folder.")};
+}
+
+void WebDavCheck::probe()
+{
+    probing_ = true;
+    client_ = std::make_unique<webdav::Client>(account_);
+    client_->setTimeout(int(timeout_.count()));
+    const quint64 run = run_;
+    webdav::probeWrites(*client_, account_.address, [this, run](const webdav::WriteProbe& probe) {
+        if (run != run_)
+            return;
+        probing_ = false;
+        client_.release()->deleteLater();
+        finish(readProbe(probe));
+    });
+}
+
+WebDavCheck::Result WebDavCheck::readProbe(const webdav::WriteProbe& probe)
+{
+    if (const auto& failure = probe.failure) {
+        if (failure->status == 0)
+            return {Kind::networkError, tr("The server could not be reached: %1").arg(shown(failure->failure))};
+        if (failure->status == 401)
+            return {Kind::wrongPassword, tr("The server did not accept this user name and password.")};
+        if (failure->status == 403)
+            return {Kind::unfitServer, tr("The server does not let this user write into this folder.")};
+        if (failure->status >= 500)
+            return {Kind::networkError, tr("The server has a problem just now: %1.").arg(failure->status)};
+        return {Kind::unfitServer,
+                tr("The server did not take a small test file (it answered %1).").arg(failure->status)};
+    }
+    if (probe.ignoresIfNoneMatch || probe.ignoresIfMatch)
+        return {Kind::unfitServer, tr("The server doesn't refuse a conflicting change (%1), so Quillet can't keep "
+                                      "your devices from writing over each other.")
+                                       .arg(probe.ignoredHeaders())};
+    if (probe.listsNoTag)
+        return {Kind::unfitServer, tr("The server doesn't list a version tag (ETag) for its files, so Quillet can't "
+                                      "tell which of them changed.")};
     return {Kind::ok, tr("Quillet can reach this folder.")};
 }
 

@@ -6,6 +6,7 @@
 #include "sync_log.h"
 #include "webdav_client.h"
 #include "webdav_protocol.h"
+#include "webdav_write_probe.h"
 
 #include <QUuid>
 
@@ -83,7 +84,7 @@ void WebDavSyncEngine::sendZones()
         // 405: the folder is there already; 403: Apache's answer when another device made it
         // at the same moment (the mark tells, or fails alike when it is a refusal).
         if (response.isSuccess() || response.status == 405 || response.status == 403) {
-            sendZoneCreated(response.isSuccess());
+            probeZone(response.isSuccess());
         } else {
             SyncError error = errorFor(response);
             if (response.status == 409 || response.status == 404)
@@ -91,6 +92,33 @@ void WebDavSyncEngine::sendZones()
                                   QStringLiteral("The folder \"Quillet\" could not be made: the address's folder "
                                                  "is missing on the sync server."));
             zoneSaved(error, shouldRetry(response));
+        }
+    });
+}
+
+void WebDavSyncEngine::probeZone(bool made)
+{
+    // Nothing goes into the folder, its mark included, unless the server refuses the writes that
+    // must be refused: on a server that takes them, every marker and every yielding to one would
+    // be a blind overwrite.
+    const quint64 run = run_;
+    probeWrites(*client_, zoneUrl(account_.address), [this, run, made](const WriteProbe& probe) {
+        if (run != run_)
+            return;
+        if (probe.passed()) {
+            sendZoneCreated(made);
+        } else if (probe.failure) {
+            zoneSaved(errorFor(*probe.failure), shouldRetry(*probe.failure));
+        } else if (probe.ignoresIfNoneMatch || probe.ignoresIfMatch) {
+            // Shown as its own kind of trouble: nothing is sent until the server changes.
+            zoneSaved(syncError(SyncError::badDatabase,
+                                QStringLiteral("The sync server does not refuse conflicting writes (%1).")
+                                    .arg(probe.ignoredHeaders())),
+                      false);
+        } else {
+            zoneSaved(syncError(SyncError::serverRejectedRequest,
+                                QStringLiteral("The sync server lists no entity tags of its files.")),
+                      false);
         }
     });
 }

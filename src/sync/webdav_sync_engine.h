@@ -27,6 +27,9 @@
 //   of files saved while the server gave none back (Apache does not on PUT). The kept listing
 //   is what has been delivered to the delegate, whichever way (events or the database), so a
 //   catch-up reads from there whatever token it brings.
+// - Whenever the zone is saved (made, or found made), the server is first tried in it with a
+//   test file (webdav_write_probe.h): one that takes a write whose If-Match or If-None-Match
+//   does not hold, or lists no tags, gets nothing, and the zone save fails.
 // - A folder gone, or made again, is reported as a zone deletion with the reason
 //   encryptedDataReset: the server's copy is lost, and the devices send everything again.
 // - Runs: one at a time. A send starts a short while after a change (changes made meanwhile
@@ -159,6 +162,8 @@ private:
     // Sending (webdav_engine_send.cpp).
     void sendRun();
     void sendZones();
+    // Tries the server's conditional writes in the zone folder before anything else goes there.
+    void probeZone(bool made);
     void sendZoneCreated(bool made);
     void zoneSaved(std::optional<SyncError> error, bool passing);
     void sendNextBatch();

@@ -1,11 +1,11 @@
 #pragma once
 
 // A small WebDAV folder on 127.0.0.1 whose answers a test can script: by default it behaves as an
-// honest server for one user's folder (MKCOL, PROPFIND depth 1, GET, conditional PUT, DELETE),
-// and `script` may answer any request otherwise (412 to every write, 507, 503, a refused
-// password, a dropped connection, a connection closed mid-body). Answers can also trickle out a
-// byte at a time, or stream without an announced length. For what a real Apache cannot be made
-// to do.
+// honest server for one user's folder (MKCOL, PROPFIND of the folder, of the zone at depth 1 and
+// of a file, GET, conditional PUT, DELETE), and `script` may answer any request otherwise (412 to
+// every write, 507, 503, a refused password, a dropped connection, a connection closed mid-body).
+// Answers can also trickle out a byte at a time, or stream without an announced length. For what
+// a real Apache cannot be made to do.
 
 #include <QByteArray>
 #include <QHash>
@@ -98,58 +98,83 @@ public:
         files_.clear();
     }
 
-    // The honest folder's answer, for a script that changes only part of it.
+    // The honest folder's answer, for a script that changes only part of it. Files lie in the zone
+    // folder, or beside it in the account's folder.
     Answer folder(const Request& request)
     {
+        static const QByteArray top = "/dav/";
         static const QByteArray zone = "/dav/Quillet/";
-        const QByteArray name = request.path.startsWith(zone) ? request.path.mid(zone.size()) : QByteArray();
         if (request.method == "MKCOL") {
             if (request.path != zone)
                 return {405, {}, {}};
             return {std::exchange(zoneMade_, true) ? 405 : 201, {}, {}};
         }
-        if (!zoneMade_)
+        if (request.method == "PROPFIND" && request.path == top)
+            return {207,
+                    "<?xml version=\"1.0\"?><D:multistatus xmlns:D=\"DAV:\">" + entry(top, {}) + "</D:multistatus>",
+                    {{"Content-Type", "application/xml"}}};
+        const bool inZone = request.path.startsWith(zone);
+        if (inZone && !zoneMade_)
             return {404, {}, {}};
+        const QByteArray name = request.path.mid(inZone ? zone.size() : top.size());
+        if (!inZone && (!request.path.startsWith(top) || name.isEmpty() || name.contains('/')))
+            return {404, {}, {}};
+        QMap<QByteArray, File>& files = inZone ? files_ : beside_;
         if (request.method == "PROPFIND" && request.path == zone) {
-            QByteArray body = "<?xml version=\"1.0\"?><D:multistatus xmlns:D=\"DAV:\"><D:response><D:href>" + zone +
-                              "</D:href><D:propstat><D:prop><D:resourcetype><D:collection/></D:resourcetype>"
-                              "</D:prop><D:status>HTTP/1.1 200 OK</D:status></D:propstat></D:response>";
+            QByteArray body = "<?xml version=\"1.0\"?><D:multistatus xmlns:D=\"DAV:\">" + entry(zone, {});
             for (auto it = files_.cbegin(); it != files_.cend(); ++it)
-                body += "<D:response><D:href>" + zone + it.key() +
-                        "</D:href><D:propstat><D:prop><D:resourcetype/><D:getetag>" + it->tag +
-                        "</D:getetag></D:prop><D:status>HTTP/1.1 200 OK</D:status></D:propstat></D:response>";
+                body += entry(zone + it.key(), it->tag);
             body += "</D:multistatus>";
             return {207, body, {{"Content-Type", "application/xml"}}};
         }
-        const auto file = files_.constFind(name);
+        const auto file = files.constFind(name);
+        if (request.method == "PROPFIND") {
+            if (file == files.cend())
+                return {404, {}, {}};
+            return {207,
+                    "<?xml version=\"1.0\"?><D:multistatus xmlns:D=\"DAV:\">" + entry(request.path, file->tag) +
+                        "</D:multistatus>",
+                    {{"Content-Type", "application/xml"}}};
+        }
         if (request.method == "GET") {
-            if (file == files_.cend())
+            if (file == files.cend())
                 return {404, {}, {}};
             return {200, file->content, {{"ETag", file->tag}, {"Content-Type", "application/octet-stream"}}};
         }
         if (request.method == "PUT") {
             const QByteArray ifMatch = request.headers.value("if-match");
-            if ((request.headers.value("if-none-match") == "*" && file != files_.cend()) ||
-                (!ifMatch.isEmpty() && (file == files_.cend() || file->tag != ifMatch)))
+            if ((request.headers.value("if-none-match") == "*" && file != files.cend()) ||
+                (!ifMatch.isEmpty() && (file == files.cend() || file->tag != ifMatch)))
                 return {412, {}, {}};
             const QByteArray tag = '"' + QByteArray::number(++version_) + '"';
-            files_.insert(name, File{request.body, tag});
+            files.insert(name, File{request.body, tag});
             return {201, {}, {{"ETag", tag}}};
         }
         if (request.method == "DELETE") {
-            if (file == files_.cend())
+            if (file == files.cend())
                 return {404, {}, {}};
-            files_.remove(name);
+            files.remove(name);
             return {204, {}, {}};
         }
         return {405, {}, {}};
     }
+    // The files beside the zone folder, by name.
+    QList<QByteArray> filesBeside() const { return beside_.keys(); }
 
 private:
     struct File {
         QByteArray content;
         QByteArray tag;
     };
+
+    // One listing entry: a folder when it has no tag.
+    static QByteArray entry(const QByteArray& href, const QByteArray& tag)
+    {
+        const QByteArray props = tag.isEmpty() ? QByteArray("<D:resourcetype><D:collection/></D:resourcetype>")
+                                               : "<D:resourcetype/><D:getetag>" + tag + "</D:getetag>";
+        return "<D:response><D:href>" + href + "</D:href><D:propstat><D:prop>" + props +
+               "</D:prop><D:status>HTTP/1.1 200 OK</D:status></D:propstat></D:response>";
+    }
 
     static QByteArray statusText(int status)
     {
@@ -274,6 +299,7 @@ private:
     QHash<QTcpSocket*, QByteArray> buffers_;
     bool zoneMade_ = false;
     QMap<QByteArray, File> files_;
+    QMap<QByteArray, File> beside_;
     int version_ = 0;
 };
 

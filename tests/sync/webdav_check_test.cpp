@@ -1,9 +1,15 @@
-// Trying a sync server account: a PROPFIND against a real Apache with mod_dav, and answers no
-// WebDAV server should give.
+// Trying a sync server account: a PROPFIND and a small test file against a real Apache with
+// mod_dav, a real nginx that takes every conditional write, and answers no WebDAV server should
+// give.
+
+#include "scripted_dav_server.h"
 
 #include "support/local_dav_server.h"
+#include "support/local_nginx_dav_server.h"
+#include "support/printers.h"
 #include "sync/webdav_check.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -28,6 +34,12 @@ WebDavCheck::Result check(const WebDavAccount& account)
     EXPECT_EQ(finished.count(), 1);
     EXPECT_FALSE(checker.isRunning());
     return finished.isEmpty() ? WebDavCheck::Result{} : finished.first().first().value<WebDavCheck::Result>();
+}
+
+// Everything in a folder, hidden files too.
+QStringList entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 
 // A server on 127.0.0.1 that answers every request with the same bytes.
@@ -83,6 +95,7 @@ TEST(WebDavCheckTest, AnswersOfARealWebDavServer)
         EXPECT_EQ(result.kind, c.kind) << c.path << " " << c.password << ": " << result.message.toStdString();
         EXPECT_FALSE(result.message.isEmpty()) << c.path;
     }
+    EXPECT_EQ(entries(server.davFolder()), QStringList{QStringLiteral("notes.txt")}) << "the test file is removed";
 
     // Stopped, the server cannot be reached, and the reason is given.
     server.stop();
@@ -90,6 +103,83 @@ TEST(WebDavCheckTest, AnswersOfARealWebDavServer)
         check({server.url(QStringLiteral("/dav/")), QStringLiteral("ann"), QStringLiteral("app password")});
     EXPECT_EQ(gone.kind, Kind::networkError) << gone.message.toStdString();
     EXPECT_TRUE(gone.message.contains(QLatin1String("refused"), Qt::CaseInsensitive)) << gone.message.toStdString();
+}
+
+TEST(WebDavCheckTest, AServerThatTakesEveryConditionalWriteIsRefusedAndSaysWhy)
+{
+    if (!LocalNginxDavServer::isInstalled())
+        GTEST_SKIP() << "nginx with its WebDAV module is not installed";
+    LocalNginxDavServer server(QStringLiteral("ann"), QStringLiteral("app password"));
+    QString error;
+    ASSERT_TRUE(server.start(&error)) << error.toStdString();
+
+    const WebDavCheck::Result result = check({server.url(), QStringLiteral("ann"), QStringLiteral("app password")});
+    EXPECT_EQ(result.kind, Kind::unfitServer) << result.message.toStdString();
+    EXPECT_EQ(result.message,
+              QStringLiteral("The server doesn't refuse a conflicting change (If-None-Match, If-Match), "
+                             "so Quillet can't keep your devices from writing over each other."));
+    EXPECT_TRUE(entries(server.davFolder()).isEmpty()) << entries(server.davFolder()).join(u' ').toStdString();
+
+    const WebDavCheck::Result wrong = check({server.url(), QStringLiteral("ann"), QStringLiteral("wrong")});
+    EXPECT_EQ(wrong.kind, Kind::wrongPassword) << wrong.message.toStdString();
+}
+
+TEST(WebDavCheckTest, EachThingTheEngineNeedsOfWritesAndListingsIsTried)
+{
+    using Request = ScriptedDavServer::Request;
+    using Answer = ScriptedDavServer::Answer;
+    ScriptedDavServer server;
+    const auto without = [&server](const QByteArray& header) {
+        return [&server, header](const Request& r) -> std::optional<Answer> {
+            if (r.method != "PUT")
+                return std::nullopt;
+            Request taken = r;
+            taken.headers.remove(header);
+            return server.folder(taken);
+        };
+    };
+    struct Case {
+        const char* name;
+        ScriptedDavServer::Script script;
+        Kind kind;
+        QString says;
+    };
+    const Case cases[] = {
+        {"an honest server", nullptr, Kind::ok, QStringLiteral("Quillet can reach this folder.")},
+        {"If-Match ignored", without("if-match"), Kind::unfitServer,
+         QStringLiteral("The server doesn't refuse a conflicting change (If-Match), so Quillet can't keep your "
+                        "devices from writing over each other.")},
+        {"If-None-Match ignored", without("if-none-match"), Kind::unfitServer,
+         QStringLiteral("The server doesn't refuse a conflicting change (If-None-Match), so Quillet can't keep your "
+                        "devices from writing over each other.")},
+        {"a listing without tags",
+         [&server](const Request& r) -> std::optional<Answer> {
+             if (r.method != "PROPFIND" || r.path.endsWith('/'))
+                 return std::nullopt;
+             Answer answer = server.folder(r);
+             const qsizetype start = answer.body.indexOf("<D:getetag>");
+             const qsizetype end = answer.body.indexOf("</D:getetag>");
+             if (start >= 0 && end > start)
+                 answer.body.remove(start, end + 12 - start);
+             return answer;
+         },
+         Kind::unfitServer,
+         QStringLiteral("The server doesn't list a version tag (ETag) for its files, so Quillet can't tell which of "
+                        "them changed.")},
+        {"writes refused",
+         [](const Request& r) {
+             return r.method == "PUT" ? std::optional(Answer{403, {}, {}}) : std::nullopt;
+         },
+         Kind::unfitServer, QStringLiteral("The server does not let this user write into this folder.")},
+    };
+    for (const Case& c : cases) {
+        server.script = c.script;
+        const WebDavCheck::Result result = check({server.address(), QStringLiteral("ann"), QStringLiteral("pw")});
+        EXPECT_EQ(result.kind, c.kind) << c.name << ": " << result.message.toStdString();
+        EXPECT_EQ(result.message, c.says) << c.name;
+        EXPECT_TRUE(server.filesBeside().isEmpty()) << c.name << ": the test file is removed";
+        EXPECT_EQ(server.count(QStringLiteral("/dav/Quillet/")), 0) << c.name << ": nothing goes into the folder";
+    }
 }
 
 TEST(WebDavCheckTest, AnAddressThatIsNotAllowedIsRefusedWithoutARequest)

@@ -139,8 +139,10 @@ TEST_F(WebDavEngineTest, ASaveRightAfterAnotherSettlesDespiteTheWeakTag)
     attachWebDav(desktop, account(server));
     ASSERT_TRUE(waitSettled({&desktop}));
     EXPECT_EQ(desktop.store().saying(id)->text, QLatin1String("Edit 2"));
-    // A few false conflicts at most, never a loop.
-    EXPECT_LE(count(QStringLiteral(" 412")), 6) << server.requests().join(u'\n').toStdString();
+    // A few false conflicts at most, never a loop (the test file's refused writes are no conflicts).
+    const qsizetype tried =
+        server.requests().filter(QStringLiteral(" 412")).filter(QStringLiteral(".quillet-probe-")).size();
+    EXPECT_LE(count(QStringLiteral(" 412")) - tried, 6) << server.requests().join(u'\n').toStdString();
 }
 
 TEST_F(WebDavEngineTest, NothingIsLostWhenTheServerStopsMidSend)

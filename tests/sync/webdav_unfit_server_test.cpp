@@ -1,0 +1,103 @@
+// A server that takes every conditional write (nginx's WebDAV module, started by the test), or
+// one of them, or lists no tags (scripted), is refused when the folder is made, before anything of
+// the user's is written to it.
+
+#include "scripted_device.h"
+#include "webdav_device.h"
+
+#include "support/local_nginx_dav_server.h"
+
+#include <QDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace quillet;
+using namespace quillet::testing;
+
+namespace {
+
+const CloudSync::Status unguarded = CloudSync::Status::problem(
+    QStringLiteral("Your sync server doesn't refuse conflicting changes (If-Match, If-None-Match), so Quillet can't "
+                   "keep your devices from writing over each other. Nothing is sent; your list is safe here."));
+
+} // namespace
+
+TEST(WebDavUnfitServerTest, AServerThatTakesEveryConditionalWriteGetsNothingAndTheStatusSaysWhy)
+{
+    if (!LocalNginxDavServer::isInstalled())
+        GTEST_SKIP() << "nginx with its WebDAV module is not installed";
+    LocalNginxDavServer server;
+    QString error;
+    ASSERT_TRUE(server.start(&error)) << error.toStdString();
+
+    TestClock clock;
+    SyncDevice laptop;
+    laptop.model->add(QStringLiteral("Slow is smooth."), QStringLiteral("Anon"), 0, clock.now);
+    laptop.model->add(QStringLiteral("Measure twice."), QString(), 0, clock.now);
+    attachWebDav(laptop, WebDavAccount{server.url(), QStringLiteral("ann"), QStringLiteral("correct horse")});
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return laptop.sync->status() == unguarded; }, 30000))
+        << laptop.sync->status().text().toStdString() << "\n"
+        << server.requests().join(u'\n').toStdString();
+    // Whatever was on its way has arrived.
+    QTest::qWait(200);
+
+    // The folder was made, and nothing is in it: no mark, no record, no test file.
+    const QDir zone(server.davFolder() + QStringLiteral("/Quillet"));
+    EXPECT_TRUE(zone.exists());
+    EXPECT_TRUE(zone.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty())
+        << zone.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(u' ').toStdString();
+    EXPECT_EQ(QDir(server.davFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("Quillet")});
+    // Everything waits here, the folder's making too.
+    EXPECT_FALSE(laptop.pending().isEmpty());
+    EXPECT_FALSE(webDavEngine(laptop)->state().pendingDatabaseChanges().isEmpty());
+}
+
+TEST(WebDavUnfitServerTest, AServerThatTakesOneKindOfConditionalWriteOrListsNoTagsGetsNothing)
+{
+    using Request = ScriptedDavServer::Request;
+    using Answer = ScriptedDavServer::Answer;
+    struct Case {
+        const char* name;
+        std::function<std::optional<Answer>(ScriptedDavServer&, const Request&)> script;
+        CloudSync::Status says;
+    };
+    const Case cases[] = {
+        {"If-Match ignored",
+         [](ScriptedDavServer& server, const Request& r) -> std::optional<Answer> {
+             if (r.method != "PUT")
+                 return std::nullopt;
+             Request taken = r;
+             taken.headers.remove("if-match");
+             return server.folder(taken);
+         },
+         unguarded},
+        {"no tags in listings",
+         [](ScriptedDavServer& server, const Request& r) -> std::optional<Answer> {
+             if (r.method != "PROPFIND")
+                 return std::nullopt;
+             Answer answer = server.folder(r);
+             answer.body.replace(QByteArrayLiteral("<D:getetag>"), "<D:x>").replace("</D:getetag>", "</D:x>");
+             return answer;
+         },
+         CloudSync::Status::problem(QStringLiteral("Your sync server gave answers Quillet can't use. Your list is "
+                                                   "safe here, and Quillet will try again."))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Setting s;
+        s.device.add(QStringLiteral("Kept here"));
+        s.server.script = [&](const Request& r) { return c.script(s.server, r); };
+        s.attach();
+        ASSERT_TRUE(waitFor([&] { return s.device.sync->status() == c.says; })) << s.log().toStdString();
+        QTest::qWait(100);
+        EXPECT_TRUE(s.server.requests.filter(QStringLiteral("PUT /dav/Quillet/"))
+                        .filter(QRegularExpression(QStringLiteral("^PUT /dav/Quillet/[^.]")))
+                        .isEmpty())
+            << "only the test file is written: " << s.log().toStdString();
+        EXPECT_FALSE(s.server.file(".quillet-zone"));
+        EXPECT_FALSE(s.device.pending().isEmpty());
+    }
+}
