@@ -48,7 +48,9 @@ public:
             return false;
         switch (event->type()) {
         case QEvent::Show:
-            keep();
+            // A window that nobody has placed yet places itself as it shows (a dialog over its
+            // parent); until then it is only cut to the room, or it would be placed at the corner.
+            keep(window_->testAttribute(Qt::WA_Moved));
             // The desktop tells the frame it drew once the window is up: fit again with it.
             QTimer::singleShot(0, this, [this] { keep(); });
             QTimer::singleShot(frameWait, this, [this] { keep(); });
@@ -67,11 +69,14 @@ public:
     void setScrolling(QWidget* scrolling) { scrolling_ = scrolling; }
 
 private:
-    void keep()
+    void keep(bool place = true)
     {
         busy_ = true;
         capScrolling();
-        fit(window_);
+        if (place)
+            fit(window_);
+        else
+            cut(window_);
         busy_ = false;
     }
 
@@ -143,16 +148,24 @@ QSize room(const QWidget* window)
     return available(window).marginsRemoved(frameMargins(window)).size();
 }
 
+void cut(QWidget* window)
+{
+    const QRect area = available(window);
+    if (area.isEmpty())
+        return;
+    const QSize content = area.marginsRemoved(frameMargins(window)).size();
+    if (content.width() < window->width() || content.height() < window->height())
+        window->resize(content.boundedTo(window->size()));
+}
+
 void fit(QWidget* window)
 {
     const QRect area = available(window);
     if (area.isEmpty())
         return;
+    cut(window);
+    // Placed with the size the window took (it is never smaller than its minimum).
     const QMargins margins = frameMargins(window);
-    const QSize content = placed(frameOf(window, margins), area).marginsRemoved(margins).size();
-    if (content.width() < window->width() || content.height() < window->height())
-        window->resize(content.boundedTo(window->size()));
-    // Placed again with the size the window took (it is never smaller than its minimum).
     const QRect frame = frameOf(window, margins);
     const QRect place = placed(frame, area);
     if (place.topLeft() != frame.topLeft())
