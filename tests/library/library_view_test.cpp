@@ -15,6 +15,7 @@
 #include <QAbstractButton>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QWheelEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -441,6 +442,60 @@ TEST_F(LibraryViewTest, EscapeInTheSearchFieldClearsTheSearchBeforeItGoesOn)
     QTest::keyClick(search, Qt::Key_Escape);
     EXPECT_EQ(escapes, 1);
     window->removeEventFilter(&counter);
+}
+
+TEST_F(LibraryViewTest, ASayingTallerThanTheListScrollsIntoViewToItsEndAndItsControls)
+{
+    build();
+    window->resize(640, 480);
+    const QString tall = QStringList(60, QStringLiteral("A line of a long verse")).join(QLatin1Char('\n'));
+    seed({own(1, tall, 5), own(2, "Short and after it", 3), own(3, "Last of all", 1)});
+    settle();
+    const QModelIndex first = list().index(0);
+    const int height = view()->viewport()->height();
+    ASSERT_GT(view()->visualRect(first).height(), height + 100);
+
+    const auto wheel = [this](int notches) {
+        const QPointF at(view()->viewport()->rect().center());
+        QWheelEvent event(at, view()->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120 * notches), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(view()->viewport(), &event);
+        settle();
+    };
+    // One notch moves the list by a few lines, not by the whole tall row.
+    wheel(1);
+    QRect row = view()->visualRect(first);
+    EXPECT_LT(row.top(), 0);
+    EXPECT_GT(row.bottom(), height);
+    EXPECT_GT(row.top(), -height);
+
+    // Further down come its controls, in the middle of the row, then the end of the saying.
+    bool controlsSeen = false;
+    bool endSeen = false;
+    for (int i = 0; i < 60 && !endSeen; ++i) {
+        wheel(1);
+        row = view()->visualRect(first);
+        if (!controlsSeen && row.center().y() > 20 && row.center().y() < height - 20) {
+            QTest::mouseMove(view()->viewport(), QPoint(row.right() - 40, row.center().y()));
+            settle();
+            ASSERT_TRUE(view()->activeControls());
+            EXPECT_EQ(view()->activeRow(), first);
+            const QRect controls = view()->activeControls()->geometry();
+            EXPECT_TRUE(view()->viewport()->rect().contains(controls)) << controls.y() << " in " << height;
+            EXPECT_EQ(view()->indexAt(controls.center()), first);
+            controlsSeen = true;
+        }
+        endSeen = row.bottom() >= 0 && row.bottom() < height;
+    }
+    EXPECT_TRUE(controlsSeen) << "the tall row never showed its controls";
+    EXPECT_TRUE(endSeen) << "the tall row never showed its end";
+
+    // The wheel brings the rows after it, then back up to the top.
+    wheel(10);
+    EXPECT_GE(view()->visualRect(list().index(2)).bottom(), 0);
+    EXPECT_LE(view()->visualRect(list().index(2)).bottom(), height);
+    wheel(-100);
+    EXPECT_EQ(view()->visualRect(first).top(), 0);
 }
 
 TEST_F(LibraryViewTest, ASayingDeletedElsewhereOrAViewGoneMeanwhileRemovesNothingMore)
