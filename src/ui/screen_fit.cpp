@@ -50,10 +50,16 @@ public:
         case QEvent::Show:
             // A window that nobody has placed yet places itself as it shows (a dialog over its
             // parent); until then it is only cut to the room, or it would be placed at the corner.
-            keep(window_->testAttribute(Qt::WA_Moved));
+            // Its guess at the frame may be wrong, so a sheet is centred over its window again,
+            // with the frame the desktop draws, until it has settled.
+            over_ = !window_->testAttribute(Qt::WA_Moved) && window_->parentWidget();
+            keep(!over_);
             // The desktop tells the frame it drew once the window is up: fit again with it.
             QTimer::singleShot(0, this, [this] { keep(); });
-            QTimer::singleShot(frameWait, this, [this] { keep(); });
+            QTimer::singleShot(frameWait, this, [this] {
+                keep();
+                over_ = false;
+            });
             break;
         case QEvent::Resize:
         case QEvent::LayoutRequest:
@@ -73,6 +79,8 @@ private:
     {
         busy_ = true;
         capScrolling();
+        if (place && over_)
+            centre(window_);
         if (place)
             fit(window_);
         else
@@ -95,6 +103,7 @@ private:
     QWidget* window_;
     QPointer<QWidget> scrolling_;
     bool busy_ = false;
+    bool over_ = false; // a sheet just shown, to be centred over its window
 };
 
 } // namespace
@@ -156,6 +165,16 @@ void cut(QWidget* window)
     const QSize content = area.marginsRemoved(frameMargins(window)).size();
     if (content.width() < window->width() || content.height() < window->height())
         window->resize(content.boundedTo(window->size()));
+}
+
+void centre(QWidget* window)
+{
+    const QWidget* parent = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+    if (!parent || !parent->isVisible())
+        return;
+    const QMargins margins = frameMargins(window);
+    const QPoint content = parent->geometry().center() - QPoint(window->width() / 2, window->height() / 2);
+    window->move(content - QPoint(margins.left(), margins.top()));
 }
 
 void fit(QWidget* window)
