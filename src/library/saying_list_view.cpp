@@ -71,6 +71,9 @@ void SayingListView::place(int top, int within)
     if (moved) {
         updateEditorGeometries();
         viewport()->update();
+        // Another row may now lie under a pointer that did not move.
+        if (viewport()->underMouse())
+            QTimer::singleShot(0, this, &SayingListView::followPointer);
     }
 }
 
