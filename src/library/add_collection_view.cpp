@@ -155,7 +155,6 @@ QWidget* AddCollectionView::makePreview()
     scroll->setObjectName(QStringLiteral("preview"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(lines);
     scroll->viewport()->setAutoFillBackground(false);

@@ -129,7 +129,6 @@ CollectionChoiceList::CollectionChoiceList(QWidget* parent) : QListWidget(parent
     setSelectionMode(QAbstractItemView::NoSelection);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setResizeMode(QListView::Adjust);
     setSpacing(0);
     setMouseTracking(false);

@@ -2,7 +2,9 @@
 
 #include "ui/wrapping_text.h"
 
+#include <QFontMetricsF>
 #include <QSizePolicy>
+#include <QTextLayout>
 
 namespace quillet {
 
@@ -21,6 +23,39 @@ QString clipped(const QString& text, qsizetype limit)
     if (end > 0 && text.at(end - 1).isHighSurrogate())
         --end;
     return text.left(end) + QChar(0x2026);
+}
+
+QString shortened(const QString& text, const QFont& font, int width, int maxLines)
+{
+    // Line breaks as the layout wants them: one paragraph, separate lines.
+    QString shown = clipped(text, qsizetype(maxLines) * charactersPerLine);
+    shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(shown, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    int lines = 0;
+    int lastStart = 0;
+    int lastLength = 0;
+    bool more = false;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (++lines > maxLines) {
+            more = true;
+            break;
+        }
+        lastStart = line.textStart();
+        lastLength = line.textLength();
+    }
+    layout.endLayout();
+    if (more) {
+        // The last line shown ends with "…", cut shorter where that does not fit.
+        const QString last = shown.mid(lastStart, lastLength).trimmed() + QChar(0x2026);
+        shown = shown.left(lastStart) + QFontMetricsF(font).elidedText(last, Qt::ElideRight, width);
+    }
+    shown.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    return shown;
 }
 
 WrappingText* fittedText(const QString& text, const QFont& font, PaletteColor color, int maxLines)

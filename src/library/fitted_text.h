@@ -15,6 +15,10 @@ class WrappingText;
 // characters or a line of a hundred kilobytes cannot widen or lengthen a window past the screen.
 WrappingText* fittedText(const QString& text, const QFont& font, PaletteColor color, int maxLines);
 
+// The text as it shows in the font at the width in at most `maxLines` lines: the whole text when it
+// fits, else its start with "…" ending the last line.
+QString shortened(const QString& text, const QFont& font, int width, int maxLines);
+
 // The text cut to at most `limit` characters (never inside a surrogate pair) and ended with
 // "…" when it was cut: enough for any number of lines a view shows, without laying out the rest.
 QString clipped(const QString& text, qsizetype limit);

@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/saying_model.h"
 #include "core/saying_store.h"
+#include "library/fitted_text.h"
 #include "library/import_sheet.h"
 #include "library/make_collection_view.h"
 #include "library/saying_editor.h"
@@ -20,6 +21,7 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -40,6 +42,8 @@ namespace {
 constexpr int toolbarInset = 16;
 // The least width of the delete confirmation's words.
 constexpr int confirmationTextWidth = 360;
+// How many lines of a saying the delete confirmation shows, so its buttons stay on the screen.
+constexpr int confirmationSayingLines = 4;
 
 QPalette secondaryText(QPalette palette)
 {
@@ -184,12 +188,28 @@ QWidget* LibraryView::makeSearchField()
     QPalette clear = search_->palette();
     clear.setColor(QPalette::Base, Qt::transparent);
     search_->setPalette(clear);
+    // Escape clears a search before it goes on to the window.
+    search_->installEventFilter(this);
     connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) {
         list_->setSearch(text);
         showListOrPlaceholder();
     });
     row->addWidget(search_, 1);
     return box;
+}
+
+bool LibraryView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == search_ && (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier && !search_->text().isEmpty()) {
+            event->accept();
+            if (event->type() == QEvent::KeyPress)
+                search_->clear();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 QWidget* LibraryView::makePlaceholder()
@@ -346,8 +366,10 @@ void LibraryView::confirmDelete(const Saying& saying)
     box->setWindowTitle(tr("Delete this saying?"));
     box->setTextFormat(Qt::PlainText);
     box->setText(tr("Delete this saying?"));
+    // A long saying shows only its first lines.
+    const QString shown = shortened(saying.text, box->font(), confirmationTextWidth, confirmationSayingLines);
     box->setInformativeText(
-        tr("\u201C%1\u201D will be gone for good. To keep it but stop seeing it, rest it instead.").arg(saying.text));
+        tr("\u201C%1\u201D will be gone for good. To keep it but stop seeing it, rest it instead.").arg(shown));
     // The saying's words are shown as they stand, never as markup. The words are given room, so
     // the box is wide enough for the desktop to show its title whole beside the frame's buttons.
     if (auto* informative = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
@@ -359,8 +381,11 @@ void LibraryView::confirmDelete(const Saying& saying)
     QPushButton* cancel = box->addButton(QMessageBox::Cancel);
     box->setDefaultButton(cancel);
     box->setEscapeButton(cancel);
-    // Red, and never the button Return presses.
+    // Red, and never the button Return presses; as large as "Cancel" beside it.
     Buttons::makeDestructive(remove);
+    const QSize buttonSize = remove->sizeHint().expandedTo(cancel->sizeHint());
+    remove->setMinimumSize(buttonSize);
+    cancel->setMinimumSize(buttonSize);
     ScreenFit::keepOnScreen(box);
     connect(box, &QDialog::finished, this, [this, box, remove] { finishDeleting(box->clickedButton() == remove); });
     box->open();

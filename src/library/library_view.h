@@ -76,6 +76,9 @@ public:
     // Opens the sheet that makes a collection of the user's sayings (or brings it forward).
     void makeCollection();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QWidget* makeToolbar();
     QWidget* makeSearchField();

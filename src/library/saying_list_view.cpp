@@ -8,8 +8,13 @@
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QMenu>
+#include <QPainter>
+#include <QPaintEvent>
 #include <QScrollBar>
 #include <QTimer>
+#include <QWheelEvent>
+
+#include <algorithm>
 
 namespace quillet {
 
@@ -25,7 +30,8 @@ SayingListView::SayingListView(SayingListModel& model, std::function<SayingRow(c
     setUniformRowHeights(false);
     setSelectionMode(QAbstractItemView::NoSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    // Per-row scrolling lets the view measure only the rows it shows.
+    // Per-row scrolling lets the view measure only the rows it shows; the wheel adds the pixels
+    // into the top row (`within_`): every row is drawn, placed and found that far up.
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFrameShape(QFrame::NoFrame);
@@ -44,6 +50,126 @@ SayingListView::SayingListView(SayingListModel& model, std::function<SayingRow(c
     connect(&model_, &QAbstractItemModel::modelReset, this, later);
     connect(&model_, &QAbstractItemModel::rowsInserted, this, later);
     connect(&model_, &QAbstractItemModel::rowsRemoved, this, later);
+    // The scroll bar, the keyboard or a new search moved the list: from the top of a row again.
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int top) {
+        if (!placing_ && within_ != 0)
+            place(top, 0);
+    });
+    connect(&model_, &SayingListModel::queryChanged, this, [this] { place(0, 0); });
+}
+
+int SayingListView::rowHeightAt(int row) const
+{
+    return rowHeight(model_.index(row, 0));
+}
+
+void SayingListView::place(int top, int within)
+{
+    const bool moved = top != verticalScrollBar()->value() || within != within_;
+    within_ = within;
+    placing_ = true;
+    verticalScrollBar()->setValue(top);
+    placing_ = false;
+    if (moved) {
+        updateEditorGeometries();
+        viewport()->update();
+        // Another row may now lie under a pointer that did not move.
+        if (viewport()->underMouse())
+            QTimer::singleShot(0, this, &SayingListView::followPointer);
+    }
+}
+
+void SayingListView::scrollByPixels(int dy)
+{
+    const int rows = model_.rowCount();
+    if (rows == 0) {
+        place(0, 0);
+        return;
+    }
+    const int visible = viewport()->height();
+    int top = std::clamp(verticalScrollBar()->value(), 0, rows - 1);
+    int within = within_ + dy;
+    // Up past the top row's top: the rows above come in.
+    while (within < 0 && top > 0)
+        within += rowHeightAt(--top);
+    within = std::max(within, 0);
+    // Down past the top row's bottom: the next row is the top one.
+    while (top + 1 < rows && within >= rowHeightAt(top))
+        within -= rowHeightAt(top++);
+    // Never past the end: the last row's bottom stays at the list's bottom edge, or lower.
+    int below = 0;
+    for (int row = top; row < rows && below < within + visible; ++row)
+        below += rowHeightAt(row);
+    if (below < within + visible) {
+        within = below - visible;
+        while (within < 0 && top > 0)
+            within += rowHeightAt(--top);
+        within = std::max(within, 0);
+    }
+    place(top, within);
+}
+
+QRect SayingListView::visualRect(const QModelIndex& index) const
+{
+    const QRect rect = QTreeView::visualRect(index);
+    return rect.isValid() ? rect.translated(0, -within_) : rect;
+}
+
+QModelIndex SayingListView::indexAt(const QPoint& point) const
+{
+    return QTreeView::indexAt(point + QPoint(0, within_));
+}
+
+void SayingListView::scrollTo(const QModelIndex& index, ScrollHint hint)
+{
+    if (within_ != 0) {
+        // A row in view stays where it is; of a row taller than the list, any part in view will do.
+        const QRect row = visualRect(index);
+        const QRect area = viewport()->rect();
+        if (hint == EnsureVisible && row.isValid() &&
+            (area.contains(row) || (row.height() > area.height() && row.intersects(area))))
+            return;
+        place(verticalScrollBar()->value(), 0);
+    }
+    QTreeView::scrollTo(index, hint);
+}
+
+void SayingListView::doItemsLayout()
+{
+    QTreeView::doItemsLayout();
+    // The rows may have changed height: the list still ends at its bottom edge.
+    if (within_ != 0)
+        scrollByPixels(0);
+}
+
+void SayingListView::paintEvent(QPaintEvent* event)
+{
+    if (within_ == 0) {
+        QTreeView::paintEvent(event);
+        return;
+    }
+    QPainter painter(viewport());
+    painter.translate(0, -within_);
+    drawTree(&painter, event->region().translated(0, within_));
+}
+
+void SayingListView::wheelEvent(QWheelEvent* event)
+{
+    int dy = -event->pixelDelta().y();
+    if (dy == 0) {
+        // A notch (120) moves the rows by as many lines of a saying as the desktop asks.
+        const int line = QFontMetrics(SayingRowDelegate::textFont()).lineSpacing();
+        dy = -event->angleDelta().y() * QApplication::wheelScrollLines() * line / 120;
+    }
+    if (dy == 0 || event->modifiers() != Qt::NoModifier) {
+        QTreeView::wheelEvent(event);
+        return;
+    }
+    const int top = verticalScrollBar()->value();
+    const int within = within_;
+    scrollByPixels(dy);
+    // At either end, the wheel goes on to what holds the list.
+    event->setAccepted(top != verticalScrollBar()->value() || within != within_);
 }
 
 SayingRowControls* SayingListView::activeControls() const

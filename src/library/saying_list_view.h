@@ -14,7 +14,10 @@ class SayingRowDelegate;
 
 // The library's list: one drawn row per saying, the live controls only on the row under the
 // pointer (or, from the keyboard, on the current row), and the row's menu as its context menu.
-// Rows are measured only as they come into view, so a long list opens and filters at once.
+// Rows are measured only as they come into view, so a long list opens and filters at once. The
+// scroll bar goes a row at a time (that needs no heights but those in view), while the wheel
+// moves the rows by pixels, into the top row as well: a saying taller than the list can be read
+// to its end.
 class SayingListView : public QTreeView {
     Q_OBJECT
 public:
@@ -27,7 +30,16 @@ public:
     // Puts the live controls on the row (an invalid index takes them away).
     void setActiveRow(const QModelIndex& index);
 
+    QRect visualRect(const QModelIndex& index) const override;
+    QModelIndex indexAt(const QPoint& point) const override;
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+    void doItemsLayout() override;
+    // Moves the rows by the pixels (up the screen when positive), as far as there are rows.
+    void scrollByPixels(int dy);
+
 protected:
+    void paintEvent(QPaintEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
@@ -40,12 +52,17 @@ private:
     bool keyboardIsHere() const;
     // After rows moved: the controls go to the row now under the pointer.
     void followPointer();
+    // Shows the rows from `top`, that row's first `within` pixels above the list's top edge.
+    void place(int top, int within);
+    int rowHeightAt(int row) const;
 
     SayingListModel& model_;
     std::function<SayingRow(const Saying&)> makeRow_;
     SayingRowDelegate* delegate_ = nullptr;
     QPersistentModelIndex active_;
     int measuredWidth_ = -1; // the viewport's width the rows were measured at
+    int within_ = 0;         // how far the top row reaches above the list's top edge, in pixels
+    bool placing_ = false;
 };
 
 } // namespace quillet

@@ -48,10 +48,18 @@ public:
             return false;
         switch (event->type()) {
         case QEvent::Show:
-            keep();
+            // A window that nobody has placed yet places itself as it shows (a dialog over its
+            // parent); until then it is only cut to the room, or it would be placed at the corner.
+            // Its guess at the frame may be wrong, so a sheet is centred over its window again,
+            // with the frame the desktop draws, until it has settled.
+            over_ = !window_->testAttribute(Qt::WA_Moved) && window_->parentWidget();
+            keep(!over_);
             // The desktop tells the frame it drew once the window is up: fit again with it.
             QTimer::singleShot(0, this, [this] { keep(); });
-            QTimer::singleShot(frameWait, this, [this] { keep(); });
+            QTimer::singleShot(frameWait, this, [this] {
+                keep();
+                over_ = false;
+            });
             break;
         case QEvent::Resize:
         case QEvent::LayoutRequest:
@@ -67,11 +75,16 @@ public:
     void setScrolling(QWidget* scrolling) { scrolling_ = scrolling; }
 
 private:
-    void keep()
+    void keep(bool place = true)
     {
         busy_ = true;
         capScrolling();
-        fit(window_);
+        if (place && over_)
+            centre(window_);
+        if (place)
+            fit(window_);
+        else
+            cut(window_);
         busy_ = false;
     }
 
@@ -90,6 +103,7 @@ private:
     QWidget* window_;
     QPointer<QWidget> scrolling_;
     bool busy_ = false;
+    bool over_ = false; // a sheet just shown, to be centred over its window
 };
 
 } // namespace
@@ -143,16 +157,34 @@ QSize room(const QWidget* window)
     return available(window).marginsRemoved(frameMargins(window)).size();
 }
 
+void cut(QWidget* window)
+{
+    const QRect area = available(window);
+    if (area.isEmpty())
+        return;
+    const QSize content = area.marginsRemoved(frameMargins(window)).size();
+    if (content.width() < window->width() || content.height() < window->height())
+        window->resize(content.boundedTo(window->size()));
+}
+
+void centre(QWidget* window)
+{
+    const QWidget* parent = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+    if (!parent || !parent->isVisible())
+        return;
+    const QMargins margins = frameMargins(window);
+    const QPoint content = parent->geometry().center() - QPoint(window->width() / 2, window->height() / 2);
+    window->move(content - QPoint(margins.left(), margins.top()));
+}
+
 void fit(QWidget* window)
 {
     const QRect area = available(window);
     if (area.isEmpty())
         return;
+    cut(window);
+    // Placed with the size the window took (it is never smaller than its minimum).
     const QMargins margins = frameMargins(window);
-    const QSize content = placed(frameOf(window, margins), area).marginsRemoved(margins).size();
-    if (content.width() < window->width() || content.height() < window->height())
-        window->resize(content.boundedTo(window->size()));
-    // Placed again with the size the window took (it is never smaller than its minimum).
     const QRect frame = frameOf(window, margins);
     const QRect place = placed(frame, area);
     if (place.topLeft() != frame.topLeft())

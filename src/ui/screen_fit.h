@@ -27,10 +27,18 @@ QMargins frameMargins(const QWidget* window);
 // The largest content the window can have on its screen: the available area less its frame.
 QSize room(const QWidget* window);
 
+// Moves the window so that its content is centred over its parent's window.
+void centre(QWidget* window);
+
+// Cuts the window to its room, where it is larger, without moving it.
+void cut(QWidget* window);
+
 // Cuts the window to its room and moves it so that its frame lies in the available area.
 void fit(QWidget* window);
 
-// Fits the window whenever it shows and whenever it grows (a sheet that follows its content).
+// Fits the window whenever it shows and whenever it grows (a sheet that follows its content). A
+// window not placed before it shows (a dialog) is centred over its parent's window, and then moved
+// only as far as it must to lie on the screen.
 // `scrolling`, when given, is the part of the window that scrolls: it is kept no taller than the
 // room leaves it, so the rest of the window (its buttons) stays in view.
 void keepOnScreen(QWidget* window, QWidget* scrolling = nullptr);

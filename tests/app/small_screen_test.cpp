@@ -1,18 +1,24 @@
 // The library and about windows on a screen lower than they are: each fits the available area,
 // its title bar on the screen, whether it opens centred or at a frame kept from a larger screen;
-// the saying editor with its details open keeps its buttons on the screen.
+// the saying editor with its details open keeps its buttons on the screen; every sheet opens over
+// its window.
 
 #include "app/app_delegate.h"
 #include "app/window_manager.h"
 
+#include "library/collection_offer.h"
 #include "library/library_fixture.h"
 #include "library/library_view.h"
+#include "library/main_window_view.h"
 #include "library/saying_editor.h"
+#include "library/window_router.h"
+#include "support/collection_fixture.h"
 #include "support/running_app.h"
 #include "ui/saying_fields.h"
 
 #include <QGuiApplication>
 #include <QAbstractScrollArea>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -75,6 +81,91 @@ TEST(SmallScreenTest, EachWindowFitsTheScreenWithItsTitleBarOnIt)
     }
 }
 
+TEST(SmallScreenTest, EverySheetOpensOverItsWindowAndWhole)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    Running app({{"demo", QString("1")}});
+    app.addSaying(QStringList(120, QStringLiteral("A long saying goes on and on")).join(QLatin1Char(' ')));
+    app.delegate->showWindow();
+    DismissableWindow* window = app.delegate->windows().window(QStringLiteral("main"));
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    auto* view = window->findChild<MainWindowView*>();
+    ASSERT_TRUE(view);
+    const auto library = [view] { return qobject_cast<LibraryView*>(view->sectionView()); };
+    ASSERT_TRUE(library());
+    const Saying saying = app.model().store().sayings().first();
+
+    struct Case {
+        const char* name;
+        std::function<QWidget*()> open;
+    };
+    const Case cases[] = {
+        {"the editor",
+         [&] {
+             library()->edit(std::nullopt);
+             return library()->editor();
+         }},
+        {"the delete confirmation of a long saying",
+         [&] {
+             library()->confirmDelete(saying);
+             return library()->deleteConfirmation();
+         }},
+        {"the import sheet",
+         [&] {
+             library()->showImport({QUuid::createUuid(), QStringLiteral("One\nTwo"), QStringLiteral("list.txt")});
+             return library()->importSheet();
+         }},
+        {"the share sheet",
+         [&] {
+             library()->makeCollection();
+             return library()->collectionMaker();
+         }},
+        {"the offer sheet",
+         [&] {
+             CollectionOffer::shared().setWaiting(stoics());
+             QCoreApplication::processEvents();
+             return view->offerSheet();
+         }},
+        {"the sync dialog",
+         [&] {
+             app.delegate->windowRouter().setSection(WindowRouter::Section::settings);
+             QCoreApplication::processEvents();
+             auto* button = view->findChild<QPushButton*>("syncServer");
+             if (button)
+                 button->click();
+             return QApplication::activeModalWidget();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QPointer<QWidget> sheet = c.open();
+        ASSERT_TRUE(sheet);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+        for (int i = 0; i < 4; ++i)
+            QCoreApplication::processEvents();
+        // Centred over the window, where the screen leaves room for it there.
+        const QRect frame = sheet->frameGeometry();
+        EXPECT_TRUE(screen.contains(frame)) << where(frame);
+        const QPoint off = sheet->geometry().center() - window->geometry().center();
+        EXPECT_LE(std::abs(off.x()), 1) << where(sheet->geometry()) << " over " << where(window->geometry());
+        EXPECT_TRUE(std::abs(off.y()) <= 1 || frame.top() == screen.top() || frame.bottom() == screen.bottom())
+            << where(sheet->geometry()) << " over " << where(window->geometry());
+        // Its buttons within it.
+        for (QPushButton* button : sheet->findChildren<QPushButton*>()) {
+            if (!button->isVisibleTo(sheet))
+                continue;
+            const QRect place(button->mapTo(sheet, QPoint(0, 0)), button->size());
+            EXPECT_TRUE(sheet->rect().contains(place)) << button->text().toStdString() << " at " << where(place);
+        }
+        qobject_cast<QDialog*>(sheet.data())->reject();
+        for (int i = 0; i < 4; ++i)
+            QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    CollectionOffer::shared().setWaiting(std::nullopt);
+}
+
 class SmallScreenEditorTest : public LibraryFixture {};
 
 TEST_F(SmallScreenEditorTest, TheEditorWithItsDetailsFitsTheScreenAndKeepsItsButtonsInView)
@@ -106,4 +197,16 @@ TEST_F(SmallScreenEditorTest, TheEditorWithItsDetailsFitsTheScreenAndKeepsItsBut
     auto* scrolling = editor->findChild<QAbstractScrollArea*>("fieldsScroll");
     ASSERT_TRUE(scrolling);
     EXPECT_GT(scrolling->verticalScrollBar()->maximum(), 0);
+    // The scroll bar lies beside the fields, not over their right edge, also when the details
+    // open while the editor is up.
+    EXPECT_GE(scrolling->viewport()->width(), editor->fields()->width());
+    auto* disclosure = editor->fields()->findChild<QAbstractButton*>("disclosure");
+    ASSERT_TRUE(disclosure);
+    disclosure->click();
+    settle();
+    ASSERT_FALSE(editor->fields()->showsMore());
+    disclosure->click();
+    settle();
+    EXPECT_GT(scrolling->verticalScrollBar()->maximum(), 0);
+    EXPECT_GE(scrolling->viewport()->width(), editor->fields()->width());
 }

@@ -88,6 +88,16 @@ e2e_start_screen() {
   export DISPLAY=":$(head -n1 "$scratch/display")"
 }
 
+# A window manager on the screen (openbox, with the distribution's settings), so that windows are
+# framed and placed as on a desktop. Call after e2e_start_screen; skips (77) without openbox.
+e2e_start_window_manager() {
+  e2e_require openbox xprop
+  openbox --sm-disable >"$scratch/openbox.log" 2>&1 &
+  pids+=($!)
+  wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+  wait_for 10 wm_running || fail "openbox did not start"
+}
+
 # The accessibility bus on the session bus, Qt's bridge to it always on, and a watcher that keeps
 # what the user sees of Quillet into a file when asked (see screen.py), which screen_text prints. Skips (77)
 # without AT-SPI or its Python binding.

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # The library window, its sheets and the about window of the real program on a screen of the size
-# given (a small laptop's 1024x600, a common 1280x800). Each window and sheet lies on the screen,
-# its top edge (where a desktop puts the title bar) included, as the accessibility tree places it:
-# the library window, the editor with its details open and its buttons, the delete confirmation,
-# the file chooser, the sync dialog under its two-line HTTPS message (no wider than the library
-# window, its fields as tall as before) and the about window. Saves a screenshot of each into the
-# folder given, as windows-e2e-SIZE-*.png.
+# given (a small laptop's 1024x600, a common 1280x800), under a window manager (openbox) that
+# frames and places them as a desktop does. Each window and sheet lies wholly on the screen, its
+# frame and title bar included, as the accessibility tree and the window manager place it, and
+# each sheet lies over its window: centred on it, or moved only as far as the screen's edge asks.
+# The sheets: the editor with its details open and its buttons, the delete confirmation of a long
+# saying with both its buttons, the file chooser and the import sheet it leads to, the save
+# chooser, the share sheet, the offer of a collection file handed over by a second launch, and the
+# sync dialog under its two-line HTTPS message (no wider than the library window, its fields as
+# tall as before). Saves a screenshot of each into the folder given, as windows-e2e-SIZE-*.png.
 #
 # usage: windows_e2e.sh QUILLET SCREENSHOT_DIR WIDTHxHEIGHT
 # Exits 77 (skipped) when a tool it needs is missing.
@@ -18,7 +21,7 @@ screen_width=${size%x*}
 screen_height=${size#*x}
 
 source "$(dirname "$0")/session.sh"
-e2e_require Xvfb dbus-daemon xdotool import convert
+e2e_require Xvfb dbus-daemon xdotool xprop xwininfo import convert
 e2e_begin "$shots" "windows-e2e-$size"
 
 fail() {
@@ -33,6 +36,7 @@ fail() {
 e2e_start_bus
 e2e_start_accessibility
 e2e_start_screen "$size"
+e2e_start_window_manager
 
 # Sets px py pw ph to where the element (role | name, see screen_place) is; fails unless it is
 # placed.
@@ -50,56 +54,150 @@ expect_on_screen() {
   fi
 }
 
-# A few sayings, one of them long.
+# The frame the window manager drew around the visible window of the title given (an extended
+# regular expression), as "left right top bottom".
+frame_extents() {
+  local id
+  id=$(xdotool search --onlyvisible --name "^($1)\$" 2>/dev/null | tail -n1)
+  [ -n "$id" ] || return 1
+  xprop -id "$id" _NET_FRAME_EXTENTS | sed -n 's/.*= *\([0-9]*\), *\([0-9]*\), *\([0-9]*\), *\([0-9]*\).*/\1 \2 \3 \4/p' |
+    grep .
+}
+
+# Fails unless the window (role | name) and the frame around it lie wholly on the screen, and,
+# with a second element, unless the sheet lies over that window: its middle on the window's
+# middle, across and down, except where the screen's edge stopped it.
+expect_placed() {  # element title [window-element]
+  sleep 0.5 # the program fits a window again once its frame is known
+  local left right top bottom
+  wait_for 10 frame_extents "$2" >/dev/null || fail "no frame around $2"
+  read -r left right top bottom <<<"$(frame_extents "$2")"
+  ((top > 0)) || fail "the frame around $2 has no title bar"
+  place "$1"
+  local x=$((px - left)) y=$((py - top)) width=$((pw + left + right)) height=$((ph + top + bottom))
+  if ((x < 0 || y < 0 || x + width > screen_width || y + height > screen_height)); then
+    fail "$1 lies in a frame at $x,$y ${width}x$height, off the ${size} screen"
+  fi
+  [ -n "${3:-}" ] || return 0
+  local sx=$px sy=$py sw=$pw sh=$ph
+  place "$3"
+  local across=$((sx + sw / 2 - px - pw / 2)) down=$((sy + sh / 2 - py - ph / 2))
+  if ((across < -2 || across > 2)); then
+    fail "$1 at $sx,$sy ${sw}x$sh is not over its window at $px,$py ${pw}x$ph"
+  fi
+  if ((down < -2 || down > 2)) && ((y > 1 && y + height < screen_height - 1)); then
+    fail "$1 at $sx,$sy ${sw}x$sh is not over its window at $px,$py ${pw}x$ph"
+  fi
+  echo "ok: $1 at $sx,$sy ${sw}x$sh over its window at $px,$py ${pw}x$ph"
+  px=$sx py=$sy pw=$sw ph=$sh
+}
+
+library="frame \| Quillet"
+
+# A few sayings, the first of them (loved most) about 2,900 characters long.
 profile="windows$$"
 mkdir -p "$XDG_DATA_HOME/Quillet-$profile"
+long=$(printf 'A long saying goes on and on %.0s' $(seq 100))
 list=""
-for text in "Well done is better than well said." "Still waters run deep." \
+rating=5
+for text in "${long% }" "Well done is better than well said." "Still waters run deep." \
   "The best time to plant a tree was twenty years ago. The second best time is now." \
   "Fall seven times, stand up eight." "Nothing will work unless you do."; do
-  list+="${list:+,}{\"id\":\"$(tr a-z A-Z </proc/sys/kernel/random/uuid)\",\"text\":\"$text\",\"rating\":3,"
+  list+="${list:+,}{\"id\":\"$(tr a-z A-Z </proc/sys/kernel/random/uuid)\",\"text\":\"$text\",\"rating\":$rating,"
   list+="\"isResting\":false,\"addedAt\":\"2026-03-01T08:00:00Z\",\"timesShown\":0}"
+  rating=3
 done
 printf '[%s]' "$list" >"$XDG_DATA_HOME/Quillet-$profile/sayings.json"
+printf 'Waste not, want not.\nMind the step.\nEarly to bed, early to rise.\n' >"$scratch/list.txt"
+cat >"$scratch/Stoics.quillet" <<'JSON'
+{
+  "about": "A few lines from the Stoics, for slow mornings.",
+  "from": "Marcus",
+  "name": "Stoics",
+  "quillet": 1,
+  "sayings": [
+    {"credit": "Epictetus", "text": "First say to yourself what you would be; and then do what you have to do."},
+    {"credit": "Seneca", "text": "Luck is what happens when preparation meets opportunity."},
+    {"credit": "Marcus Aurelius", "text": "The happiness of your life depends upon the quality of your thoughts."},
+    {"text": "Waste no more time arguing about what a good man should be. Be one."},
+    {"credit": "Seneca", "text": "We suffer more often in imagination than in reality."}
+  ]
+}
+JSON
 
 "$program" -profile "$profile" -open library >"$scratch/quillet.log" 2>&1 &
 pids+=($!)
-expect_on_screen "frame \| Quillet"
-wx=$px wy=$py ww=$pw wh=$ph
 expect_screen "check box \| My sayings \| checked$"
+expect_placed "$library" "Quillet"
+wx=$px wy=$py ww=$pw wh=$ph
 shot library
+
+# The transfer menu's item given.
+transfer() {
+  click_place "(push button|button menu) \| More"
+  click_place "menu item \| $1"
+}
 
 # The editor with its details open: taller than a small screen, its buttons still on it.
 click_place "push button \| Add"
 expect_screen "dialog \| New Saying$"
 click_place "push button \| More about it"
 expect_screen "label \| Kind$"
-sleep 0.5
-expect_on_screen "dialog \| New Saying"
+expect_placed "dialog \| New Saying" "New Saying" "$library"
 expect_on_screen "push button \| Cancel"
 expect_on_screen "push button \| Keep it"
 shot editor-details
 xdotool key Escape
 expect_screen_gone "dialog \| New Saying$"
 
-# The delete confirmation, from a row's menu.
+# The delete confirmation of the long saying, from its row's menu: its words cut short, both
+# buttons on the screen.
 place "(tree|tree table|list|table) \| .*"
 xdotool mousemove $((px + 150)) $((py + 30)) click 3
 click_place "menu item \| Delete…"
-expect_on_screen "(alert|dialog) \| Delete this saying\?"
+expect_placed "(alert|dialog) \| Delete this saying\?" "Delete this saying\?" "$library"
 ((pw >= 400)) || fail "the delete confirmation is only $pw pixels wide"
+expect_on_screen "push button \| Delete"
+expect_on_screen "push button \| Cancel"
 shot delete-confirmation
 xdotool key Escape
 expect_screen_gone "(alert|dialog) \| Delete this saying\?$"
 
-# The file chooser.
-click_place "(push button|button menu) \| More"
-click_place "menu item \| Import from a File…"
-expect_on_screen "(dialog|file chooser) \| Import from a File"
+# The file chooser, then the import sheet for the file chosen there.
+transfer "Import from a File…"
+expect_placed "(dialog|file chooser) \| Import from a File" "Import from a File" "$library"
 ((pw >= 700 && ph >= 450)) || fail "the file chooser is only ${pw}x$ph"
 shot file-chooser
-xdotool key Escape
+xdotool type --delay 10 "$scratch/list.txt"
+xdotool key Return
 expect_screen_gone "(dialog|file chooser) \| Import from a File$"
+expect_screen "dialog \| Import$"
+expect_placed "dialog \| Import" "Import" "$library"
+shot import-sheet
+xdotool key Escape
+expect_screen_gone "dialog \| Import$"
+
+# The save chooser of an export.
+transfer "Export as Text…"
+expect_placed "(dialog|file chooser) \| Save As" "Save As" "$library"
+shot save-chooser
+xdotool key Escape
+expect_screen_gone "(dialog|file chooser) \| Save As$"
+
+# The share sheet.
+transfer "Share as a Collection…"
+expect_placed "dialog \| Share as a collection" "Share as a collection" "$library"
+shot share-sheet
+xdotool key Escape
+expect_screen_gone "dialog \| Share as a collection$"
+
+# The offer of a collection file handed over by a second launch, over the collections.
+"$program" -profile "$profile" "$scratch/Stoics.quillet" >"$scratch/second.log" 2>&1
+expect_screen "check box \| Collections \| checked$"
+expect_placed "dialog \| Shared Collection" "Shared Collection" "$library"
+shot offer-sheet
+click_place "push button \| Not Now"
+expect_screen_gone "dialog \| Shared Collection$"
 
 # The sync dialog under its HTTPS message.
 click_place "check box \| Settings"
@@ -112,7 +210,7 @@ for _ in 1 2 3 4 5; do
   sleep 0.3
 done
 click_place "push button \| Sync server…"
-expect_on_screen "dialog \| Sync server"
+expect_placed "dialog \| Sync server" "Sync server" "$library"
 ((pw <= ww)) || fail "the sync dialog is $pw pixels wide, the library window $ww"
 short_height=$ph
 place "text \| Address"
@@ -127,7 +225,8 @@ grown() {
   ((height > short_height))
 }
 wait_for 10 grown || fail "the sync dialog did not grow for its message"
-expect_on_screen "dialog \| Sync server"
+# It grew downwards, from where it was.
+expect_placed "dialog \| Sync server" "Sync server"
 ((pw <= ww)) || fail "the sync dialog grew to $pw pixels wide"
 place "text \| Address"
 ((ph == field_height)) || fail "the address field went from $field_height to $ph pixels high"
@@ -137,7 +236,7 @@ expect_screen_gone "dialog \| Sync server$"
 
 # The about window, asked for by a second launch.
 "$program" -profile "$profile" -open about >"$scratch/second.log" 2>&1
-expect_on_screen "frame \| About Quillet"
+expect_placed "frame \| About Quillet" "About Quillet"
 shot about
 
 echo "screenshots in $shots"

@@ -7,9 +7,11 @@
 #include "support/printers.h"
 #include "ui/wrapping_text.h"
 
+#include <QAbstractScrollArea>
 #include <QFrame>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -53,15 +55,16 @@ TEST_F(AddCollectionViewTest, TheSheetShowsTheNameTheSummaryTheAboutTextAndAtMos
         QString summary;
         QString about;
         qsizetype shown;
+        bool scrolls;
     };
     SharedCollection quiet = numbered(3, QString());
     quiet.about.clear();
     quiet.sayings[1].credit = QStringLiteral("Seneca");
     const Case cases[] = {
-        {"a sender and 41 lines", numbered(41, "Ann"), "41 sayings, collected by Ann", "About Numbers", 40},
-        {"no sender, no about text, 3 lines", quiet, "3 sayings", "(none)", 3},
+        {"a sender and 41 lines", numbered(41, "Ann"), "41 sayings, collected by Ann", "About Numbers", 40, true},
+        {"no sender, no about text, 3 lines", quiet, "3 sayings", "(none)", 3, false},
         {"a sender with a placeholder in it", numbered(1, "%1 and %2"), "1 saying, collected by %1 and %2",
-         "About Numbers", 1},
+         "About Numbers", 1, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -78,6 +81,12 @@ TEST_F(AddCollectionViewTest, TheSheetShowsTheNameTheSummaryTheAboutTextAndAtMos
                   "Add it and it sits with your collections, switched on, and mixes in with your own sayings.");
         EXPECT_EQ(view->confirmButton()->text(), "Add Collection");
         EXPECT_EQ(window->offerSheet()->size().width(), 460);
+        // A scroll bar only where there is more to see.
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window->offerSheet()));
+        settle();
+        auto* preview = view->findChild<QAbstractScrollArea*>("preview");
+        ASSERT_TRUE(preview);
+        EXPECT_EQ(preview->verticalScrollBar()->isVisible(), c.scrolls);
         CollectionOffer::shared().setWaiting(std::nullopt);
         settle();
     }

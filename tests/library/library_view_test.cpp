@@ -14,6 +14,8 @@
 
 #include <QAbstractButton>
 #include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QWheelEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -350,6 +352,150 @@ TEST_F(LibraryViewTest, DeletingAsksFirstAndCancellingKeepsTheSaying)
     EXPECT_FALSE(library()->deleting());
     EXPECT_FALSE(model->saying(id));
     EXPECT_EQ(model->currentID(), own(2, "").id);
+}
+
+TEST_F(LibraryViewTest, TheDeleteConfirmationShortensALongSayingAndKeepsItsButtonsOnTheScreen)
+{
+    const QString sentence = QStringLiteral(" will be gone for good. To keep it but stop seeing it, rest it instead.");
+    struct Case {
+        const char* name;
+        QString text;
+        bool shortened;
+    };
+    const Case cases[] = {
+        {"a short saying", QStringLiteral("Still waters run deep."), false},
+        {"a long saying of about 2,900 characters",
+         QStringList(100, QStringLiteral("A long saying goes on and on")).join(QLatin1Char(' ')), true},
+        {"a verse of many short lines", QStringList(60, QStringLiteral("A short line")).join(QLatin1Char('\n')), true},
+    };
+    build();
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        seed({own(++n, c.text)});
+        settle();
+        library()->confirmDelete(*model->saying(own(n, "").id));
+        settle();
+        QMessageBox* box = library()->deleteConfirmation();
+        ASSERT_TRUE(box);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+        settle();
+        const QString message = box->informativeText();
+        ASSERT_TRUE(message.startsWith(QChar(0x201C))) << message.toStdString();
+        ASSERT_TRUE(message.endsWith(QChar(0x201D) + sentence)) << message.toStdString();
+        const QString shown = message.mid(1, message.size() - sentence.size() - 2);
+        if (c.shortened) {
+            // The start of the saying, a few lines of it, and "…".
+            EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+            EXPECT_TRUE(c.text.startsWith(shown.chopped(1).trimmed())) << shown.toStdString();
+            EXPECT_LT(shown.size(), 400);
+            EXPECT_LE(shown.count(QLatin1Char('\n')), 4);
+        } else {
+            EXPECT_EQ(shown, c.text);
+        }
+        // "Delete" and "Cancel" on the screen, alike in size.
+        const QRect screen = box->screen()->availableGeometry();
+        EXPECT_TRUE(screen.contains(box->frameGeometry())) << box->height() << " pixels high";
+        QPushButton* remove = box->findChild<QPushButton*>("delete");
+        QAbstractButton* cancel = box->button(QMessageBox::Cancel);
+        for (QAbstractButton* button : {static_cast<QAbstractButton*>(remove), cancel}) {
+            const QRect place(button->mapToGlobal(QPoint(0, 0)), button->size());
+            EXPECT_TRUE(screen.contains(place)) << button->text().toStdString();
+        }
+        EXPECT_EQ(remove->size(), cancel->size());
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        settle();
+    }
+}
+
+TEST_F(LibraryViewTest, EscapeInTheSearchFieldClearsTheSearchBeforeItGoesOn)
+{
+    build();
+    seed({own(1, "Still waters run deep."), own(2, "Fall seven times, stand up eight.")});
+    settle();
+    // What reaches the window around the library.
+    int escapes = 0;
+    struct Counter : QObject {
+        int* count;
+        explicit Counter(int* c) : count(c) {}
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+                ++*count;
+            return false;
+        }
+    } counter(&escapes);
+    window->installEventFilter(&counter);
+
+    QLineEdit* search = library()->searchField();
+    search->setFocus();
+    QTest::keyClicks(search, "seven");
+    settle();
+    ASSERT_EQ(listed(), QStringList{"Fall seven times, stand up eight."});
+    QTest::keyClick(search, Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(search->text(), "");
+    EXPECT_EQ(listed().size(), 2);
+    EXPECT_EQ(escapes, 0) << "the window heard the Escape that cleared the search";
+
+    // An empty search passes Escape on.
+    QTest::keyClick(search, Qt::Key_Escape);
+    EXPECT_EQ(escapes, 1);
+    window->removeEventFilter(&counter);
+}
+
+TEST_F(LibraryViewTest, ASayingTallerThanTheListScrollsIntoViewToItsEndAndItsControls)
+{
+    build();
+    window->resize(640, 480);
+    const QString tall = QStringList(60, QStringLiteral("A line of a long verse")).join(QLatin1Char('\n'));
+    seed({own(1, tall, 5), own(2, "Short and after it", 3), own(3, "Last of all", 1)});
+    settle();
+    const QModelIndex first = list().index(0);
+    const int height = view()->viewport()->height();
+    ASSERT_GT(view()->visualRect(first).height(), height + 100);
+
+    const auto wheel = [this](int notches) {
+        const QPointF at(view()->viewport()->rect().center());
+        QWheelEvent event(at, view()->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120 * notches), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(view()->viewport(), &event);
+        settle();
+    };
+    // One notch moves the list by a few lines, not by the whole tall row.
+    wheel(1);
+    QRect row = view()->visualRect(first);
+    EXPECT_LT(row.top(), 0);
+    EXPECT_GT(row.bottom(), height);
+    EXPECT_GT(row.top(), -height);
+
+    // Further down come its controls, in the middle of the row, then the end of the saying.
+    bool controlsSeen = false;
+    bool endSeen = false;
+    for (int i = 0; i < 60 && !endSeen; ++i) {
+        wheel(1);
+        row = view()->visualRect(first);
+        if (!controlsSeen && row.center().y() > 20 && row.center().y() < height - 20) {
+            QTest::mouseMove(view()->viewport(), QPoint(row.right() - 40, row.center().y()));
+            settle();
+            ASSERT_TRUE(view()->activeControls());
+            EXPECT_EQ(view()->activeRow(), first);
+            const QRect controls = view()->activeControls()->geometry();
+            EXPECT_TRUE(view()->viewport()->rect().contains(controls)) << controls.y() << " in " << height;
+            EXPECT_EQ(view()->indexAt(controls.center()), first);
+            controlsSeen = true;
+        }
+        endSeen = row.bottom() >= 0 && row.bottom() < height;
+    }
+    EXPECT_TRUE(controlsSeen) << "the tall row never showed its controls";
+    EXPECT_TRUE(endSeen) << "the tall row never showed its end";
+
+    // The wheel brings the rows after it, then back up to the top.
+    wheel(10);
+    EXPECT_GE(view()->visualRect(list().index(2)).bottom(), 0);
+    EXPECT_LE(view()->visualRect(list().index(2)).bottom(), height);
+    wheel(-100);
+    EXPECT_EQ(view()->visualRect(first).top(), 0);
 }
 
 TEST_F(LibraryViewTest, ASayingDeletedElsewhereOrAViewGoneMeanwhileRemovesNothingMore)

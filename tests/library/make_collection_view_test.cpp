@@ -18,6 +18,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -112,6 +113,9 @@ TEST_F(MakeCollectionViewTest, ListsNewestFirstAndTogglesRowsThatStayOutWhileFil
     EXPECT_EQ(sheet->parentWidget(), &window);
     EXPECT_EQ(rows(sheet), (QStringList{"+ Early to bed.", "+ Mind the step.", "+ Waste not, want not."}));
     EXPECT_EQ(find<QLabel>(sheet, "count")->text(), "3 sayings");
+    // Three rows leave nothing to scroll: no scroll bar.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    EXPECT_FALSE(find<CollectionChoiceList>(sheet, "sayings")->verticalScrollBar()->isVisible());
 
     clickRow(sheet, 1);
     EXPECT_EQ(rows(sheet), (QStringList{"+ Early to bed.", "- Mind the step.", "+ Waste not, want not."}));
