@@ -432,3 +432,41 @@ TEST(WebDavCalmTest, AChainOfReadsEndsThoughTheServersTagsChangeAtEveryListing)
         EXPECT_TRUE(taken.names.contains(written)) << taken.names.size();
     }
 }
+
+TEST(WebDavCalmTest, WritesMeetingA412WhoseServerCopyIsThenMissingAreShownAsTurnedAway)
+{
+    Setting s;
+    const QUuid id = s.device.add(QStringLiteral("Kept here"));
+    s.attach();
+    ASSERT_TRUE(waitFor([&] { return s.settled(); }));
+
+    // Every write of a record meets a 412, and the server's copy read after it answers 404.
+    bool copyGone = false;
+    s.server.script = [&](const Request& r) -> std::optional<Answer> {
+        const bool record =
+            r.path.startsWith("/dav/Quillet/") && !r.path.endsWith('/') && !r.path.endsWith("/.quillet-zone");
+        if (record && r.method == "PUT") {
+            copyGone = true;
+            return failing(412);
+        }
+        if (record && r.method == "GET" && std::exchange(copyGone, false))
+            return failing(404);
+        return std::nullopt;
+    };
+    LogCapture log;
+    s.edit(id, QStringLiteral("Changed here"));
+    const CloudSync::Status problem = CloudSync::Status::problem(QString::fromUtf8(
+        "Your sync server keeps turning changes away, so they are waiting here. Quillet will try again."));
+    ASSERT_TRUE(waitFor([&] { return s.device.sync->status() == problem; }))
+        << s.device.sync->status().text().toStdString() << '\n'
+        << s.log().toStdString();
+    EXPECT_FALSE(s.device.pending().isEmpty());
+    int warnings = 0;
+    for (const LogCapture::Line& line : log.lines)
+        warnings += line.category == syncCategory && line.type != QtDebugMsg && line.type != QtInfoMsg ? 1 : 0;
+    EXPECT_EQ(warnings, 1) << log.text().toStdString();
+
+    s.server.script = nullptr;
+    ASSERT_TRUE(waitFor([&] { return s.settled(); })) << s.log().toStdString();
+    EXPECT_TRUE(s.server.file(uuidText(id).toLatin1())->contains("Changed here"));
+}
