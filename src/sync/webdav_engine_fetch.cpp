@@ -236,10 +236,12 @@ void WebDavSyncEngine::readZone(std::function<void(ReadResult)> done)
                     listingLimit};
     client_->send(std::move(request), [this, zone, result, done = std::move(done)](const Response& response) {
         if (response.status == 404) {
-            // A folder seen before and now gone: the server lost what it had.
+            if (!kept_.mark.isEmpty() || !kept_.records.isEmpty()) {
+                confirmZoneGone(result, std::move(done));
+                return;
+            }
+            // Not made yet.
             result->zoneMissing = true;
-            result->zoneReset = !kept_.mark.isEmpty() || !kept_.records.isEmpty();
-            result->next = {};
             done(*result);
             return;
         }
@@ -259,9 +261,40 @@ void WebDavSyncEngine::readZone(std::function<void(ReadResult)> done)
             done(*result);
             return;
         }
+        zoneMissingSince_.invalidate();
         readMark(*listing, result, [this, listing = *listing, result, done = std::move(done)] {
             readFiles(listing, result, std::move(done));
         });
+    });
+}
+
+void WebDavSyncEngine::confirmZoneGone(const std::shared_ptr<ReadResult>& result, std::function<void(ReadResult)> done)
+{
+    // A folder seen before answered 404 (a proxy's misroute, storage away for a moment, or the
+    // folder removed). Starting over costs every computer a full send, so the folder counts as
+    // gone only when its mark file is missing too, on a later try after a pause as well.
+    Request request{"GET", fileUrl(zoneUrl(account_.address), markFileName), {}, {}, markFileLimit};
+    client_->send(std::move(request), [this, result, done = std::move(done)](const Response& response) {
+        if (response.status == 404 && zoneMissingSince_.isValid() &&
+            zoneMissingSince_.elapsed() >= timing_.firstRetry.count() / 2) {
+            // The server lost what it had.
+            zoneMissingSince_.invalidate();
+            result->zoneMissing = true;
+            result->zoneReset = true;
+            result->next = {};
+        } else if (response.status == 404) {
+            if (!zoneMissingSince_.isValid())
+                zoneMissingSince_.start();
+            result->error = readErrorFor(response);
+            result->passing = true;
+        } else if (response.isSuccess()) {
+            zoneMissingSince_.invalidate();
+            result->error = refused(QStringLiteral("the folder's listing answered 404 while its mark file is there"));
+        } else {
+            result->error = readErrorFor(response);
+            result->passing = isPassingFailure(response);
+        }
+        done(*result);
     });
 }
 

@@ -28,7 +28,9 @@
 //   is what has been delivered to the delegate, whichever way (events or the database), so a
 //   catch-up reads from there whatever token it brings.
 // - A folder gone, or made again, is reported as a zone deletion with the reason
-//   encryptedDataReset: the server's copy is lost, and the devices send everything again.
+//   encryptedDataReset: the server's copy is lost, and the devices send everything again. A
+//   folder seen before counts as gone only when its listing and its mark file answer 404, on two
+//   tries a pause apart.
 // - Runs: one at a time. A send starts a short while after a change (changes made meanwhile
 //   go with it), in batches, with at most a few requests in flight; a fetch runs at start and
 //   every few minutes. A run that fails (the server unreachable or unwell, a refused password,
@@ -47,6 +49,7 @@
 #include "webdav_account.h"
 #include "webdav_listing.h"
 
+#include <QElapsedTimer>
 #include <QSet>
 #include <QTimer>
 
@@ -141,6 +144,7 @@ private:
     void fetchRun();
     void readRun();
     void readZone(std::function<void(ReadResult)> done);
+    void confirmZoneGone(const std::shared_ptr<ReadResult>& result, std::function<void(ReadResult)> done);
     void readMark(const webdav::Listing& listing, const std::shared_ptr<ReadResult>& result,
                   std::function<void()> next);
     void readFiles(const webdav::Listing& listing, const std::shared_ptr<ReadResult>& result,
@@ -198,6 +202,8 @@ private:
     // row; one that failed fileReadTries times is left until it changes.
     static constexpr int fileReadTries = 3;
     QHash<QString, std::pair<QByteArray, int>> readFailures_;
+    // Since the folder, seen before, was first found missing.
+    QElapsedTimer zoneMissingSince_;
     // The files taken in by the reads of a chain (each read leaving files for the next): a
     // later read of the chain leaves them to the first read after it.
     QSet<QString> chainRead_;
