@@ -17,9 +17,10 @@
 //   the change token is a digest of the kept listing. A record file gone from the listing
 //   without a marker was lost by the server (a backup restored, the folder emptied): it is
 //   queued to be sent again from here, as a new file, which yields to a marker it meets there
-//   unless it was made here anew. A file that fails to be read a few times in a row, while
-//   the folder lists well, is left until it changes. One read holds at most readHoldLimit
-//   bytes of records; what is left is read by the next fetch or catch-up page, and such a
+//   unless it was made here anew. A file that fails to be read for reasons of its own (not the
+//   server's) a few times in a row, while the folder lists well, is left until it changes, and
+//   tried again now and then meanwhile (leavesRecordsUnread tells). One read holds at most
+//   readHoldLimit bytes of records; what is left is read by the next fetch or catch-up page, and such a
 //   chain of reads takes in each file once (one changed again meanwhile waits for the read
 //   after the chain), so that it ends however often the server's tags change. A send batch
 //   holds at most as many bytes of server copies read after 412s: a save past that stays
@@ -75,6 +76,9 @@ public:
         std::chrono::milliseconds fetchInterval{std::chrono::minutes(5)};
         std::chrono::milliseconds firstRetry{std::chrono::seconds(5)};
         std::chrono::milliseconds lastRetry{std::chrono::minutes(10)};
+        // Before a file left unread (its reading kept failing for reasons of its own) is tried
+        // again.
+        std::chrono::milliseconds leftRetry{std::chrono::hours(1)};
         // The most a request may take, from sending it to the last byte of its answer.
         std::chrono::milliseconds requestTimeout{std::chrono::seconds(30)};
     };
@@ -92,6 +96,7 @@ public:
     ~WebDavSyncEngine() override;
 
     CloudDatabase& database() override { return *this; }
+    bool leavesRecordsUnread() const override;
     const WebDavAccount& account() const { return account_; }
 
     void setTiming(const Timing& timing);
@@ -198,10 +203,13 @@ private:
     QSet<RecordID> conflicted_;
     bool learnTags_ = false;
     bool changedDuringRun_ = false;
-    // Files whose reading failed, with the listed tag they failed under and how many times in a
-    // row; one that failed fileReadTries times is left until it changes.
+    // Files whose reading failed for reasons of their own, with the listed tag they failed under
+    // and how many times in a row; one that failed fileReadTries times is left until it changes,
+    // and tried again once each time leftTimer_ runs out.
     static constexpr int fileReadTries = 3;
     QHash<QString, std::pair<QByteArray, int>> readFailures_;
+    bool retryLeft_ = false;
+    QTimer leftTimer_;
     // Since the folder, seen before, was first found missing.
     QElapsedTimer zoneMissingSince_;
     // The files taken in by the reads of a chain (each read leaving files for the next): a
