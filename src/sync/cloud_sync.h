@@ -191,8 +191,9 @@ private:
     void fetchMet(Trouble trouble, const QString& description, bool catchingUp = false);
     void sendMet(Trouble trouble, const QString& description);
     void logOnce(Trouble trouble, const QString& description, bool catchingUp);
-    // The trouble shown, fetching's first; none when all is well.
-    Trouble trouble() const { return fetchTrouble_ != Trouble::none ? fetchTrouble_ : sendTrouble_; }
+    // The trouble shown, fetching's first, then sending's, then records the engine leaves
+    // unread; none when all is well.
+    Trouble trouble() const;
     // After a fetch or a send: the trouble met, else up to date when everything is settled.
     void showOutcome(const SyncEngine& syncEngine);
     void forgetTroubles();

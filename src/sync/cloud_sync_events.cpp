@@ -61,6 +61,16 @@ bool CloudSync::isSettled(const SyncEngine& syncEngine) const
            syncEngine.state().pendingDatabaseChanges().isEmpty() && trouble() == Trouble::none;
 }
 
+CloudSync::Trouble CloudSync::trouble() const
+{
+    if (fetchTrouble_ != Trouble::none)
+        return fetchTrouble_;
+    if (sendTrouble_ != Trouble::none)
+        return sendTrouble_;
+    // The engine logs each record it leaves; the status tells until they are read.
+    return engine_ && engine_->leavesRecordsUnread() ? Trouble::refused : Trouble::none;
+}
+
 CloudSync::Trouble CloudSync::troubleOf(const SyncError& error)
 {
     switch (error.code) {

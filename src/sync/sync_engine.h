@@ -269,6 +269,11 @@ public:
     const State& state() const { return state_; }
     virtual CloudDatabase& database() = 0;
 
+    // Whether some records are left unread for now: their reading keeps failing for reasons of
+    // their own (not the server's), so they hold back no fetch, and the engine tries them again
+    // later. What the delegate has of them may be out of date meanwhile.
+    virtual bool leavesRecordsUnread() const { return false; }
+
     SyncEngineDelegate* delegate() const { return delegate_; }
     void setDelegate(SyncEngineDelegate* delegate) { delegate_ = delegate; }
 

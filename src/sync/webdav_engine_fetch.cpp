@@ -58,11 +58,10 @@ SyncError refused(const QString& why)
 }
 
 // A failed reading that tells of the file itself: the server answered for it, neither refusing
-// the password nor asking to wait.
+// the password nor failing as a whole (5xx) or asking to wait.
 bool failsForItself(const Response& response)
 {
-    return response.tooLarge || (response.status >= 400 && response.status != 401 && response.status != 423 &&
-                                 response.status != 429 && response.status != 503);
+    return response.tooLarge || (response.status >= 400 && response.status != 401 && !isPassingFailure(response));
 }
 
 bool isXml(const QByteArray& contentType)
@@ -236,10 +235,12 @@ void WebDavSyncEngine::readZone(std::function<void(ReadResult)> done)
                     listingLimit};
     client_->send(std::move(request), [this, zone, result, done = std::move(done)](const Response& response) {
         if (response.status == 404) {
-            // A folder seen before and now gone: the server lost what it had.
+            if (!kept_.mark.isEmpty() || !kept_.records.isEmpty()) {
+                confirmZoneGone(result, std::move(done));
+                return;
+            }
+            // Not made yet.
             result->zoneMissing = true;
-            result->zoneReset = !kept_.mark.isEmpty() || !kept_.records.isEmpty();
-            result->next = {};
             done(*result);
             return;
         }
@@ -259,9 +260,40 @@ void WebDavSyncEngine::readZone(std::function<void(ReadResult)> done)
             done(*result);
             return;
         }
+        zoneMissingSince_.invalidate();
         readMark(*listing, result, [this, listing = *listing, result, done = std::move(done)] {
             readFiles(listing, result, std::move(done));
         });
+    });
+}
+
+void WebDavSyncEngine::confirmZoneGone(const std::shared_ptr<ReadResult>& result, std::function<void(ReadResult)> done)
+{
+    // A folder seen before answered 404 (a proxy's misroute, storage away for a moment, or the
+    // folder removed). Starting over costs every computer a full send, so the folder counts as
+    // gone only when its mark file is missing too, on a later try after a pause as well.
+    Request request{"GET", fileUrl(zoneUrl(account_.address), markFileName), {}, {}, markFileLimit};
+    client_->send(std::move(request), [this, result, done = std::move(done)](const Response& response) {
+        if (response.status == 404 && zoneMissingSince_.isValid() &&
+            zoneMissingSince_.elapsed() >= timing_.firstRetry.count() / 2) {
+            // The server lost what it had.
+            zoneMissingSince_.invalidate();
+            result->zoneMissing = true;
+            result->zoneReset = true;
+            result->next = {};
+        } else if (response.status == 404) {
+            if (!zoneMissingSince_.isValid())
+                zoneMissingSince_.start();
+            result->error = readErrorFor(response);
+            result->passing = true;
+        } else if (response.isSuccess()) {
+            zoneMissingSince_.invalidate();
+            result->error = refused(QStringLiteral("the folder's listing answered 404 while its mark file is there"));
+        } else {
+            result->error = readErrorFor(response);
+            result->passing = isPassingFailure(response);
+        }
+        done(*result);
     });
 }
 
@@ -317,16 +349,30 @@ void WebDavSyncEngine::readFiles(const Listing& listing, const std::shared_ptr<R
     reads->run = run_;
     if (result->zoneReset)
         chainRead_.clear();
+    // Failures of a file that changed or left the listing no longer count.
+    for (auto it = readFailures_.begin(); it != readFailures_.end();) {
+        if (listing.files.value(it.key()) != it->first)
+            it = readFailures_.erase(it);
+        else
+            ++it;
+    }
     const KeptListing& base = result->next;
     for (auto it = listing.files.cbegin(); it != listing.files.cend(); ++it) {
         const auto kept = base.records.constFind(it.key());
         if (kept != base.records.cend() && kept->tag == *it)
             continue;
         const auto failed = readFailures_.constFind(it.key());
-        if (failed != readFailures_.cend() && failed->first == *it && failed->second >= fileReadTries)
-            // Failed too often as it is: left until it changes, also by a read of every record.
-            result->next.records.insert(it.key(), KeptListing::Entry{*it, QString()});
-        else if (!chainRead_.contains(it.key()))
+        if (failed != readFailures_.cend() && failed->second >= fileReadTries && !retryLeft_) {
+            // Failed too often as it is: left until it changes or the next later try, also by a
+            // read of every record. Its kept entry stays as it was, so its loss is still seen;
+            // only a deletion here learns its tag (the deletion wins over whatever it holds).
+            const RecordID id{it.key(), RecordZoneID{QString(zoneFolder), QString(currentUserDefaultName)}};
+            if (kept != base.records.cend() &&
+                state_.pendingRecordZoneChanges().contains(PendingRecordZoneChange::deleteRecord(id)))
+                result->next.records.insert(it.key(), KeptListing::Entry{*it, kept->type, kept->deleted});
+            continue;
+        }
+        if (!chainRead_.contains(it.key()))
             // A file that changed again since an earlier read of this chain took it in waits for
             // the next read after the chain: each read of a chain takes in files it has not, so
             // the chain ends even on a server that names new tags at every listing.
@@ -371,26 +417,27 @@ void WebDavSyncEngine::fileRead(FileReads& reads, const QString& name, const QBy
                                 const Response& response)
 {
     ReadResult& result = *reads.result;
-    if (response.status == 404)
-        // Gone since the listing: the next listing tells.
-        return;
     if (!response.isSuccess()) {
+        // A failed read fails the fetch, which is tried again after a pause; a file gone since
+        // the listing too (a deletion or a loss on its way): the next listing tells.
         const SyncError error = readErrorFor(response);
-        // A file that fails again and again while the folder lists well is left like a file of
-        // others, until it changes (or the kept listing is read back after a restart), so that
-        // it holds back no fetch and no refill; nothing is deleted for it.
+        // A file that fails for itself again and again while the folder lists well is left,
+        // until it changes, a later try reads it or a restart, so that it holds back no fetch and
+        // no refill; nothing is deleted for it.
         if (failsForItself(response)) {
             auto& [tag, failures] = readFailures_[name];
             if (tag != listedTag)
                 failures = 0;
             tag = listedTag;
-            if (++failures == fileReadTries) {
+            if (failures < fileReadTries && ++failures == fileReadTries)
                 qCWarning(lcSync,
                           "A file on the sync server could not be read %d times in a row and is left until it "
-                          "changes (%s): %s",
+                          "changes or a later try reads it (%s): %s",
                           fileReadTries, qUtf8Printable(name), qUtf8Printable(error.description));
-                result.next.records.insert(name, KeptListing::Entry{listedTag, QString()});
+            if (failures >= fileReadTries) {
                 reads.taken.insert(name);
+                if (!leftTimer_.isActive())
+                    leftTimer_.start(timing_.leftRetry);
                 return;
             }
         }
@@ -437,6 +484,9 @@ void WebDavSyncEngine::readsEnded(FileReads& reads)
 {
     ReadResult& result = *reads.result;
     result.moreComing = !result.error && reads.next < reads.toRead.size();
+    // The files left were tried again once this read got through the whole listing.
+    if (!result.error && !result.moreComing)
+        retryLeft_ = false;
     // A read that leaves files for the next goes on a chain of reads; one that does not ends it.
     if (result.moreComing)
         chainRead_.unite(reads.taken);

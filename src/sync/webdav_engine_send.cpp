@@ -342,9 +342,14 @@ void WebDavSyncEngine::readServerCopy(const Record& record, bool yieldsToMarker,
             // Changed here or sent again, deleted on another device: the deletion wins.
             error = syncError(SyncError::unknownItem, QStringLiteral("The record was deleted on another device."));
         } else if (response.status == 404) {
-            // Gone without a marker: the server lost it, and it goes again as a new file.
+            // Gone without a marker: the server lost it, and it goes again as a new file (still
+            // pending). The conflict is told all the same, so that a server that turns every
+            // write away like this shows as one.
             kept_.records.remove(name);
             keepListing(kept_);
+            batch->sent.failedRecordSaves.append(
+                {record, syncError(SyncError::serverRecordChanged,
+                                   QStringLiteral("The sync server answered 412, and then 404 for its copy."))});
             batchAnswered(batch);
             return;
         } else if (response.isSuccess() && file && tag) {

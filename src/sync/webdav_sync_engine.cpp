@@ -47,7 +47,7 @@ WebDavSyncEngine::WebDavSyncEngine(WebDavAccount account, const std::optional<St
     client_ = std::make_unique<webdav::Client>(account_);
     client_->setTimeout(int(timing_.requestTimeout.count()));
 
-    for (QTimer* timer : {&sendTimer_, &retryTimer_, &reportTimer_})
+    for (QTimer* timer : {&sendTimer_, &retryTimer_, &reportTimer_, &leftTimer_})
         timer->setSingleShot(true);
     reportTimer_.setInterval(500);
     connect(&sendTimer_, &QTimer::timeout, this, [this] { request(RunKind::send); });
@@ -61,6 +61,13 @@ WebDavSyncEngine::WebDavSyncEngine(WebDavAccount account, const std::optional<St
             return;
         request(RunKind::fetch);
         request(RunKind::send);
+    });
+    connect(&leftTimer_, &QTimer::timeout, this, [this] {
+        if (!leavesRecordsUnread())
+            return;
+        retryLeft_ = true;
+        if (!retryTimer_.isActive())
+            request(RunKind::fetch);
     });
     connect(&reportTimer_, &QTimer::timeout, this, &WebDavSyncEngine::reportState);
     setTiming(timing_);
@@ -188,6 +195,12 @@ void WebDavSyncEngine::sendChanges()
     request(RunKind::send);
 }
 
+bool WebDavSyncEngine::leavesRecordsUnread() const
+{
+    return std::any_of(readFailures_.cbegin(), readFailures_.cend(),
+                       [](const std::pair<QByteArray, int>& failure) { return failure.second >= fileReadTries; });
+}
+
 bool WebDavSyncEngine::isIdle() const
 {
     return !running_ && !wantFetch_ && !wantSend_ && reads_.isEmpty() && !sendTimer_.isActive();
@@ -268,7 +281,7 @@ void WebDavSyncEngine::stop()
     running_ = false;
     wantFetch_ = wantSend_ = false;
     reads_.clear();
-    for (QTimer* timer : {&sendTimer_, &retryTimer_, &fetchTimer_, &reportTimer_})
+    for (QTimer* timer : {&sendTimer_, &retryTimer_, &fetchTimer_, &reportTimer_, &leftTimer_})
         timer->stop();
 }
 

@@ -17,9 +17,10 @@
 //   the change token is a digest of the kept listing. A record file gone from the listing
 //   without a marker was lost by the server (a backup restored, the folder emptied): it is
 //   queued to be sent again from here, as a new file, which yields to a marker it meets there
-//   unless it was made here anew. A file that fails to be read a few times in a row, while
-//   the folder lists well, is left until it changes. One read holds at most readHoldLimit
-//   bytes of records; what is left is read by the next fetch or catch-up page, and such a
+//   unless it was made here anew. A file that fails to be read for reasons of its own (not the
+//   server's) a few times in a row, while the folder lists well, is left until it changes, and
+//   tried again now and then meanwhile (leavesRecordsUnread tells). One read holds at most
+//   readHoldLimit bytes of records; what is left is read by the next fetch or catch-up page, and such a
 //   chain of reads takes in each file once (one changed again meanwhile waits for the read
 //   after the chain), so that it ends however often the server's tags change. A send batch
 //   holds at most as many bytes of server copies read after 412s: a save past that stays
@@ -31,7 +32,9 @@
 //   test file (webdav_write_probe.h): one that takes a write whose If-Match or If-None-Match
 //   does not hold, or lists no tags, gets nothing, and the zone save fails.
 // - A folder gone, or made again, is reported as a zone deletion with the reason
-//   encryptedDataReset: the server's copy is lost, and the devices send everything again.
+//   encryptedDataReset: the server's copy is lost, and the devices send everything again. A
+//   folder seen before counts as gone only when its listing and its mark file answer 404, on two
+//   tries a pause apart.
 // - Runs: one at a time. A send starts a short while after a change (changes made meanwhile
 //   go with it), in batches, with at most a few requests in flight; a fetch runs at start and
 //   every few minutes. A run that fails (the server unreachable or unwell, a refused password,
@@ -51,6 +54,7 @@
 #include "webdav_account.h"
 #include "webdav_listing.h"
 
+#include <QElapsedTimer>
 #include <QSet>
 #include <QTimer>
 
@@ -76,6 +80,9 @@ public:
         std::chrono::milliseconds fetchInterval{std::chrono::minutes(5)};
         std::chrono::milliseconds firstRetry{std::chrono::seconds(5)};
         std::chrono::milliseconds lastRetry{std::chrono::minutes(10)};
+        // Before a file left unread (its reading kept failing for reasons of its own) is tried
+        // again.
+        std::chrono::milliseconds leftRetry{std::chrono::hours(1)};
         // The most a request may take, from sending it to the last byte of its answer.
         std::chrono::milliseconds requestTimeout{std::chrono::seconds(30)};
     };
@@ -93,6 +100,7 @@ public:
     ~WebDavSyncEngine() override;
 
     CloudDatabase& database() override { return *this; }
+    bool leavesRecordsUnread() const override;
     const WebDavAccount& account() const { return account_; }
 
     void setTiming(const Timing& timing);
@@ -146,6 +154,7 @@ private:
     void fetchRun();
     void readRun();
     void readZone(std::function<void(ReadResult)> done);
+    void confirmZoneGone(const std::shared_ptr<ReadResult>& result, std::function<void(ReadResult)> done);
     void readMark(const webdav::Listing& listing, const std::shared_ptr<ReadResult>& result,
                   std::function<void()> next);
     void readFiles(const webdav::Listing& listing, const std::shared_ptr<ReadResult>& result,
@@ -201,10 +210,15 @@ private:
     QSet<RecordID> conflicted_;
     bool learnTags_ = false;
     bool changedDuringRun_ = false;
-    // Files whose reading failed, with the listed tag they failed under and how many times in a
-    // row; one that failed fileReadTries times is left until it changes.
+    // Files whose reading failed for reasons of their own, with the listed tag they failed under
+    // and how many times in a row; one that failed fileReadTries times is left until it changes,
+    // and tried again once each time leftTimer_ runs out.
     static constexpr int fileReadTries = 3;
     QHash<QString, std::pair<QByteArray, int>> readFailures_;
+    bool retryLeft_ = false;
+    QTimer leftTimer_;
+    // Since the folder, seen before, was first found missing.
+    QElapsedTimer zoneMissingSince_;
     // The files taken in by the reads of a chain (each read leaving files for the next): a
     // later read of the chain leaves them to the first read after it.
     QSet<QString> chainRead_;

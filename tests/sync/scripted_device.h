@@ -42,6 +42,8 @@ struct Setting {
     // The pause planned after each failed run, and how many requests the server had answered then.
     QList<int> pauses;
     QList<qsizetype> answeredAtPause;
+    // Before a file left unread is tried again.
+    std::chrono::milliseconds leftRetry = std::chrono::hours(1);
 
     void attach(std::chrono::milliseconds requestTimeout = std::chrono::seconds(5))
     {
@@ -54,6 +56,7 @@ struct Setting {
         timing.firstRetry = std::chrono::milliseconds(firstPause);
         timing.lastRetry = std::chrono::milliseconds(lastPause);
         timing.requestTimeout = requestTimeout;
+        timing.leftRetry = leftRetry;
         made->setTiming(timing);
         engine = made.get();
         QObject::connect(engine, &WebDavSyncEngine::retryPlanned, engine, [this](int milliseconds) {

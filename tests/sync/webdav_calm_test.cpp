@@ -1,9 +1,9 @@
 // A server that keeps failing, scripted on 127.0.0.1: the engine waits longer after each failure
 // up to a cap, says in the status what is wrong, logs each kind of trouble once, and starts
-// afresh once a send gets through. A folder removed on the server takes no deletion with it, and
-// a server answering 412 with huge copies never makes one send hold more than a read may. A
-// server whose tags differ between its listing and its files, or change at every listing, is
-// not read again and again.
+// afresh once a send gets through. A folder removed on the server takes no deletion with it, one
+// that only answers 404 for a moment is no folder removed, and a server answering 412 with huge
+// copies never makes one send hold more than a read may. A server whose tags differ between its
+// listing and its files, or change at every listing, is not read again and again.
 
 #include "listening_delegate.h"
 #include "scripted_device.h"
@@ -430,5 +430,82 @@ TEST(WebDavCalmTest, AChainOfReadsEndsThoughTheServersTagsChangeAtEveryListing)
         EXPECT_FALSE(more);
         EXPECT_LE(pages, 3);
         EXPECT_TRUE(taken.names.contains(written)) << taken.names.size();
+    }
+}
+
+TEST(WebDavCalmTest, WritesMeetingA412WhoseServerCopyIsThenMissingAreShownAsTurnedAway)
+{
+    Setting s;
+    const QUuid id = s.device.add(QStringLiteral("Kept here"));
+    s.attach();
+    ASSERT_TRUE(waitFor([&] { return s.settled(); }));
+
+    // Every write of a record meets a 412, and the server's copy read after it answers 404.
+    bool copyGone = false;
+    s.server.script = [&](const Request& r) -> std::optional<Answer> {
+        const bool record =
+            r.path.startsWith("/dav/Quillet/") && !r.path.endsWith('/') && !r.path.endsWith("/.quillet-zone");
+        if (record && r.method == "PUT") {
+            copyGone = true;
+            return failing(412);
+        }
+        if (record && r.method == "GET" && std::exchange(copyGone, false))
+            return failing(404);
+        return std::nullopt;
+    };
+    LogCapture log;
+    s.edit(id, QStringLiteral("Changed here"));
+    const CloudSync::Status problem = CloudSync::Status::problem(QString::fromUtf8(
+        "Your sync server keeps turning changes away, so they are waiting here. Quillet will try again."));
+    ASSERT_TRUE(waitFor([&] { return s.device.sync->status() == problem; }))
+        << s.device.sync->status().text().toStdString() << '\n'
+        << s.log().toStdString();
+    EXPECT_FALSE(s.device.pending().isEmpty());
+    int warnings = 0;
+    for (const LogCapture::Line& line : log.lines)
+        warnings += line.category == syncCategory && line.type != QtDebugMsg && line.type != QtInfoMsg ? 1 : 0;
+    EXPECT_EQ(warnings, 1) << log.text().toStdString();
+
+    s.server.script = nullptr;
+    ASSERT_TRUE(waitFor([&] { return s.settled(); })) << s.log().toStdString();
+    EXPECT_TRUE(s.server.file(uuidText(id).toLatin1())->contains("Changed here"));
+}
+
+TEST(WebDavCalmTest, APassing404OnTheFoldersListingStartsNothingOver)
+{
+    struct Case {
+        const char* name;
+        // The requests that answer 404 once each.
+        QList<QByteArray> methods;
+    };
+    const Case cases[] = {
+        {"the listing", {"PROPFIND"}},
+        {"the listing and the mark file", {"PROPFIND", "GET"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Setting s;
+        s.device.add(QStringLiteral("First"));
+        s.device.add(QStringLiteral("Second"));
+        const SharedCollection stoics = stoicsCollection();
+        s.device.model->addCollection(stoics, s.clock.now);
+        s.attach();
+        ASSERT_TRUE(waitFor([&] { return s.settled(); })) << s.log().toStdString();
+
+        // Another computer removed the collection meanwhile.
+        const QByteArray name = stoics.id().toLatin1();
+        s.server.writeFile(name, webdav::encodeDeletionFile(QStringLiteral("Choices")));
+        QList<QByteArray> once = c.methods;
+        s.server.script = [&](const Request& r) -> std::optional<Answer> {
+            const bool zone = r.path == "/dav/Quillet/" || r.path.endsWith("/.quillet-zone");
+            return zone && once.removeOne(r.method) ? failing(404) : std::nullopt;
+        };
+        const qsizetype writes = s.server.count(QStringLiteral("PUT"));
+        s.engine->fetchChanges();
+        ASSERT_TRUE(waitFor([&] { return once.isEmpty() && s.settled() && s.device.collections().added().isEmpty(); }))
+            << s.log().toStdString();
+        EXPECT_EQ(s.server.count(QStringLiteral("PUT")), writes) << s.log().toStdString();
+        EXPECT_TRUE(s.server.file(name)->contains("\ndeleted\n"));
+        EXPECT_EQ(s.device.store().sayings().size(), 2);
     }
 }

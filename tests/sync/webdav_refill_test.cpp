@@ -109,6 +109,38 @@ TEST(WebDavRefillTest, ARecordTheServerLostMeanwhileIsStillSentAgain)
     EXPECT_EQ(s.server.file(name), file) << s.log().toStdString();
 }
 
+TEST(WebDavRefillTest, ARecordFileGoneBetweenTheListingAndItsReadingKeepsTheHoldUntilItIsRead)
+{
+    Setting s;
+    const QUuid first = s.device.add(QStringLiteral("First"));
+    const QUuid second = s.device.add(QStringLiteral("Gone for a moment"));
+    s.attach();
+    ASSERT_TRUE(waitFor([&] { return s.settled(); })) << s.log().toStdString();
+    restartOverDamagedList(s);
+    if (::testing::Test::HasFatalFailure())
+        return;
+
+    const QByteArray path = "/dav/Quillet/" + uuidText(second).toLatin1();
+    bool gone = true;
+    s.server.script = [&](const Request& r) {
+        return r.method == "GET" && r.path == path && std::exchange(gone, false) ? std::optional(Answer{404, {}, {}})
+                                                                                 : std::nullopt;
+    };
+    // What the list holds at the moment the hold ends.
+    QList<QUuid> heldAtEnd;
+    QObject::connect(s.device.sync.get(), &CloudSync::statusChanged, s.device.sync.get(), [&] {
+        if (!s.device.sync->isRefilling() && heldAtEnd.isEmpty()) {
+            for (const Saying& saying : s.device.store().sayings())
+                heldAtEnd.append(saying.id);
+        }
+    });
+    s.attach();
+    ASSERT_TRUE(waitFor([&] { return !s.device.sync->isRefilling() && s.settled(); })) << s.log().toStdString();
+    EXPECT_FALSE(gone);
+    EXPECT_TRUE(heldAtEnd.contains(first));
+    EXPECT_TRUE(heldAtEnd.contains(second)) << s.log().toStdString();
+}
+
 TEST(WebDavRefillTest, AFileThatKeepsFailingIsLeftAfterAFewTriesAndNothingIsDeletedForIt)
 {
     const QByteArray tooLarge(17 * 1024 * 1024, 'x');
@@ -116,9 +148,10 @@ TEST(WebDavRefillTest, AFileThatKeepsFailingIsLeftAfterAFewTriesAndNothingIsDele
         const char* name;
         Answer answer;
     };
+    // Failures of the file itself; a server's error is no reason to leave a file.
     const Case cases[] = {
-        {"500", {500, {}, {}}},
         {"403", {403, {}, {}}},
+        {"404, though it is listed", {404, {}, {}}},
         {"409", {409, {}, {}}},
         {"larger than a record may be", {200, tooLarge, {}}},
     };
@@ -140,7 +173,16 @@ TEST(WebDavRefillTest, AFileThatKeepsFailingIsLeftAfterAFewTriesAndNothingIsDele
         };
         LogCapture log;
         s.attach();
-        ASSERT_TRUE(waitFor([&] { return !s.device.sync->isRefilling() && s.settled(); }, 5000))
+        // The status tells that something could not be read while the file is left.
+        const CloudSync::Status problem = CloudSync::Status::problem(QStringLiteral(
+            "Your sync server gave answers Quillet can't use. Your list is safe here, and Quillet will try again."));
+        ASSERT_TRUE(waitFor(
+            [&] {
+                return !s.device.sync->isRefilling() && s.engine->isIdle() && s.device.pending().isEmpty() &&
+                       s.device.sync->status() == problem;
+            },
+            5000))
+            << s.device.sync->status().text().toStdString() << '\n'
             << s.log().toStdString();
         EXPECT_TRUE(s.device.store().saying(kept));
         EXPECT_LE(s.server.count(QStringLiteral("GET /dav/Quillet/%1").arg(QString::fromLatin1(name))), 5);
