@@ -261,7 +261,8 @@ void CloudSync::queueLocalChanges()
 void CloudSync::refilled()
 {
     refilling_ = false;
-    memory_.keepRefill(false);
+    // The mark stays while a list's file still lags behind.
+    noteSaves();
     QSet<QString> here;
     for (const Saying& saying : model_.store().sayings())
         here.insert(uuidText(saying.id));
