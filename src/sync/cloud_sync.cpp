@@ -150,6 +150,7 @@ void CloudSync::attach(std::unique_ptr<SyncEngine> engine)
         setStatus(Status::working());
     if (refilling_) {
         // Nothing inferred is sent before the list is whole again.
+        dropPendingDeletions();
         QTimer::singleShot(0, this, &CloudSync::catchUp);
         return;
     }

@@ -211,6 +211,9 @@ private:
     // After a complete read of every record: what is not here now was never taken here, so
     // it counts as deleted by no one; sync goes on as usual.
     void refilled();
+    // At a start that refills: what the engine still holds as a pending deletion was deleted by
+    // the user, though a list's file that fell behind may still hold it; it goes from the list.
+    void dropPendingDeletions();
     void passAnswered(CloudDatabase::Answer answer, bool restarted);
     void catchUpFailed(const SyncError& error, bool restarted);
 
