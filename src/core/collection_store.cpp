@@ -482,10 +482,12 @@ void CollectionStore::saveAdded()
     QJsonArray list;
     for (const SharedCollection& collection : added_)
         list.append(collection.toJson());
+    addedIsSaved_ = false;
     if (!clearUnreadable(*path, addedWhat, addedUnreadable_))
         return;
     QString error;
-    if (!SafeFile::write(*path, json::write(list, json::Layout::compact), &error))
+    addedIsSaved_ = SafeFile::write(*path, json::write(list, json::Layout::compact), &error);
+    if (!addedIsSaved_)
         qCCritical(lcCore, "Saving the added collections failed: %s", qUtf8Printable(error));
 }
 

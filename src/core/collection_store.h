@@ -83,6 +83,9 @@ public:
     // Whether added-collections.json was there but could not be read (the store started
     // without added collections).
     bool addedCouldNotBeRead() const { return addedCouldNotBeRead_; }
+    // Whether added-collections.json holds the added collections as they are now: false after a
+    // failed or held-back write, until a later one succeeds.
+    bool addedIsSaved() const { return addedIsSaved_; }
 
     // The sayings that can be picked: those of the switched-on collections in library order,
     // without hidden ones, each with its state's rating, lastShownAt and timesShown laid over it.
@@ -194,6 +197,7 @@ private:
     std::optional<QString> choicesUnreadable_;
     std::optional<QString> addedUnreadable_;
     bool addedCouldNotBeRead_ = false;
+    bool addedIsSaved_ = true;
 };
 
 } // namespace quillet

@@ -55,7 +55,8 @@ CloudSync::CloudSync(SayingModel& model, const QString& folder, UserDefaults& de
     const bool damaged = model_.store().couldNotBeRead() || model_.collections().addedCouldNotBeRead();
     if (damaged)
         memory_.keepRefill(true);
-    refilling_ = damaged || memory_.needsRefill();
+    refillMarked_ = memory_.needsRefill();
+    refilling_ = damaged || refillMarked_;
 
     // Each local change becomes one pending record change, queued only while an engine is
     // attached; the engine's state is the only queue.
@@ -63,6 +64,7 @@ CloudSync::CloudSync(SayingModel& model, const QString& folder, UserDefaults& de
     model_.store().onChange = [self](const SayingStore::Change& change) {
         if (!self)
             return;
+        self->noteSaves();
         const RecordID id{uuidText(change.id), zoneID()};
         self->queue({change.kind == SayingStore::Change::Kind::saved
                          ? SyncEngine::PendingRecordZoneChange::saveRecord(id)
@@ -79,6 +81,7 @@ CloudSync::CloudSync(SayingModel& model, const QString& folder, UserDefaults& de
     model_.collections().onAddedChange = [self](const CollectionStore::AddedChange& change) {
         if (!self)
             return;
+        self->noteSaves();
         const RecordID id{change.id, zoneID()};
         self->queue({change.kind == CollectionStore::AddedChange::Kind::saved
                          ? SyncEngine::PendingRecordZoneChange::saveRecord(id)
@@ -147,6 +150,7 @@ void CloudSync::attach(std::unique_ptr<SyncEngine> engine)
         setStatus(Status::working());
     if (refilling_) {
         // Nothing inferred is sent before the list is whole again.
+        dropPendingDeletions();
         QTimer::singleShot(0, this, &CloudSync::catchUp);
         return;
     }
@@ -185,10 +189,30 @@ void CloudSync::forget(const QString& name)
     kept_.forget(name);
 }
 
-void CloudSync::keepRecords() const
+void CloudSync::keepRecords()
 {
-    if (engine_)
-        memory_.keep(kept_);
+    if (!engine_)
+        return;
+    noteSaves();
+    // Without the mark, the next start would read what the file lacks as deleted here.
+    if (listsBehind() && !refillMarked_)
+        return;
+    memory_.keep(kept_);
+}
+
+bool CloudSync::listsBehind() const
+{
+    return !model_.store().isSaved() || !model_.collections().addedIsSaved();
+}
+
+void CloudSync::noteSaves()
+{
+    if (listsBehind()) {
+        if (!refillMarked_)
+            refillMarked_ = memory_.keepRefill(true);
+    } else if (refillMarked_ && !refilling_) {
+        refillMarked_ = !memory_.keepRefill(false);
+    }
 }
 
 SyncEngine::PendingRecordZoneChange CloudSync::save(const QString& name)

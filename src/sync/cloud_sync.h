@@ -38,7 +38,9 @@ class UserDefaults;
 // A local list that could not be read (sayings.json, added-collections.json) holds sync back:
 // until the server's records have been taken in full, nothing gone here counts as deleted, the
 // status is heldBack, and the catch-up reads every record so the list fills again. The hold is
-// kept in the data folder, so it outlasts a restart.
+// kept in the data folder, so it outlasts a restart. A list whose file could not be saved is
+// refilled in the same way at the next start, unless a later save caught the file up: after a
+// restart the file would miss what was fetched or made since, and still hold what was deleted.
 //
 // Main thread only: the engine calls the delegate operations there (see sync_engine.h).
 class CloudSync : public QObject, public SyncEngineDelegate {
@@ -161,7 +163,14 @@ private:
     // the payload is known and was taken.
     void remember(const Record& record, bool payloadKnown);
     void forget(const QString& name);
-    void keepRecords() const;
+    // Writes the kept records, unless they hold what a list's file lacks while the next start
+    // is not sure to refill.
+    void keepRecords();
+    // Whether a list's file lags behind the list (a failed or held-back save).
+    bool listsBehind() const;
+    // Marks the next start for a refill while a list's file lags behind; takes the mark away
+    // once the files are caught up and no refill waits.
+    void noteSaves();
     static SyncEngine::PendingRecordZoneChange save(const QString& name);
     // The payload and record type for a record name, or nothing.
     std::optional<std::pair<QByteArray, QString>> outgoing(const QString& name) const;
@@ -204,6 +213,9 @@ private:
     // After a complete read of every record: what is not here now was never taken here, so
     // it counts as deleted by no one; sync goes on as usual.
     void refilled();
+    // At a start that refills: what the engine still holds as a pending deletion was deleted by
+    // the user, though a list's file that fell behind may still hold it; it goes from the list.
+    void dropPendingDeletions();
     void passAnswered(CloudDatabase::Answer answer, bool restarted);
     void catchUpFailed(const SyncError& error, bool restarted);
 
@@ -218,6 +230,8 @@ private:
     bool hasAccount_ = false;
     bool isCatchingUp_ = false;
     bool refilling_ = false;
+    // Whether the refill mark is known to be in the data folder.
+    bool refillMarked_ = false;
     // Whether the running catch-up reads every record.
     bool refillRun_ = false;
     // Tells a catch-up's answers from those of a run that ended when its engine was detached.

@@ -14,6 +14,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 namespace quillet {
 
 namespace {
@@ -262,10 +264,34 @@ void CloudSync::queueLocalChanges()
     queue(changes);
 }
 
+void CloudSync::dropPendingDeletions()
+{
+    QList<QUuid> sayings;
+    bool dropped = false;
+    for (const PendingRecordZoneChange& change : engine_->state().pendingRecordZoneChanges()) {
+        if (change.kind != PendingRecordZoneChange::Kind::deleteRecord || change.recordID.zoneID != zoneID())
+            continue;
+        const QString& name = change.recordID.recordName;
+        const auto isIt = [&](const SharedCollection& collection) { return collection.id() == name; };
+        if (const std::optional<QUuid> id = sayingID(name)) {
+            if (model_.store().saying(*id))
+                sayings.append(*id);
+        } else if (name.startsWith(addedPrefix) && std::ranges::any_of(model_.collections().added(), isIt)) {
+            model_.collections().applyRemote(name);
+            dropped = true;
+        }
+    }
+    if (!sayings.isEmpty())
+        model_.store().apply({}, sayings);
+    if (dropped || !sayings.isEmpty())
+        model_.ensureCurrent(clock::now());
+}
+
 void CloudSync::refilled()
 {
     refilling_ = false;
-    memory_.keepRefill(false);
+    // The mark stays while a list's file still lags behind.
+    noteSaves();
     QSet<QString> here;
     for (const Saying& saying : model_.store().sayings())
         here.insert(uuidText(saying.id));

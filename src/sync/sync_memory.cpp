@@ -64,15 +64,16 @@ void SyncMemory::keep(const SyncEngine::State::Serialization& state) const
     write(stateFileName, state.toJson());
 }
 
-void SyncMemory::keepRefill(bool needed) const
+bool SyncMemory::keepRefill(bool needed) const
 {
-    if (needed) {
-        write(refillFileName, json::write(QJsonObject{{QStringLiteral("refill"), true}}, json::Layout::compact));
-        return;
-    }
+    if (needed)
+        return write(refillFileName, json::write(QJsonObject{{QStringLiteral("refill"), true}}, json::Layout::compact));
     QFile file(path(refillFileName));
-    if (file.exists() && !file.remove())
+    if (file.exists() && !file.remove()) {
         qCWarning(lcSync, "What sync remembers could not be removed: %s", qUtf8Printable(file.errorString()));
+        return false;
+    }
+    return true;
 }
 
 bool SyncMemory::needsRefill() const
@@ -168,11 +169,13 @@ QString SyncMemory::path(QLatin1StringView name) const
     return QDir(folder_).filePath(name);
 }
 
-void SyncMemory::write(QLatin1StringView name, const QByteArray& bytes) const
+bool SyncMemory::write(QLatin1StringView name, const QByteArray& bytes) const
 {
     QString error;
-    if (!SafeFile::write(path(name), bytes, &error))
-        qCCritical(lcSync, "What sync remembers could not be saved: %s", qUtf8Printable(error));
+    if (SafeFile::write(path(name), bytes, &error))
+        return true;
+    qCCritical(lcSync, "What sync remembers could not be saved: %s", qUtf8Printable(error));
+    return false;
 }
 
 std::optional<QByteArray> SyncMemory::read(QLatin1StringView name, qsizetype limit) const

@@ -24,8 +24,9 @@ namespace quillet {
 //                       writes the current form.
 //   sync-place.data     {"changeToken": "<base64>"}: how far the last catch-up read
 //   sync-state.json     the engine's saved state (see SyncEngine::State::Serialization)
-//   sync-refill.json    {"refill": true}: a local list could not be read, and the server's
-//                       records have not been taken in full since (see CloudSync)
+//   sync-refill.json    {"refill": true}: a local list could not be read, or its file fell
+//                       behind it, and the server's records have not been taken in full
+//                       since (see CloudSync)
 //
 // All but the first are compact JSON. Everything is written atomically; the folder is made
 // when missing. Writers never fail towards their callers: a failure is logged under "sync"
@@ -51,8 +52,9 @@ public:
     // Removes the place file; a missing one is fine.
     void forgetPlace() const;
     void keep(const SyncEngine::State::Serialization& state) const;
-    // Marks that a local list must be refilled from the server, or that it was.
-    void keepRefill(bool needed) const;
+    // Marks that a local list must be refilled from the server, or that it was; gives whether
+    // the mark is now as asked.
+    bool keepRefill(bool needed) const;
     // Whether the mark is there; a damaged one counts as there.
     bool needsRefill() const;
 
@@ -66,7 +68,7 @@ public:
 
 private:
     QString path(QLatin1StringView name) const;
-    void write(QLatin1StringView name, const QByteArray& bytes) const;
+    bool write(QLatin1StringView name, const QByteArray& bytes) const;
     // The file's bytes, or nothing when it is missing or cannot be read (then it is set aside).
     std::optional<QByteArray> read(QLatin1StringView name, qsizetype limit) const;
     void setAside(QLatin1StringView name, const QString& why) const;

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <new>
 #include <thread>
 #include <tuple>
@@ -60,6 +61,27 @@ TEST(SafeFileTest, ReportsAFailedWrite)
     QString error;
     EXPECT_FALSE(SafeFile::write(dir.filePath("blocker/file.json"), "x", &error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+// The words every failed write is told in, where the system's reason has them; the disks the
+// reasons come from are made only where the system gives a mount namespace (small_disk_test).
+TEST(SafeFileTest, NamesAFullDiskAndAnUnwritableFolderInTheUsersWords)
+{
+    const struct {
+        int systemError;
+        const char* said;
+    } cases[] = {
+        {ENOSPC, "The disk is full."},
+        {EDQUOT, "The disk is full."},
+        {EROFS, "The folder /data/Quillet cannot be written."},
+        {EACCES, "The folder /data/Quillet cannot be written."},
+        {EPERM, "The folder /data/Quillet cannot be written."},
+        {EIO, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.systemError);
+        EXPECT_EQ(SafeFile::describe(c.systemError, "/data/Quillet"), c.said);
+    }
 }
 
 // Written piece by piece, a file whose writing fails part way keeps its old bytes.

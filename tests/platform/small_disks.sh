@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs a test program with two small file systems of its own, in a mount namespace of its own:
 # QUILLET_FULL_DISK names a folder on a disk with no room left, QUILLET_READ_ONLY_DISK one on a
-# disk mounted read-only (each with an empty folder "quillet" made before). Where the system gives
-# no mount namespace, the test is skipped (exit status 77).
+# disk mounted read-only (each with an empty folder "quillet" made before). The full disk's file
+# "filler" takes its last block: a test may remove it for room, and fill the disk again. Where the
+# system gives no mount namespace, the test is skipped (exit status 77).
 #
 # usage: small_disks.sh PROGRAM [ARGUMENTS...]
 set -euo pipefail

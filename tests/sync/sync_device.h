@@ -80,7 +80,9 @@ struct TestClock {
 
 class SyncDevice {
 public:
-    SyncDevice() { start(); }
+    // The lists (sayings.json, collections.json, added-collections.json) go into listFolder when
+    // one is given, the sync's bookkeeping into dir either way.
+    explicit SyncDevice(QString listFolder = {}) : listFolder_(std::move(listFolder)) { start(); }
 
     QTemporaryDir dir;
     MemoryUserDefaults defaults;
@@ -92,6 +94,10 @@ public:
     SayingStore& store() const { return model->store(); }
     CollectionStore& collections() const { return model->collections(); }
     QString path(QLatin1StringView name) const { return dir.filePath(QString(name)); }
+    QString listPath(const QString& name) const
+    {
+        return listFolder_.isEmpty() ? dir.filePath(name) : listFolder_ + u'/' + name;
+    }
 
     // An engine over the server, made from the saved state when there is one.
     MemorySyncEngine& attach(MemoryCloudServer& server)
@@ -131,12 +137,13 @@ private:
     void start()
     {
         model = std::make_unique<SayingModel>(
-            std::make_unique<SayingStore>(dir.filePath(QStringLiteral("sayings.json"))),
-            std::make_unique<CollectionStore>(QList<SayingCollection>(),
-                                              dir.filePath(QStringLiteral("collections.json"))),
+            std::make_unique<SayingStore>(listPath(QStringLiteral("sayings.json"))),
+            std::make_unique<CollectionStore>(QList<SayingCollection>(), listPath(QStringLiteral("collections.json"))),
             defaults, Date(780000000), firstAwake());
         sync = std::make_unique<CloudSync>(*model, dir.path(), defaults);
     }
+
+    QString listFolder_;
 
     static SayingModel::Picker firstAwake()
     {

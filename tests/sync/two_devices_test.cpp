@@ -2,7 +2,9 @@
 
 #include "sync_device.h"
 
+#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -221,4 +223,55 @@ TEST_F(TwoDevicesTest, AListThatCouldNotBeReadIsFilledAgainFromTheCloudAndDelete
     laptop.model->remove(ids.first(), clock.now);
     exchange();
     EXPECT_FALSE(desktop.store().saying(ids.first()));
+}
+
+// A laptop whose list cannot be saved for a while (its folder is a file meanwhile), and which
+// starts again over the list as it was last saved.
+TEST(TwoDevicesSavingTest, AListThatCouldNotBeSavedSendsNoDeletionsAfterARestart)
+{
+    TestClock clock;
+    MemoryCloudServer server;
+    QTemporaryDir lists;
+    const QString folder = lists.filePath(QStringLiteral("lists"));
+    SyncDevice laptop(folder);
+    SyncDevice desktop;
+    const auto exchange = [&] {
+        for (int round = 0; round < 3; ++round) {
+            laptop.engine->sync();
+            desktop.engine->sync();
+        }
+    };
+    laptop.attach(server);
+    desktop.attach(server);
+    const QUuid before = laptop.add(QStringLiteral("Saved"));
+    const QUuid deleted = desktop.add(QStringLiteral("Deleted while the list cannot be saved"));
+    exchange();
+    ASSERT_TRUE(laptop.store().isSaved());
+
+    const QString kept = folder + QStringLiteral(".kept");
+    ASSERT_TRUE(QDir().rename(folder, kept));
+    QFile blocker(folder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QUuid fetched = desktop.add(QStringLiteral("Fetched while the list cannot be saved"));
+    exchange();
+    const QUuid typed = laptop.add(QStringLiteral("Typed while the list cannot be saved"));
+    laptop.model->remove(deleted, clock.now);
+    exchange();
+    ASSERT_FALSE(laptop.store().isSaved());
+    ASSERT_FALSE(desktop.store().saying(deleted));
+
+    ASSERT_TRUE(QFile::remove(folder));
+    ASSERT_TRUE(QDir().rename(kept, folder));
+    laptop.restart();
+    laptop.attach(server);
+    settle();
+    exchange();
+    for (const QUuid& id : {before, fetched, typed}) {
+        EXPECT_TRUE(laptop.store().saying(id));
+        EXPECT_TRUE(desktop.store().saying(id));
+        EXPECT_TRUE(server.record(syncedID(uuidText(id))));
+    }
+    EXPECT_FALSE(laptop.store().saying(deleted));
+    EXPECT_FALSE(desktop.store().saying(deleted));
 }
