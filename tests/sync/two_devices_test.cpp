@@ -2,6 +2,8 @@
 
 #include "sync_device.h"
 
+#include "support/printers.h"
+
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -155,6 +157,35 @@ TEST_F(TwoDevicesTest, CollectionChoicesMadeOnBothInTheSameSecondSettleOnOne)
     desktop.engine->sync();
     EXPECT_TRUE(laptop.pending().isEmpty());
     EXPECT_TRUE(desktop.pending().isEmpty());
+}
+
+TEST_F(TwoDevicesTest, TheSameWordsAddedOnBothKeepTheDetailsOfEach)
+{
+    SayingDraft onLaptop;
+    onLaptop.text = QStringLiteral("Know thyself.");
+    onLaptop.work = QStringLiteral("Delphi");
+    onLaptop.themes = {QStringLiteral("Wisdom"), QStringLiteral("Self")};
+    const QUuid kept = laptop.model->add(onLaptop, clock.now)->id;
+    later();
+    SayingDraft onDesktop;
+    onDesktop.text = QStringLiteral("know thyself");
+    onDesktop.kind = Saying::Kind::proverb;
+    onDesktop.link = QStringLiteral("example.org/delphi");
+    onDesktop.themes = {QStringLiteral("self"), QStringLiteral("Greece")};
+    desktop.model->add(onDesktop, clock.now);
+    exchange();
+
+    for (const SyncDevice* device : {&laptop, &desktop}) {
+        SCOPED_TRACE(device == &laptop ? "laptop" : "desktop");
+        ASSERT_EQ(device->store().sayings().size(), 1);
+        const Saying& saying = device->store().sayings().first();
+        EXPECT_EQ(saying.id, kept);
+        EXPECT_EQ(saying.text, onLaptop.text);
+        EXPECT_EQ(saying.work, onLaptop.work);
+        EXPECT_EQ(saying.link, onDesktop.link);
+        EXPECT_EQ(saying.kind, Saying::Kind::proverb);
+        EXPECT_EQ(saying.themes, QStringList({"Wisdom", "Self", "Greece"}));
+    }
 }
 
 TEST_F(TwoDevicesTest, AnEditMadeWhileSyncWasOffReachesTheOtherDeviceOnceItIsBackOn)
