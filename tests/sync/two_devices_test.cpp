@@ -159,6 +159,40 @@ TEST_F(TwoDevicesTest, CollectionChoicesMadeOnBothInTheSameSecondSettleOnOne)
     EXPECT_TRUE(desktop.pending().isEmpty());
 }
 
+TEST_F(TwoDevicesTest, ChangesMadeAfterThoseOfAComputerWhoseClockRunsADayAheadWinOnBoth)
+{
+    const Date today = clock.now;
+    clock.now = today.adding(86400); // the laptop's clock
+    const QUuid edited = laptop.model->add(QStringLiteral("Haste makes waste."), QString(), 0, clock.now)->id;
+    const QUuid rated = laptop.model->add(QStringLiteral("Still waters run deep."), QString(), 0, clock.now)->id;
+    laptop.model->setRating(2, rated);
+    laptop.model->addCollection(stoicsCollection(), clock.now);
+    const QUuid collected = laptop.collections().activeSayings().first().id;
+    laptop.model->setRating(2, collected);
+    laptop.collections().setMix(CollectionMix::mostlyCollections, clock.now);
+    exchange();
+
+    // An hour later the desktop, whose clock is right, changes each of them.
+    clock.now = today.adding(3600);
+    SayingDraft draft(*desktop.store().saying(edited));
+    draft.text = QStringLiteral("Haste makes waste, so go slow.");
+    desktop.model->edit(edited, draft, clock.now);
+    desktop.model->setRating(5, rated);
+    desktop.model->setResting(true, rated, clock.now);
+    desktop.model->setRating(4, collected);
+    desktop.collections().setMix(CollectionMix::halfAndHalf, clock.now);
+    exchange();
+
+    for (const SyncDevice* device : {&laptop, &desktop}) {
+        SCOPED_TRACE(device == &laptop ? "laptop" : "desktop");
+        EXPECT_EQ(device->store().saying(edited)->text, draft.text);
+        EXPECT_EQ(device->store().saying(rated)->rating, 5);
+        EXPECT_TRUE(device->store().saying(rated)->isResting);
+        EXPECT_EQ(device->collections().saying(collected)->rating, 4);
+        EXPECT_EQ(device->collections().mix(), CollectionMix::halfAndHalf);
+    }
+}
+
 TEST_F(TwoDevicesTest, TheSameWordsAddedOnBothKeepTheDetailsOfEach)
 {
     SayingDraft onLaptop;
