@@ -170,6 +170,7 @@ TEST_F(TwoDevicesTest, ChangesMadeAfterThoseOfAComputerWhoseClockRunsADayAheadWi
     const QUuid collected = laptop.collections().activeSayings().first().id;
     laptop.model->setRating(2, collected);
     laptop.collections().setMix(CollectionMix::mostlyCollections, clock.now);
+    laptop.model->updateSchedule(clock.now, [](Schedule& s) { s.hour = 7; });
     exchange();
 
     // An hour later the desktop, whose clock is right, changes each of them.
@@ -181,6 +182,7 @@ TEST_F(TwoDevicesTest, ChangesMadeAfterThoseOfAComputerWhoseClockRunsADayAheadWi
     desktop.model->setResting(true, rated, clock.now);
     desktop.model->setRating(4, collected);
     desktop.collections().setMix(CollectionMix::halfAndHalf, clock.now);
+    desktop.model->updateSchedule(clock.now, [](Schedule& s) { s.hour = 9; });
     exchange();
 
     for (const SyncDevice* device : {&laptop, &desktop}) {
@@ -190,6 +192,7 @@ TEST_F(TwoDevicesTest, ChangesMadeAfterThoseOfAComputerWhoseClockRunsADayAheadWi
         EXPECT_TRUE(device->store().saying(rated)->isResting);
         EXPECT_EQ(device->collections().saying(collected)->rating, 4);
         EXPECT_EQ(device->collections().mix(), CollectionMix::halfAndHalf);
+        EXPECT_EQ(device->model->schedule().hour, 9);
     }
 }
 
