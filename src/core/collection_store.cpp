@@ -202,7 +202,7 @@ void CollectionStore::setEnabled(bool on, const QString& id, Date now)
     else
         enabled_.remove(id);
     emit enabledChanged();
-    choicesChangedAt_ = wholeSeconds(now);
+    choicesChangedAt_ = changeDate(now, choicesChangedAt_);
     write();
     if (onChange)
         onChange();
@@ -211,7 +211,7 @@ void CollectionStore::setEnabled(bool on, const QString& id, Date now)
 void CollectionStore::setMix(CollectionMix mix, Date now)
 {
     setMixValue(mix);
-    choicesChangedAt_ = wholeSeconds(now);
+    choicesChangedAt_ = changeDate(now, choicesChangedAt_);
     write();
     if (onChange)
         onChange();
@@ -221,7 +221,7 @@ void CollectionStore::setRating(int rating, const QUuid& id, Date now)
 {
     change(id, [&](State& state) {
         state.rating = std::clamp(rating, 0, 5);
-        state.changedAt = wholeSeconds(now);
+        state.changedAt = changeDate(now, state.changedAt);
     });
 }
 
@@ -230,7 +230,7 @@ void CollectionStore::nudgeRating(const QUuid& id, int by, Date now)
     change(id, [&](State& state) {
         const qint64 from = state.rating != 0 ? state.rating : Saying::unratedWeight;
         state.rating = int(std::clamp<qint64>(from + by, 1, 5));
-        state.changedAt = wholeSeconds(now);
+        state.changedAt = changeDate(now, state.changedAt);
     });
 }
 
@@ -247,7 +247,7 @@ void CollectionStore::hide(const QUuid& id, Date now)
 {
     change(id, [&](State& state) {
         state.hidden = true;
-        state.changedAt = wholeSeconds(now);
+        state.changedAt = changeDate(now, state.changedAt);
     });
 }
 
@@ -256,7 +256,7 @@ void CollectionStore::restoreHidden(Date now)
     for (State& state : states_) {
         if (state.hidden) {
             state.hidden = false;
-            state.changedAt = wholeSeconds(now);
+            state.changedAt = changeDate(now, state.changedAt);
         }
     }
     emit statesChanged();
@@ -288,7 +288,7 @@ void CollectionStore::finishAddedChange(const AddedChange& change, Date now)
     else
         enabled_.remove(change.id);
     emit enabledChanged();
-    choicesChangedAt_ = wholeSeconds(now);
+    choicesChangedAt_ = changeDate(now, choicesChangedAt_);
     saveAdded();
     write();
     if (onChange)

@@ -21,6 +21,15 @@ bool Date::isInStoredRange() const
     return std::isfinite(seconds) && seconds >= distantPast.seconds && seconds <= distantFuture.seconds;
 }
 
+Date changeDate(Date now, std::optional<Date> before)
+{
+    Date date(std::floor(now.seconds));
+    if (before)
+        date = std::max(date, Date(std::floor(before->seconds) + 1));
+    // Past the end of the stored range the date could not be written.
+    return std::min(date, Date::distantFuture);
+}
+
 std::optional<Date> dateFromStoredSeconds(double secondsSince2001)
 {
     Date date(secondsSince2001);

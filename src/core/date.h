@@ -36,6 +36,11 @@ struct Date {
 inline constexpr Date Date::distantPast{-63114076800.0};
 inline constexpr Date Date::distantFuture{63113904000.0};
 
+// The date of a change made now to something last changed at `before`, in whole seconds: now,
+// or a second after `before` when that is later (a clock elsewhere ran ahead, or the last change
+// was in this very second), so that copies merged by date always keep the change.
+Date changeDate(Date now, std::optional<Date> before);
+
 // ISO 8601 internet date-times: written as YYYY-MM-DDTHH:MM:SSZ with the seconds floored;
 // read only as YYYY-MM-DDTHH:MM:SS followed by Z or +HH:MM / -HH:MM.
 QString toIso8601(Date date);

@@ -1,10 +1,12 @@
 #include "saying_merge.h"
 
 #include "saying_import.h"
+#include "text_classes.h"
 #include "uuid_text.h"
 
 #include <QHash>
 #include <QJsonDocument>
+#include <QSet>
 
 #include <algorithm>
 
@@ -33,6 +35,21 @@ bool winsTie(const Saying& a, const Saying& b)
         return QJsonDocument(saying.toJson(json::DateCoding::secondsSince2001)).toJson(QJsonDocument::Compact);
     };
     return bytes(a) > bytes(b);
+}
+
+// Adds the themes the list lacks, letter case aside, in their order.
+void joinThemes(QStringList& themes, const QStringList& more)
+{
+    QSet<QString> seen;
+    for (const QString& theme : std::as_const(themes))
+        seen.insert(text::lowercased(theme));
+    for (const QString& theme : more) {
+        const QString folded = text::lowercased(theme);
+        if (!seen.contains(folded)) {
+            seen.insert(folded);
+            themes.append(theme);
+        }
+    }
 }
 
 } // namespace
@@ -88,6 +105,13 @@ QList<Fold> duplicates(const QList<Saying>& sayings)
                 kept.credit = other.credit;
             if (kept.note.isEmpty())
                 kept.note = other.note;
+            if (kept.work.isEmpty())
+                kept.work = other.work;
+            if (kept.link.isEmpty())
+                kept.link = other.link;
+            if (!kept.kind)
+                kept.kind = other.kind;
+            joinThemes(kept.themes, other.themes);
             kept.modifiedAt = std::max(kept.changedAt(), other.changedAt());
             fold.dropped.append(other.id);
         }

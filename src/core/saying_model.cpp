@@ -222,7 +222,7 @@ void SayingModel::updateSchedule(Date now, const std::function<void(Schedule&)>&
     if (onScheduleChange)
         onScheduleChange();
     if (timesChanged) {
-        setTimesChangedAt(now);
+        setTimesChangedAt(changeDate(now, timesChangedAt_));
         if (onTimesChange)
             onTimesChange();
     }

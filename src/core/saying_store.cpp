@@ -233,10 +233,11 @@ void SayingStore::changeOne(QUuid id, const std::function<void(Saying&)>& change
     const qsizetype index = indexOf(id);
     if (index < 0)
         return;
+    const Date before = sayings_[index].changedAt();
     change(sayings_[index]);
     emit sayingsChanged();
     if (stamp) {
-        sayings_[index].modifiedAt = wholeSeconds(*stamp);
+        sayings_[index].modifiedAt = changeDate(*stamp, before);
         emit sayingsChanged();
     }
     save();

@@ -11,6 +11,8 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <functional>
+
 using namespace quillet;
 using namespace quillet::testing;
 
@@ -119,7 +121,7 @@ TEST_F(CollectionMergeTest, ChoicesMadeInTheSameSecondSettleAlikeOnBothSides)
         store->setMix(mine.mix == CollectionMix::mostlyMine ? CollectionMix::halfAndHalf : CollectionMix::mostlyMine,
                       at(when - 50));
         for (const QString& id : mine.enabled)
-            store->setEnabled(true, id, at(when));
+            store->setEnabled(true, id, at(when - 40));
         store->setMix(mine.mix, at(when));
         store->apply(payload(theirs.enabled, mixRawValue(theirs.mix), when));
         QStringList enabled(store->enabled().cbegin(), store->enabled().cend());
@@ -160,7 +162,7 @@ TEST_F(CollectionMergeTest, LaterChoicesWinAndEarlierOrUntimedOnesDoNot)
         QFile::remove(path());
         auto store = counted();
         if (c.localTime) {
-            store->setEnabled(true, "north", at(*c.localTime));
+            store->setEnabled(true, "north", at(*c.localTime - 10));
             store->setMix(CollectionMix::halfAndHalf, at(*c.localTime));
         }
         const QSet<QString> localEnabled = store->enabled();
@@ -217,6 +219,51 @@ TEST_F(CollectionMergeTest, StatesMergeOneByOne)
     ASSERT_TRUE(sent);
     const QJsonObject sentOne = sent->toObject()["states"].toObject()[key(1)].toObject();
     EXPECT_EQ(sentOne, stateJson(one.rating, one.hidden, one.timesShown, 20, 50));
+}
+
+TEST_F(CollectionMergeTest, AChangeMadeAfterChoicesFromAClockADayAheadWinsOnBothSides)
+{
+    const Date tomorrow = at(86400);
+    struct Case {
+        const char* what;
+        std::function<void(CollectionStore&, Date)> change;
+        std::function<bool(const CollectionStore&)> holds;
+    };
+    const Case cases[] = {
+        {"mix", [](CollectionStore& s, Date now) { s.setMix(CollectionMix::halfAndHalf, now); },
+         [](const CollectionStore& s) { return s.mix() == CollectionMix::halfAndHalf; }},
+        {"switched off", [](CollectionStore& s, Date now) { s.setEnabled(false, "north", now); },
+         [](const CollectionStore& s) { return !s.enabled().contains("north"); }},
+        {"added", [](CollectionStore& s, Date now) { s.add(stoics(), now); },
+         [](const CollectionStore& s) { return s.enabled().contains(stoics().id()); }},
+        {"rated", [](CollectionStore& s, Date now) { s.setRating(1, sayingID(1), now); },
+         [](const CollectionStore& s) { return s.saying(sayingID(1))->rating == 1; }},
+        {"nudged", [](CollectionStore& s, Date now) { s.nudgeRating(sayingID(1), -1, now); },
+         [](const CollectionStore& s) { return s.saying(sayingID(1))->rating == 3; }},
+        {"hidden", [](CollectionStore& s, Date now) { s.hide(sayingID(2), now); },
+         [](const CollectionStore& s) { return !s.saying(sayingID(2)); }},
+        {"brought back", [](CollectionStore& s, Date now) { s.restoreHidden(now); },
+         [](const CollectionStore& s) { return s.saying(sayingID(3)).has_value(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Choices made on a computer whose clock runs a day ahead, taken in here.
+        CollectionStore ahead(shipped(), std::nullopt);
+        ahead.setEnabled(true, "north", tomorrow);
+        ahead.setMix(CollectionMix::mostlyCollections, tomorrow);
+        ahead.setRating(4, sayingID(1), tomorrow);
+        ahead.setRating(4, sayingID(2), tomorrow);
+        ahead.hide(sayingID(3), tomorrow);
+        CollectionStore here(shipped(), std::nullopt);
+        here.apply(*ahead.choicesData());
+
+        // Changed here afterwards, by this computer's clock, and exchanged both ways.
+        c.change(here, at(100));
+        ahead.apply(*here.choicesData());
+        here.apply(*ahead.choicesData());
+        EXPECT_TRUE(c.holds(ahead));
+        EXPECT_TRUE(c.holds(here));
+    }
 }
 
 TEST_F(CollectionMergeTest, EqualChoicesReportNoDifferenceAndChangeNothing)

@@ -71,3 +71,23 @@ TEST(DateTest, ConvertsToAndFromUnixTime)
     EXPECT_EQ(Date(0).secondsSince1970(), 978307200.0);
     EXPECT_EQ(Date::fromSecondsSince1970(978307260.5), Date(60.5));
 }
+
+TEST(DateTest, AChangeIsDatedInWholeSecondsAfterWhatItChanged)
+{
+    const struct {
+        double now;
+        std::optional<Date> before;
+        Date expected;
+    } cases[] = {
+        {100.6, std::nullopt, Date(100)},
+        {100.6, Date(50), Date(100)},
+        {100.6, Date(100), Date(101)},                   // changed earlier in this second
+        {100, Date(100.5), Date(101)},                   // a copy with a fraction, from elsewhere
+        {100, Date(86500), Date(86501)},                 // a copy from a clock a day ahead
+        {100, Date::distantFuture, Date::distantFuture}, // still a date the files can hold
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.now << " after " << (c.before ? c.before->seconds : -1));
+        EXPECT_EQ(changeDate(Date(c.now), c.before), c.expected);
+    }
+}

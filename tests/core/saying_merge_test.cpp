@@ -151,6 +151,15 @@ TEST(SayingMergeTest, FoldingTakesBestValuesInSortedOrder)
     second.lastShownAt = Date(50);
     first.timesShown = 9;
     third.modifiedAt = Date(40);
+    // Themes join in order without repeats; work, link and kind come from the first copy that has one.
+    first.themes = {"Calm"};
+    second.themes = {"calm", "Hope"};
+    third.themes = {"Joy", "HOPE"};
+    second.work = "Letters";
+    third.work = "Essays";
+    third.link = "example.org/words";
+    second.kind = Saying::Kind::verse;
+    third.kind = Saying::Kind::quote;
 
     const auto folds = SayingMerge::duplicates({third, first, second});
     ASSERT_EQ(folds.size(), 1);
@@ -163,6 +172,10 @@ TEST(SayingMergeTest, FoldingTakesBestValuesInSortedOrder)
     EXPECT_EQ(kept.lastShownAt, Date(50));
     EXPECT_EQ(kept.modifiedAt, Date(40));
     EXPECT_EQ(kept.addedAt, Date(1));
+    EXPECT_EQ(kept.themes, QStringList({"Calm", "Hope", "Joy"}));
+    EXPECT_EQ(kept.work, "Letters");
+    EXPECT_EQ(kept.link, "example.org/words");
+    EXPECT_EQ(kept.kind, Saying::Kind::verse);
     EXPECT_EQ(folds[0].dropped, QList<QUuid>({second.id, third.id}));
 }
 

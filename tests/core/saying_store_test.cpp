@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/json.h"
 #include "core/safe_file.h"
+#include "core/saying_merge.h"
 
 #include "support/printers.h"
 
@@ -364,6 +365,47 @@ TEST(SayingStoreTest, ChangingOneSayingSavesAndReportsEvenWithoutADifference)
     f.store->setResting(true, s.id, now.adding(1));
     EXPECT_TRUE(f.onDisk().first().isResting);
     EXPECT_EQ(f.changes.size(), 2);
+}
+
+TEST(SayingStoreTest, AChangeIsDatedAfterTheCopyItWasMadeFrom)
+{
+    // The copy here may come from a computer whose clock runs ahead, or have changed earlier in
+    // this very second: the change must still win wherever the two copies meet.
+    const struct {
+        const char* what;
+        double addedAt;
+        std::optional<double> modifiedAt;
+        Date changedNow; // when the change here is made
+        Date stamp;
+    } copies[] = {
+        {"changed a day ahead", 10, 700086400, now, Date(700086401)},
+        {"added a day ahead", 700086400, std::nullopt, now, Date(700086401)},
+        {"changed earlier in this second", 10, 700000000, now.adding(0.6), Date(700000001)},
+        {"changed long ago", 10, 20, now.adding(0.6), now},
+    };
+    const struct {
+        const char* what;
+        std::function<void(SayingStore&, const QUuid&, Date)> change;
+    } changes[] = {
+        {"edit", [](SayingStore& s, const QUuid& id, Date at) { s.edit(id, draft("Edited"), at); }},
+        {"rest", [](SayingStore& s, const QUuid& id, Date at) { s.setResting(true, id, at); }},
+        {"rate", [](SayingStore& s, const QUuid& id, Date at) { s.setRating(2, id, at); }},
+        {"nudge", [](SayingStore& s, const QUuid& id, Date at) { s.nudgeRating(id, 1, at); }},
+    };
+    for (const auto& copy : copies) {
+        for (const auto& change : changes) {
+            SCOPED_TRACE(testing::Message() << copy.what << ", " << change.what);
+            const Saying before = saying("x", copy.addedAt, copy.modifiedAt);
+            Fixture f({before});
+            change.change(*f.store, before.id, copy.changedNow);
+            const Saying after = *f.store->saying(before.id);
+            EXPECT_EQ(after.modifiedAt, copy.stamp);
+            EXPECT_EQ(f.onDisk().first(), after);
+            // Both the computer that still holds the earlier copy and this one keep the change.
+            EXPECT_EQ(SayingMerge::merged(before, after), after);
+            EXPECT_EQ(SayingMerge::merged(after, before), after);
+        }
+    }
 }
 
 TEST(SayingStoreTest, MarkShownCountsAShowingWithoutStampingModifiedAt)

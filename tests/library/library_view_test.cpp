@@ -277,7 +277,8 @@ TEST_F(LibraryViewTest, TheRowUnderThePointerRatesRestsAndWakes)
     QTest::mouseClick(controls->restButton(), Qt::LeftButton);
     settle();
     EXPECT_TRUE(model->saying(id)->isResting);
-    EXPECT_EQ(model->saying(id)->modifiedAt, now);
+    // The clock stands still here: the rest is dated a second after the rating.
+    EXPECT_EQ(model->saying(id)->modifiedAt, now.adding(1));
 
     controls = controlsOf(id);
     ASSERT_TRUE(controls);

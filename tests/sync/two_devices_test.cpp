@@ -2,6 +2,8 @@
 
 #include "sync_device.h"
 
+#include "support/printers.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -157,6 +159,72 @@ TEST_F(TwoDevicesTest, CollectionChoicesMadeOnBothInTheSameSecondSettleOnOne)
     desktop.engine->sync();
     EXPECT_TRUE(laptop.pending().isEmpty());
     EXPECT_TRUE(desktop.pending().isEmpty());
+}
+
+TEST_F(TwoDevicesTest, ChangesMadeAfterThoseOfAComputerWhoseClockRunsADayAheadWinOnBoth)
+{
+    const Date today = clock.now;
+    clock.now = today.adding(86400); // the laptop's clock
+    const QUuid edited = laptop.model->add(QStringLiteral("Haste makes waste."), QString(), 0, clock.now)->id;
+    const QUuid rated = laptop.model->add(QStringLiteral("Still waters run deep."), QString(), 0, clock.now)->id;
+    laptop.model->setRating(2, rated);
+    laptop.model->addCollection(stoicsCollection(), clock.now);
+    const QUuid collected = laptop.collections().activeSayings().first().id;
+    laptop.model->setRating(2, collected);
+    laptop.collections().setMix(CollectionMix::mostlyCollections, clock.now);
+    laptop.model->updateSchedule(clock.now, [](Schedule& s) { s.hour = 7; });
+    exchange();
+
+    // An hour later the desktop, whose clock is right, changes each of them.
+    clock.now = today.adding(3600);
+    SayingDraft draft(*desktop.store().saying(edited));
+    draft.text = QStringLiteral("Haste makes waste, so go slow.");
+    desktop.model->edit(edited, draft, clock.now);
+    desktop.model->setRating(5, rated);
+    desktop.model->setResting(true, rated, clock.now);
+    desktop.model->setRating(4, collected);
+    desktop.collections().setMix(CollectionMix::halfAndHalf, clock.now);
+    desktop.model->updateSchedule(clock.now, [](Schedule& s) { s.hour = 9; });
+    exchange();
+
+    for (const SyncDevice* device : {&laptop, &desktop}) {
+        SCOPED_TRACE(device == &laptop ? "laptop" : "desktop");
+        EXPECT_EQ(device->store().saying(edited)->text, draft.text);
+        EXPECT_EQ(device->store().saying(rated)->rating, 5);
+        EXPECT_TRUE(device->store().saying(rated)->isResting);
+        EXPECT_EQ(device->collections().saying(collected)->rating, 4);
+        EXPECT_EQ(device->collections().mix(), CollectionMix::halfAndHalf);
+        EXPECT_EQ(device->model->schedule().hour, 9);
+    }
+}
+
+TEST_F(TwoDevicesTest, TheSameWordsAddedOnBothKeepTheDetailsOfEach)
+{
+    SayingDraft onLaptop;
+    onLaptop.text = QStringLiteral("Know thyself.");
+    onLaptop.work = QStringLiteral("Delphi");
+    onLaptop.themes = {QStringLiteral("Wisdom"), QStringLiteral("Self")};
+    const QUuid kept = laptop.model->add(onLaptop, clock.now)->id;
+    later();
+    SayingDraft onDesktop;
+    onDesktop.text = QStringLiteral("know thyself");
+    onDesktop.kind = Saying::Kind::proverb;
+    onDesktop.link = QStringLiteral("example.org/delphi");
+    onDesktop.themes = {QStringLiteral("self"), QStringLiteral("Greece")};
+    desktop.model->add(onDesktop, clock.now);
+    exchange();
+
+    for (const SyncDevice* device : {&laptop, &desktop}) {
+        SCOPED_TRACE(device == &laptop ? "laptop" : "desktop");
+        ASSERT_EQ(device->store().sayings().size(), 1);
+        const Saying& saying = device->store().sayings().first();
+        EXPECT_EQ(saying.id, kept);
+        EXPECT_EQ(saying.text, onLaptop.text);
+        EXPECT_EQ(saying.work, onLaptop.work);
+        EXPECT_EQ(saying.link, onDesktop.link);
+        EXPECT_EQ(saying.kind, Saying::Kind::proverb);
+        EXPECT_EQ(saying.themes, QStringList({"Wisdom", "Self", "Greece"}));
+    }
 }
 
 TEST_F(TwoDevicesTest, AnEditMadeWhileSyncWasOffReachesTheOtherDeviceOnceItIsBackOn)

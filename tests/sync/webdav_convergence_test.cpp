@@ -72,11 +72,16 @@ TEST(WebDavConvergenceTest, ThousandRandomEditsWithTheServerComingGoingAndLosing
     QSet<QUuid> deletedByUser;
     int faults = 0;
 
+    constexpr double aDay = 86400;
     std::mt19937 random(20261216);
     const auto pick = [&](int below) { return int(std::uniform_int_distribution<int>(0, below - 1)(random)); };
     for (int edit = 0; edit < 1000; ++edit) {
         SyncDevice& device = pick(2) ? laptop : desktop;
         clock.now = clock.now.adding(1);
+        // The laptop's clock runs a day fast: what it changes carries tomorrow's date.
+        const Date rightNow = clock.now;
+        if (&device == &laptop)
+            clock.now = clock.now.adding(aDay);
         const QList<Saying> own = device.store().sayings();
         const int kind = own.isEmpty() ? 0 : pick(9);
         const QUuid id = own.isEmpty() ? QUuid() : own.at(pick(int(own.size()))).id;
@@ -114,6 +119,7 @@ TEST(WebDavConvergenceTest, ThousandRandomEditsWithTheServerComingGoingAndLosing
             });
             break;
         }
+        clock.now = rightNow;
         if (pick(40) == 0) {
             if (server.isRunning())
                 server.stop();
@@ -151,4 +157,35 @@ TEST(WebDavConvergenceTest, ThousandRandomEditsWithTheServerComingGoingAndLosing
     EXPECT_EQ(laptop.model->schedule().minute, desktop.model->schedule().minute);
     EXPECT_EQ(laptop.sync->status().kind(), CloudSync::Status::Kind::upToDate);
     EXPECT_EQ(desktop.sync->status().kind(), CloudSync::Status::Kind::upToDate);
+
+    // Then the laptop deletes some sayings, and the desktop, whose clock is right, rates all the
+    // others and changes the mix: both end with exactly that, also where the laptop's copies
+    // carry tomorrow's date.
+    clock.now = clock.now.adding(1);
+    const QList<Saying> settled = desktop.store().sayings();
+    QHash<QUuid, int> ratings;
+    QSet<QUuid> deletedLast;
+    for (qsizetype i = 0; i < settled.size(); ++i) {
+        const QUuid id = settled[i].id;
+        if (i % 10 == 0) {
+            laptop.model->remove(id, clock.now.adding(aDay));
+            deletedLast.insert(id);
+        } else {
+            ratings.insert(id, settled[i].rating % 5 + 1);
+            desktop.model->setRating(ratings.value(id), id);
+        }
+    }
+    const CollectionMix mix = CollectionMix((int(desktop.collections().mix()) + 1) % 3);
+    desktop.collections().setMix(mix, clock.now);
+    ASSERT_TRUE(exchange({&laptop, &desktop}));
+    for (const SyncDevice* device : {&laptop, &desktop}) {
+        for (const QUuid& id : deletedLast)
+            EXPECT_FALSE(device->store().saying(id)) << id.toString().toStdString();
+        for (auto it = ratings.cbegin(); it != ratings.cend(); ++it) {
+            const std::optional<Saying> saying = device->store().saying(it.key());
+            ASSERT_TRUE(saying) << it.key().toString().toStdString();
+            EXPECT_EQ(saying->rating, it.value()) << it.key().toString().toStdString();
+        }
+        EXPECT_EQ(device->collections().mix(), mix);
+    }
 }
