@@ -2,7 +2,10 @@
 
 #include "sync_server.h"
 
+#include <QDateTime>
+#include <QLocale>
 #include <QRegularExpression>
+#include <QTimeZone>
 
 namespace quillet::webdav {
 
@@ -98,11 +101,21 @@ std::optional<QByteArray> normalTag(const QByteArray& header)
     return tag;
 }
 
+std::optional<qint64> serverTime(QByteArrayView httpDate)
+{
+    const QString text = QString::fromLatin1(httpDate.trimmed());
+    QDateTime time = QLocale::c().toDateTime(text, QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"));
+    if (!time.isValid())
+        return std::nullopt;
+    time.setTimeZone(QTimeZone::utc());
+    return time.toSecsSinceEpoch();
+}
+
 QByteArray propfindBody()
 {
     return QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
                              "<D:propfind xmlns:D=\"DAV:\"><D:prop>"
-                             "<D:resourcetype/><D:getetag/>"
+                             "<D:resourcetype/><D:getetag/><D:getlastmodified/>"
                              "</D:prop></D:propfind>\n");
 }
 
