@@ -46,12 +46,11 @@ bool shouldRetry(const Response& response)
 }
 
 // When a file written from here was written, by the server's clock, at the least: not before the
-// copy it replaced, nor more than a second before the answer's date (servers date an answer
-// when they take the request or when they answer).
+// copy it replaced, nor before the answer's date, which a server stamps when it takes the request
+// or right after the write, before another computer can have read the file and replaced it.
 qint64 writtenAt(const Response& response, qint64 replaced)
 {
-    const std::optional<qint64> date = serverTime(response.date);
-    return std::max(replaced, date ? *date - 1 : 0);
+    return std::max(replaced, serverTime(response.date).value_or(0));
 }
 
 } // namespace

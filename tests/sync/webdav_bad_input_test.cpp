@@ -259,7 +259,10 @@ TEST(WebDavProtocolTest, RecordFilesAndTagsAreReadStrictly)
     EXPECT_FALSE(normalTag("3-abc"));
     EXPECT_FALSE(normalTag("\"a\"b\""));
     EXPECT_EQ(serverTime("Sun, 06 Nov 1994 08:49:37 GMT"), 784111777);
-    EXPECT_FALSE(serverTime("06 Nov 1994 08:49:37"));
+    EXPECT_EQ(serverTime(" Thu, 01 Jan 1970 00:00:01 GMT\n"), 1);
+    for (const char* bad : {"06 Nov 1994 08:49:37", "Sun, 06 Nop 1994 08:49:37 GMT", "Sun, 31 Nov 1994 08:49:37 GMT",
+                            "Sun, 06 Nov 1994 24:49:37 GMT", "Sun, 06 Nov 1994 08:49:37 UTC"})
+        EXPECT_FALSE(serverTime(bad)) << bad;
 }
 
 TEST(WebDavProtocolTest, TheKeptListingReadsBackWithItsMarkersAndAsEarlierVersionsWroteIt)

@@ -123,13 +123,16 @@ TEST(WebDavConvergenceTest, ThousandRandomEditsWithTheServerComingGoingAndLosing
         }
         // The server loses files: a copy is taken now and then, and later put back over the
         // folder (its mark file included) with the times its files had, or the folder is emptied
-        // but for its mark. The server tells a file's time to the second, and a change within
-        // the second of the copy cannot be told from what the copy holds: the copy is taken
-        // between two seconds, with nothing sent meanwhile.
+        // but for its mark. The copy is taken at one moment, as a snapshot is (the server stopped
+        // meanwhile); and as the server tells a file's time to the second, and a change within
+        // the second of the copy cannot be told from what the copy holds, the server takes no
+        // change in the next second.
         if (edit % 100 == 50) {
-            QThread::msleep(1100);
+            const bool running = server.isRunning();
+            server.stop();
             ASSERT_TRUE(copyFolder(folder, older));
             QThread::msleep(1100);
+            ASSERT_TRUE(!running || server.start());
         }
         if (edit % 100 == 90) {
             ASSERT_TRUE(pick(2) ? copyFolder(older, folder) : emptyFolder(folder));

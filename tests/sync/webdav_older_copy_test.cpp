@@ -56,8 +56,7 @@ TEST(WebDavOlderCopyTest, NothingAddedSinceGoesMissingAndNothingDeletedSinceCome
     laptop.model->removeCollection(addedAgain.id(), clock.now);
     ASSERT_TRUE(exchange({&laptop, &desktop}));
 
-    // The server tells a file's time to the second: the copy is taken between two of them.
-    QThread::msleep(1100);
+    // The server tells a file's time to the second: nothing changes in the second of the copy.
     ASSERT_TRUE(copyFolder(folder, older));
     QThread::msleep(1100);
 
