@@ -65,10 +65,7 @@ CloudSync::CloudSync(SayingModel& model, const QString& folder, UserDefaults& de
         if (!self)
             return;
         self->noteSaves();
-        const RecordID id{uuidText(change.id), zoneID()};
-        self->queue({change.kind == SayingStore::Change::Kind::saved
-                         ? SyncEngine::PendingRecordZoneChange::saveRecord(id)
-                         : SyncEngine::PendingRecordZoneChange::deleteRecord(id)});
+        self->queueLatest(RecordID{uuidText(change.id), zoneID()}, change.kind == SayingStore::Change::Kind::saved);
     };
     model_.collections().onChange = [self] {
         if (self)
@@ -82,10 +79,7 @@ CloudSync::CloudSync(SayingModel& model, const QString& folder, UserDefaults& de
         if (!self)
             return;
         self->noteSaves();
-        const RecordID id{change.id, zoneID()};
-        self->queue({change.kind == CollectionStore::AddedChange::Kind::saved
-                         ? SyncEngine::PendingRecordZoneChange::saveRecord(id)
-                         : SyncEngine::PendingRecordZoneChange::deleteRecord(id)});
+        self->queueLatest(RecordID{change.id, zoneID()}, change.kind == CollectionStore::AddedChange::Kind::saved);
     };
 }
 
@@ -174,6 +168,17 @@ void CloudSync::queue(const QList<SyncEngine::PendingRecordZoneChange>& changes)
 {
     if (engine_ && !changes.isEmpty())
         engine_->state().add(changes);
+}
+
+void CloudSync::queueLatest(const RecordID& id, bool saved)
+{
+    if (!engine_)
+        return;
+    // Only the latest change of a record goes: a save and a delete sent together carry the same
+    // tag, and whichever landed second would win.
+    using Change = SyncEngine::PendingRecordZoneChange;
+    engine_->state().remove({saved ? Change::deleteRecord(id) : Change::saveRecord(id)});
+    engine_->state().add({saved ? Change::saveRecord(id) : Change::deleteRecord(id)});
 }
 
 void CloudSync::remember(const Record& record, bool payloadKnown)

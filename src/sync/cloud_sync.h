@@ -154,6 +154,8 @@ signals:
 
 private:
     void queue(const QList<SyncEngine::PendingRecordZoneChange>& changes);
+    // Queues a local save or deletion of the record in place of a pending change of the other kind.
+    void queueLatest(const RecordID& id, bool saved);
     // The status a switched-on or switched-off sync shows while no engine is attached.
     void showDetachedStatus();
     // Queues a save of every record whose payload here differs from the digest kept for it (or

@@ -181,6 +181,9 @@ void CloudSync::merge(const QList<Record>& records, const QList<RecordDeletion>&
     for (const Record& record : records) {
         if (record.recordID.zoneID != zoneID())
             continue;
+        // Deleted here, with the deletion still to go: the server's copy does not bring it back.
+        if (engine_ && engine_->state().isPending(PendingRecordZoneChange::deleteRecord(record.recordID)))
+            continue;
         if (!record.payload)
             remember(record, false);
         else if (takeRecord(record, remote, now))

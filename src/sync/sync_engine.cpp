@@ -193,6 +193,11 @@ SyncEngine::State::State(const Serialization& serialization)
       databaseChanges_(serialization.pendingDatabaseChanges), engineData_(serialization.engineData)
 {}
 
+bool SyncEngine::State::isPending(const PendingRecordZoneChange& change) const
+{
+    return pendingRecords_.contains(change);
+}
+
 void SyncEngine::State::add(const QList<PendingRecordZoneChange>& changes)
 {
     const qsizetype before = recordZoneChanges_.size();

@@ -133,6 +133,7 @@ public:
         const QList<PendingRecordZoneChange>& pendingRecordZoneChanges() const { return recordZoneChanges_; }
         const QList<PendingDatabaseChange>& pendingDatabaseChanges() const { return databaseChanges_; }
 
+        bool isPending(const PendingRecordZoneChange& change) const;
         // Appends the changes not yet pending, in order.
         void add(const QList<PendingRecordZoneChange>& changes);
         void remove(const QList<PendingRecordZoneChange>& changes);

@@ -218,6 +218,7 @@ void Client::finished(QNetworkReply* reply)
         response.body = job.body;
         response.etag = reply->rawHeader("ETag");
         response.contentType = reply->rawHeader("Content-Type");
+        response.date = reply->rawHeader("Date");
         // Error answers with an HTTP status are told by their status; the rest are network failures.
         if (response.status == 0)
             response.failure = reply->errorString();

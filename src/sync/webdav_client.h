@@ -33,6 +33,8 @@ struct Response {
     QByteArray body;
     QByteArray etag;
     QByteArray contentType;
+    // The server's clock when it answered (the Date header).
+    QByteArray date;
     // A network failure, or a body past the limit, in words for the log.
     QString failure;
     bool tooLarge = false;

@@ -24,6 +24,9 @@ struct WebDavSyncEngine::ReadResult {
     QList<RecordDeletion> deletions;
     // Records gone from the folder without a deletion marker: the server lost them.
     QList<RecordID> lost;
+    // What the server shows older than what was known here, or a deletion marker it lost: the
+    // known record or deletion goes again from here.
+    QList<PendingRecordZoneChange> older;
     // Changed files left for the next read: this one held all it may.
     bool moreComing = false;
     std::optional<SyncError> error;
@@ -33,8 +36,9 @@ struct WebDavSyncEngine::ReadResult {
 struct WebDavSyncEngine::FileReads {
     std::shared_ptr<ReadResult> result;
     std::function<void(ReadResult)> done;
-    // The listed files to read, with their listed tags.
+    // The listed files to read, with their listed tags, and the listed times.
     QList<std::pair<QString, QByteArray>> toRead;
+    QHash<QString, qint64> modified;
     qsizetype next = 0;
     int inFlight = 0;
     // Payload bytes of the records read and not yet handed over.
@@ -205,6 +209,20 @@ bool WebDavSyncEngine::applyRead(ReadResult& result, bool asEvents)
             again.append(PendingRecordZoneChange::saveRecord(id));
         state_.add(again);
     }
+    if (!result.older.isEmpty()) {
+        qCWarning(lcSync,
+                  "%lld records or deletions on the sync server are older than this computer knew them, or "
+                  "lost; what it knew is sent again.",
+                  qlonglong(result.older.size()));
+        // A change made here meanwhile goes as it is.
+        QList<PendingRecordZoneChange> again;
+        for (const PendingRecordZoneChange& change : result.older) {
+            if (!state_.isPending(PendingRecordZoneChange::saveRecord(change.recordID)) &&
+                !state_.isPending(PendingRecordZoneChange::deleteRecord(change.recordID)))
+                again.append(change);
+        }
+        state_.add(again);
+    }
     if (result.zoneReset) {
         qCInfo(lcSync, "The folder \"Quillet\" on the sync server is gone or was made again; sending everything.");
         FetchedDatabaseChanges changes;
@@ -347,6 +365,7 @@ void WebDavSyncEngine::readFiles(const Listing& listing, const std::shared_ptr<R
     reads->result = result;
     reads->done = std::move(done);
     reads->run = run_;
+    reads->modified = listing.modified;
     if (result->zoneReset)
         chainRead_.clear();
     // Failures of a file that changed or left the listing no longer count.
@@ -359,8 +378,13 @@ void WebDavSyncEngine::readFiles(const Listing& listing, const std::shared_ptr<R
     const KeptListing& base = result->next;
     for (auto it = listing.files.cbegin(); it != listing.files.cend(); ++it) {
         const auto kept = base.records.constFind(it.key());
-        if (kept != base.records.cend() && kept->tag == *it)
+        if (kept != base.records.cend() && kept->tag == *it) {
+            // A file written from here, known so far by the time it was sent.
+            const qint64 modified = listing.modified.value(it.key());
+            if (modified > kept->modified)
+                result->next.records[it.key()].modified = modified;
             continue;
+        }
         const auto failed = readFailures_.constFind(it.key());
         if (failed != readFailures_.cend() && failed->second >= fileReadTries && !retryLeft_) {
             // Failed too often as it is: left until it changes or the next later try, also by a
@@ -468,12 +492,25 @@ void WebDavSyncEngine::fileRead(FileReads& reads, const QString& name, const QBy
         return;
     }
     const RecordZoneID zone{QString(zoneFolder), QString(currentUserDefaultName)};
-    result.next.records.insert(name, KeptListing::Entry{tag, file->type, file->deleted});
-    if (file->deleted) {
-        result.deletions.append({RecordID{name, zone}, file->type});
+    const RecordID id{name, zone};
+    const qint64 modified = reads.modified.value(name);
+    // A marker where this computer knew a newer copy of the record, or a record older than the
+    // marker it knew: the server went back in time (a backup put back, a snapshot rolled back),
+    // losing writes. What was known here wins, and goes again over the file.
+    const auto known = result.next.records.constFind(name);
+    if (known != result.next.records.cend() && !known->type.isEmpty() && known->deleted != file->deleted &&
+        modified > 0 && modified < known->modified) {
+        result.older.append(file->deleted ? PendingRecordZoneChange::saveRecord(id)
+                                          : PendingRecordZoneChange::deleteRecord(id));
+        result.next.records.insert(name, KeptListing::Entry{tag, file->type, file->deleted, known->modified});
         return;
     }
-    Record record(file->type, RecordID{name, zone});
+    result.next.records.insert(name, KeptListing::Entry{tag, file->type, file->deleted, modified});
+    if (file->deleted) {
+        result.deletions.append({id, file->type});
+        return;
+    }
+    Record record(file->type, id);
     record.changeTag = QString::fromLatin1(tag);
     record.payload = file->payload;
     reads.held += file->payload.size();
@@ -492,14 +529,18 @@ void WebDavSyncEngine::readsEnded(FileReads& reads)
         chainRead_.unite(reads.taken);
     else
         chainRead_.clear();
-    // What left the listing counts only once the whole listing was read: a record file gone
-    // without a marker was lost by the server and goes again from here; a marker or a file of
-    // others gone leaves the kept listing.
+    // What left the listing counts only once the whole listing was read: a record file or a
+    // marker gone was lost by the server and goes again from here, a marker as a new file too;
+    // a file of others gone leaves the kept listing.
     if (!result.error && !result.moreComing) {
         const RecordZoneID zone{QString(zoneFolder), QString(currentUserDefaultName)};
         for (auto it = reads.gone.cbegin(); it != reads.gone.cend(); ++it) {
             result.next.records.remove(it.key());
-            if (!it->type.isEmpty() && !it->deleted)
+            if (it->type.isEmpty())
+                continue;
+            if (it->deleted)
+                result.older.append(PendingRecordZoneChange::deleteRecord(RecordID{it.key(), zone}));
+            else
                 result.lost.append(RecordID{it.key(), zone});
         }
     }

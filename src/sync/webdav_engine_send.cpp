@@ -46,6 +46,14 @@ bool shouldRetry(const Response& response)
     return isPassingFailure(response) || response.status == 401 || response.status == 403;
 }
 
+// When a file written from here was written, by the server's clock, at the least: not before the
+// copy it replaced, nor before the answer's date, which a server stamps when it takes the request
+// or right after the write, before another computer can have read the file and replaced it.
+qint64 writtenAt(const Response& response, qint64 replaced)
+{
+    return std::max(replaced, serverTime(response.date).value_or(0));
+}
+
 } // namespace
 
 void WebDavSyncEngine::sendRun()
@@ -273,7 +281,8 @@ void WebDavSyncEngine::saveRecord(const Record& record, const std::shared_ptr<Se
         request.headers.append({QByteArray("If-Match"), *tag});
     else
         request.headers.append({QByteArray("If-None-Match"), QByteArray("*")});
-    client_->send(std::move(request), [this, record, yieldsToMarker, change, batch](const Response& response) {
+    const qint64 prior = kept != kept_.records.cend() ? kept->modified : 0;
+    client_->send(std::move(request), [this, record, yieldsToMarker, prior, change, batch](const Response& response) {
         if (batch->run != run_)
             return;
         const QString& name = record.recordID.recordName;
@@ -286,7 +295,8 @@ void WebDavSyncEngine::saveRecord(const Record& record, const std::shared_ptr<Se
             saved.changeTag = tag ? QString::fromLatin1(*tag) : QString();
             // Without a tag in the answer, the next listing teaches it.
             learnTags_ = learnTags_ || !tag;
-            kept_.records.insert(name, KeptListing::Entry{tag.value_or(unknownTag), record.recordType, false});
+            kept_.records.insert(name, KeptListing::Entry{tag.value_or(unknownTag), record.recordType, false,
+                                                          writtenAt(response, prior)});
             keepListing(kept_);
             sentSomething_ = true;
             batch->sent.savedRecords.append(saved);
@@ -401,13 +411,15 @@ void WebDavSyncEngine::deleteRecord(const RecordID& id, const std::shared_ptr<Se
         request.headers.append({QByteArray("If-Match"), *tag});
     else
         request.headers.append({QByteArray("If-None-Match"), QByteArray("*")});
-    client_->send(std::move(request), [this, id, type, change, batch](const Response& response) {
+    const qint64 prior = kept != kept_.records.cend() ? kept->modified : 0;
+    client_->send(std::move(request), [this, id, type, prior, change, batch](const Response& response) {
         if (batch->run != run_)
             return;
         if (response.isSuccess()) {
             const std::optional<QByteArray> tag = normalTag(response.etag);
             sentSomething_ = true;
-            kept_.records.insert(id.recordName, KeptListing::Entry{tag.value_or(unknownTag), type, true});
+            kept_.records.insert(id.recordName,
+                                 KeptListing::Entry{tag.value_or(unknownTag), type, true, writtenAt(response, prior)});
             learnTags_ = learnTags_ || !tag;
             keepListing(kept_);
             batch->sent.deletedRecordIDs.append(id);

@@ -19,6 +19,7 @@ struct Response {
     QString href;
     QByteArray etag;
     bool hasEtag = false;
+    std::optional<qint64> modified;
     bool isCollection = false;
 };
 
@@ -44,6 +45,7 @@ std::optional<Listing> parseListing(const QByteArray& xml, const QString& zonePa
     // The propstat being read: whether its status is 200, and the tag inside it.
     bool propstatOk = false;
     std::optional<QByteArray> propstatTag;
+    std::optional<qint64> propstatModified;
     QString text;
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
@@ -69,6 +71,7 @@ std::optional<Listing> parseListing(const QByteArray& xml, const QString& zonePa
             } else if (inResponse && isDav && name == u"propstat") {
                 propstatOk = false;
                 propstatTag.reset();
+                propstatModified.reset();
             } else if (inResponse && isDav && name == u"collection") {
                 current.isCollection = true;
             }
@@ -89,12 +92,16 @@ std::optional<Listing> parseListing(const QByteArray& xml, const QString& zonePa
                 propstatOk = text.contains(QLatin1String(" 200 "));
             } else if (name == u"getetag") {
                 propstatTag = text.trimmed().toLatin1();
+            } else if (name == u"getlastmodified") {
+                propstatModified = serverTime(text.toLatin1());
             } else if (name == u"propstat") {
                 // Only a property in a propstat that says 200 counts.
                 if (propstatOk && propstatTag) {
                     current.etag = *propstatTag;
                     current.hasEtag = true;
                 }
+                if (propstatOk && propstatModified)
+                    current.modified = propstatModified;
             } else if (name == u"response" && depth == 1) {
                 inResponse = false;
                 const QString path = QUrl(current.href).path(QUrl::FullyDecoded);
@@ -112,6 +119,8 @@ std::optional<Listing> parseListing(const QByteArray& xml, const QString& zonePa
                     listing.markTag = *tag;
                 else
                     listing.files.insert(fileName, *tag);
+                if (current.modified && fileName != markFileName)
+                    listing.modified.insert(fileName, *current.modified);
             }
             break;
         }
@@ -145,8 +154,12 @@ QByteArray KeptListing::token() const
 QByteArray KeptListing::encoded() const
 {
     QByteArray out = "quillet-listing 1\n" + mark.toUtf8() + ' ' + markTag + '\n';
-    for (auto it = records.cbegin(); it != records.cend(); ++it)
-        out += it.key().toUtf8() + ' ' + it->tag + ' ' + it->type.toLatin1() + (it->deleted ? " deleted\n" : "\n");
+    for (auto it = records.cbegin(); it != records.cend(); ++it) {
+        out += it.key().toUtf8() + ' ' + it->tag + ' ' + it->type.toLatin1() + (it->deleted ? " deleted" : "");
+        if (it->modified > 0)
+            out += " @" + QByteArray::number(it->modified);
+        out += '\n';
+    }
     return out;
 }
 
@@ -162,7 +175,16 @@ std::optional<KeptListing> KeptListing::decoded(const QByteArray& bytes)
     kept.mark = QString::fromUtf8(head.at(0));
     kept.markTag = head.at(1);
     for (qsizetype i = 2; i + 1 < lines.size(); ++i) {
-        const QList<QByteArray> parts = lines.at(i).split(' ');
+        QList<QByteArray> parts = lines.at(i).split(' ');
+        // Listings kept before files' times were kept end with the type, or with " deleted".
+        qint64 modified = 0;
+        if (parts.size() >= 4 && parts.last().startsWith('@')) {
+            bool number = false;
+            modified = parts.last().mid(1).toLongLong(&number);
+            if (!number || modified <= 0)
+                return std::nullopt;
+            parts.removeLast();
+        }
         // Listings kept before deletion markers existed have three fields on every line.
         const bool deleted = parts.size() == 4 && parts.at(3) == "deleted";
         const bool tagKnown =
@@ -174,7 +196,7 @@ std::optional<KeptListing> KeptListing::decoded(const QByteArray& bytes)
         if (parts.at(2).isEmpty())
             continue;
         kept.records.insert(QString::fromLatin1(parts.at(0)),
-                            Entry{parts.at(1), QString::fromLatin1(parts.at(2)), deleted});
+                            Entry{parts.at(1), QString::fromLatin1(parts.at(2)), deleted, modified});
     }
     return kept;
 }

@@ -18,9 +18,12 @@ inline constexpr qsizetype listingEntriesLimit = 200000;
 inline constexpr char unknownTag[] = "-";
 
 // A PROPFIND (depth 1) answer of the zone: the entity tag of each record file by name, and of
-// the mark file. Folders inside the zone and files that are no record are left out.
+// the mark file, and the time each record file was last written by the server's clock (seconds
+// since 1970), where the server gives it. Folders inside the zone and files that are no record
+// are left out.
 struct Listing {
     QHash<QString, QByteArray> files;
+    QHash<QString, qint64> modified;
     std::optional<QByteArray> markTag;
 };
 
@@ -39,6 +42,11 @@ struct KeptListing {
         QString type;
         // The file is the record's deletion marker.
         bool deleted = false;
+        // When the newest copy of the record known here was written, by the server's clock
+        // (seconds since 1970; at least that time for one written from here); 0 when unknown.
+        // What the server shows of another kind (a marker where a record was, or the other way
+        // round) written before that is older than what is known here: the server went back.
+        qint64 modified = 0;
         friend bool operator==(const Entry&, const Entry&) = default;
     };
     QString mark;
@@ -50,7 +58,8 @@ struct KeptListing {
     // A digest of the whole listing: equal listings give equal tokens.
     QByteArray token() const;
     // Lines of text: the mark, then one record per line ("<name> <tag> <type>", with " deleted"
-    // after a marker's). Reading drops the lines of files that are no record of ours.
+    // after a marker's, then " @<modified>" when known). Reading drops the lines of files that are
+    // no record of ours.
     QByteArray encoded() const;
     static std::optional<KeptListing> decoded(const QByteArray& bytes);
 };

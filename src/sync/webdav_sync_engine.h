@@ -17,11 +17,14 @@
 //   the change token is a digest of the kept listing. A record file gone from the listing
 //   without a marker was lost by the server (a backup restored, the folder emptied): it is
 //   queued to be sent again from here, as a new file, which yields to a marker it meets there
-//   unless it was made here anew. A file that fails to be read for reasons of its own (not the
-//   server's) a few times in a row, while the folder lists well, is left until it changes, and
-//   tried again now and then meanwhile (leavesRecordsUnread tells). One read holds at most
-//   readHoldLimit bytes of records; what is left is read by the next fetch or catch-up page, and such a
-//   chain of reads takes in each file once (one changed again meanwhile waits for the read
+//   unless it was made here anew; a marker gone so goes again too. A marker where this computer
+//   knew a newer copy of the record, or a record older than the marker it knew (by the times the
+//   listing gives the files), shows a server gone back in time (a backup put back): what was
+//   known here goes again over it, instead of being taken. A file that fails to be read for
+//   reasons of its own (not the server's) a few times in a row, while the folder lists well, is
+//   left until it changes, and tried again now and then meanwhile (leavesRecordsUnread tells).
+//   One read holds at most readHoldLimit bytes of records; what is left is read by the next
+//   fetch or catch-up page, and such a chain of reads takes in each file once (one changed again meanwhile waits for the read
 //   after the chain), so that it ends however often the server's tags change. A send batch
 //   holds at most as many bytes of server copies read after 412s: a save past that stays
 //   pending, and the next fetch reads its copy. The listing also teaches the tags

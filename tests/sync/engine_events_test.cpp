@@ -391,9 +391,11 @@ TEST_F(EngineEventsTest, AFailedDeletionIsLoggedAndStaysPending)
     EXPECT_EQ(device.pending(), QList<Pending>{pendingDelete(uuidText(id))});
     EXPECT_TRUE(server.record(syncedID(uuidText(id))));
 
+    // The server's copy, fetched before the deletion goes, does not bring the saying back.
     server.failing.reset();
     device.engine->sync();
     EXPECT_FALSE(server.record(syncedID(uuidText(id))));
+    EXPECT_FALSE(device.store().saying(id));
     EXPECT_TRUE(device.sync->status() == CloudSync::Status::upToDate(clock.now));
 }
 

@@ -258,6 +258,11 @@ TEST(WebDavProtocolTest, RecordFilesAndTagsAreReadStrictly)
     EXPECT_EQ(normalTag("W/\"3-abc\""), QByteArray("\"3-abc\""));
     EXPECT_FALSE(normalTag("3-abc"));
     EXPECT_FALSE(normalTag("\"a\"b\""));
+    EXPECT_EQ(serverTime("Sun, 06 Nov 1994 08:49:37 GMT"), 784111777);
+    EXPECT_EQ(serverTime(" Thu, 01 Jan 1970 00:00:01 GMT\n"), 1);
+    for (const char* bad : {"06 Nov 1994 08:49:37", "Sun, 06 Nop 1994 08:49:37 GMT", "Sun, 31 Nov 1994 08:49:37 GMT",
+                            "Sun, 06 Nov 1994 24:49:37 GMT", "Sun, 06 Nov 1994 08:49:37 UTC"})
+        EXPECT_FALSE(serverTime(bad)) << bad;
 }
 
 TEST(WebDavProtocolTest, TheKeptListingReadsBackWithItsMarkersAndAsEarlierVersionsWroteIt)
@@ -268,7 +273,13 @@ TEST(WebDavProtocolTest, TheKeptListingReadsBackWithItsMarkersAndAsEarlierVersio
     kept.records.insert(QStringLiteral("choices"), KeptListing::Entry{"\"2-b\"", QStringLiteral("Choices"), false});
     kept.records.insert(QStringLiteral("added-0123456789abcdef"),
                         KeptListing::Entry{"\"3-c\"", QStringLiteral("Choices"), true});
+    // With the server's time of the newest copy known.
+    kept.records.insert(QStringLiteral("times"),
+                        KeptListing::Entry{"\"4-d\"", QStringLiteral("Choices"), false, 1797000000});
+    kept.records.insert(QStringLiteral("added-fedcba9876543210"),
+                        KeptListing::Entry{"\"5-e\"", QStringLiteral("Choices"), true, 1797000001});
     EXPECT_EQ(KeptListing::decoded(kept.encoded()), kept);
+    EXPECT_FALSE(KeptListing::decoded("quillet-listing 1\n5f0c-mark \"1-a\"\nchoices \"2-b\" Choices @soon\n"));
 
     // Written before deletions had markers: three fields a line.
     // A file that was no record of ours then (as a marker was) is left out, to be read again.

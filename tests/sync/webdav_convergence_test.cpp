@@ -1,10 +1,11 @@
 // Two computers make many random edits through a real Apache that stops and starts at random
 // moments, whose folder is emptied or put back from an older copy now and then; once both have
-// synced they hold the same, and every saying that no user deleted.
+// synced they hold the same, every saying that no user deleted, and none that a user deleted.
 
 #include "webdav_device.h"
 
 #include <QDeadlineTimer>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -127,9 +128,17 @@ TEST(WebDavConvergenceTest, ThousandRandomEditsWithTheServerComingGoingAndLosing
                 ASSERT_TRUE(server.start());
         }
         // The server loses files: a copy is taken now and then, and later put back over the
-        // folder (its mark file included), or the folder is emptied but for its mark.
+        // folder (its mark file included) with the times its files had, or the folder is emptied
+        // but for its mark. The copy is taken at one moment, as a snapshot is (the server stopped
+        // meanwhile); and as the server tells a file's time to the second, and a change within
+        // the second of the copy cannot be told from what the copy holds, the server takes no
+        // change in the next second.
         if (edit % 100 == 50) {
+            const bool running = server.isRunning();
+            server.stop();
             ASSERT_TRUE(copyFolder(folder, older));
+            QThread::msleep(1100);
+            ASSERT_TRUE(!running || server.start());
         }
         if (edit % 100 == 90) {
             ASSERT_TRUE(pick(2) ? copyFolder(older, folder) : emptyFolder(folder));
@@ -150,6 +159,10 @@ TEST(WebDavConvergenceTest, ThousandRandomEditsWithTheServerComingGoingAndLosing
     for (const QUuid& id : added - deletedByUser) {
         EXPECT_TRUE(laptop.store().saying(id)) << id.toString().toStdString();
         EXPECT_TRUE(desktop.store().saying(id)) << id.toString().toStdString();
+    }
+    for (const QUuid& id : deletedByUser) {
+        EXPECT_FALSE(laptop.store().saying(id)) << id.toString().toStdString();
+        EXPECT_FALSE(desktop.store().saying(id)) << id.toString().toStdString();
     }
     EXPECT_EQ(laptop.collections().enabled(), desktop.collections().enabled());
     EXPECT_EQ(laptop.collections().mix(), desktop.collections().mix());

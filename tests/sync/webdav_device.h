@@ -8,13 +8,17 @@
 #include "sync/webdav_sync_engine.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QTimer>
 
 #include <initializer_list>
+
+#include <cstdio>
 
 #include <unistd.h>
 
@@ -98,11 +102,12 @@ inline bool exchange(std::initializer_list<SyncDevice*> devices, int rounds = 2)
     return settled;
 }
 
-// Copies a folder's files (one level, dot files included), replacing what is there, owned as
-// the source folder is (the server may run as another user).
+// Copies a folder's files (one level, dot files included) with their modification times, as
+// `cp -a` or a backup's restore does, owned as the source folder is (the server may run as
+// another user). Each file is replaced at once, so a listing meanwhile never misses the folder or
+// its mark; files the copy lacks go afterwards.
 inline bool copyFolder(const QString& from, const QString& to)
 {
-    QDir(to).removeRecursively();
     if (!QDir().mkpath(to))
         return false;
     const QFileInfo owner(from);
@@ -110,6 +115,8 @@ inline bool copyFolder(const QString& from, const QString& to)
         return ::chown(path.toLocal8Bit().constData(), owner.ownerId(), owner.groupId()) == 0;
     };
     const QDir source(from);
+    const QDir target(to);
+    QSet<QString> copied;
     for (const QString& name : source.entryList(QDir::Files | QDir::Hidden)) {
         QFile in(source.filePath(name));
         // The server's temporary file of a write in progress may be gone by now: a copy never had it.
@@ -118,9 +125,20 @@ inline bool copyFolder(const QString& from, const QString& to)
                 continue;
             return false;
         }
-        QFile out(QDir(to).filePath(name));
-        if (!out.open(QIODevice::WriteOnly) || out.write(in.readAll()) < 0 ||
-            !handOver(out.fileName()))
+        const QByteArray bytes = in.readAll();
+        const QDateTime modified = in.fileTime(QFileDevice::FileModificationTime);
+        QFile out(target.filePath(QStringLiteral(".copying-") + name));
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bytes) < 0 || !out.flush() ||
+            !out.setFileTime(modified, QFileDevice::FileModificationTime) || !handOver(out.fileName()))
+            return false;
+        out.close();
+        if (::rename(out.fileName().toLocal8Bit().constData(), target.filePath(name).toLocal8Bit().constData()) != 0)
+            return false;
+        copied.insert(name);
+    }
+    // Files of the server's own (a write in progress) are dot files, and stay.
+    for (const QString& name : target.entryList(QDir::Files)) {
+        if (!copied.contains(name) && !QFile::remove(target.filePath(name)))
             return false;
     }
     return handOver(to);

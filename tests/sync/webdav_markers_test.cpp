@@ -3,6 +3,7 @@
 
 #include "listening_delegate.h"
 #include "scripted_device.h"
+#include "webdav_device.h"
 
 #include "support/printers.h"
 
@@ -183,4 +184,26 @@ TEST(WebDavMarkersTest, AMarkerAnEarlierVersionKeptAsAFileOfOthersIsReadAfterThe
         waitFor([&] { return s.server.count(QStringLiteral("PROPFIND")) > listingsBefore && engine.isIdle(); }));
     engine.setDelegate(nullptr);
     EXPECT_EQ(fetched.deletions, QStringList{QString::fromLatin1(name + " Saying")}) << s.log().toStdString();
+}
+
+TEST(WebDavMarkersTest, ACollectionRemovedAndAddedAgainBeforeTheRemovalWentOutStaysEverywhere)
+{
+    Setting s;
+    const SharedCollection stoics = stoicsCollection();
+    const QByteArray name = stoics.id().toLatin1();
+    s.device.model->addCollection(stoics, s.clock.now);
+    s.attach();
+    ASSERT_TRUE(waitFor([&] { return s.settled() && s.server.file(name); })) << s.log().toStdString();
+
+    // Both changes are waiting when the next send begins.
+    s.device.model->removeCollection(stoics.id(), s.clock.now);
+    s.device.model->addCollection(stoics, s.clock.now);
+    ASSERT_TRUE(waitFor([&] { return s.settled(); })) << s.log().toStdString();
+    EXPECT_EQ(s.device.collections().added().size(), 1);
+    EXPECT_FALSE(isMarker(s.server.file(name))) << s.log().toStdString();
+
+    SyncDevice other;
+    attachWebDav(other, WebDavAccount{s.server.address(), QStringLiteral("ann"), QStringLiteral("pw")});
+    ASSERT_TRUE(waitSettled({&other}));
+    EXPECT_EQ(other.collections().added().size(), 1);
 }
