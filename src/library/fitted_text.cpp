@@ -25,34 +25,37 @@ QString clipped(const QString& text, qsizetype limit)
     return text.left(end) + QChar(0x2026);
 }
 
+WrappedLines wrappedLines(const QString& text, const QFont& font, qreal width, int maxLines)
+{
+    WrappedLines wrapped;
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (wrapped.lines.size() >= maxLines) {
+            wrapped.more = true;
+            break;
+        }
+        wrapped.lines.append({line.textStart(), line.textLength()});
+    }
+    layout.endLayout();
+    return wrapped;
+}
+
 QString shortened(const QString& text, const QFont& font, int width, int maxLines)
 {
     // Line breaks as the layout wants them: one paragraph, separate lines.
     QString shown = clipped(text, qsizetype(maxLines) * charactersPerLine);
     shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    QTextLayout layout(shown, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    int lines = 0;
-    int lastStart = 0;
-    int lastLength = 0;
-    bool more = false;
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
-        if (++lines > maxLines) {
-            more = true;
-            break;
-        }
-        lastStart = line.textStart();
-        lastLength = line.textLength();
-    }
-    layout.endLayout();
-    if (more) {
+    const WrappedLines wrapped = wrappedLines(shown, font, width, maxLines);
+    if (wrapped.more) {
         // The last line shown ends with "…", cut shorter where that does not fit.
-        const QString last = shown.mid(lastStart, lastLength).trimmed() + QChar(0x2026);
-        shown = shown.left(lastStart) + QFontMetricsF(font).elidedText(last, Qt::ElideRight, width);
+        const WrappedLines::Line last = wrapped.lines.value(wrapped.lines.size() - 1);
+        const QString ending = shown.mid(last.start, last.length).trimmed() + QChar(0x2026);
+        shown = shown.left(last.start) + QFontMetricsF(font).elidedText(ending, Qt::ElideRight, width);
     }
     shown.replace(QChar::LineSeparator, QLatin1Char('\n'));
     return shown;

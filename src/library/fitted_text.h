@@ -3,6 +3,7 @@
 #include "ui/symbol_icon.h"
 
 #include <QFont>
+#include <QList>
 #include <QString>
 
 namespace quillet {
@@ -18,6 +19,19 @@ WrappingText* fittedText(const QString& text, const QFont& font, PaletteColor co
 // The text as it shows in the font at the width in at most `maxLines` lines: the whole text when it
 // fits, else its start with "…" ending the last line.
 QString shortened(const QString& text, const QFont& font, int width, int maxLines);
+
+// Where a text breaks into lines in the font at the width (at word boundaries, or anywhere in a
+// word too long for a line), stopping after `maxLines` lines. The text's own line breaks must be
+// QChar::LineSeparator.
+struct WrappedLines {
+    struct Line {
+        int start = 0;
+        int length = 0;
+    };
+    QList<Line> lines;
+    bool more = false; // text follows the last line
+};
+WrappedLines wrappedLines(const QString& text, const QFont& font, qreal width, int maxLines);
 
 // The text cut to at most `limit` characters (never inside a surrogate pair) and ended with
 // "…" when it was cut: enough for any number of lines a view shows, without laying out the rest.

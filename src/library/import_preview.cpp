@@ -1,5 +1,6 @@
 #include "import_preview.h"
 
+#include "library/fitted_text.h"
 #include "library/list_accessible.h"
 #include "ui/star_rating.h"
 #include "ui/styles.h"
@@ -10,7 +11,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyledItemDelegate>
-#include <QTextLayout>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -55,26 +55,15 @@ struct TextBlock {
         if (shown.size() < text.size() && shown.back().isHighSurrogate())
             shown.chop(1);
         shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
-        QTextLayout layout(shown, font);
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        int count = 0;
-        int lastStart = 0;
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(width);
-            if (++count > textLines) {
-                // More follows: the last line shown ends in "…".
-                QString rest = shown.mid(lastStart);
-                rest.replace(QChar::LineSeparator, QLatin1Char(' '));
-                lines.last() = metrics.elidedText(rest.trimmed() + QChar(0x2026), Qt::ElideRight, width);
-                break;
-            }
-            lastStart = line.textStart();
-            lines.append(shown.mid(line.textStart(), line.textLength()).trimmed());
+        const WrappedLines wrapped = wrappedLines(shown, font, width, textLines);
+        for (const WrappedLines::Line& line : wrapped.lines)
+            lines.append(shown.mid(line.start, line.length).trimmed());
+        if (wrapped.more) {
+            // The last line shown ends in "…", filled with as much of what follows as fits.
+            QString rest = shown.mid(wrapped.lines.last().start);
+            rest.replace(QChar::LineSeparator, QLatin1Char(' '));
+            lines.last() = metrics.elidedText(rest.trimmed() + QChar(0x2026), Qt::ElideRight, width);
         }
-        layout.endLayout();
         if (lines.isEmpty())
             lines.append(QString());
     }

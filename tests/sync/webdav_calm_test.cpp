@@ -29,6 +29,15 @@ using Script = std::function<std::optional<Answer>(const Request&)>;
 
 constexpr QLatin1StringView syncCategory{"studio.velmora.quillet.sync"};
 
+// The lines of warning or worse written under the sync category.
+int syncWarnings(const LogCapture& log)
+{
+    int warnings = 0;
+    for (const LogCapture::Line& line : log.lines)
+        warnings += line.category == syncCategory && line.type != QtDebugMsg && line.type != QtInfoMsg ? 1 : 0;
+    return warnings;
+}
+
 bool isWrite(const Request& request)
 {
     return request.method == "PUT" || request.method == "MKCOL" || request.method == "DELETE";
@@ -154,10 +163,7 @@ TEST(WebDavCalmTest, EveryKindOfRepeatedFailureWaitsLongerEachTimeAndSaysWhatIsW
         ASSERT_GE(first, 0);
         for (qsizetype i = first; i < shown.size(); ++i)
             EXPECT_TRUE(shown[i] == problem) << int(shown[i].kind());
-        int warnings = 0;
-        for (const LogCapture::Line& line : log.lines)
-            warnings += line.category == syncCategory && line.type != QtDebugMsg && line.type != QtInfoMsg ? 1 : 0;
-        EXPECT_EQ(warnings, 1) << log.text().toStdString();
+        EXPECT_EQ(syncWarnings(log), 1) << log.text().toStdString();
 
         // The server mends: the change goes, and the next failure waits the shortest pause again.
         s.server.script = nullptr;
@@ -241,10 +247,7 @@ TEST(WebDavCalmTest, AChangeTurnedAwayForGoodIsShownAndLoggedOnceUntilASendGetsT
             ASSERT_TRUE(waitFor([&] { return s.engine->isIdle(); }));
             EXPECT_TRUE(s.device.sync->status() == problem) << s.device.sync->status().text().toStdString();
         }
-        int warnings = 0;
-        for (const LogCapture::Line& line : log.lines)
-            warnings += line.category == syncCategory && line.type != QtDebugMsg && line.type != QtInfoMsg ? 1 : 0;
-        EXPECT_EQ(warnings, 1) << log.text().toStdString();
+        EXPECT_EQ(syncWarnings(log), 1) << log.text().toStdString();
 
         // A send that gets through ends it.
         s.server.script = nullptr;
@@ -461,10 +464,7 @@ TEST(WebDavCalmTest, WritesMeetingA412WhoseServerCopyIsThenMissingAreShownAsTurn
         << s.device.sync->status().text().toStdString() << '\n'
         << s.log().toStdString();
     EXPECT_FALSE(s.device.pending().isEmpty());
-    int warnings = 0;
-    for (const LogCapture::Line& line : log.lines)
-        warnings += line.category == syncCategory && line.type != QtDebugMsg && line.type != QtInfoMsg ? 1 : 0;
-    EXPECT_EQ(warnings, 1) << log.text().toStdString();
+    EXPECT_EQ(syncWarnings(log), 1) << log.text().toStdString();
 
     s.server.script = nullptr;
     ASSERT_TRUE(waitFor([&] { return s.settled(); })) << s.log().toStdString();
