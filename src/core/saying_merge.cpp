@@ -115,6 +115,15 @@ QList<Fold> duplicates(const QList<Saying>& sayings)
             kept.modifiedAt = std::max(kept.changedAt(), other.changedAt());
             fold.dropped.append(other.id);
         }
+        // What the fold took from the others is a change of the kept saying: dated after it, it
+        // wins over the kept copy on a computer that never had the others.
+        const Saying& first = *group.front();
+        Saying unchanged = kept;
+        unchanged.modifiedAt = first.modifiedAt;
+        unchanged.lastShownAt = first.lastShownAt;
+        unchanged.timesShown = first.timesShown;
+        if (unchanged != first)
+            kept.modifiedAt = changeDate(kept.changedAt(), first.changedAt());
         folds.append(fold);
     }
     return folds;

@@ -22,7 +22,8 @@ Saying merged(const Saying& local, const Saying& remote);
 
 // Own sayings with the same text key, one fold per group in the order the keys first appear.
 // The kept saying takes the highest rating and the most showing of the group, its themes joined
-// in order, and each of credit, note, work, link and kind from the first copy that has one.
+// in order, and each of credit, note, work, link and kind from the first copy that has one; it is
+// dated as the latest copy, and at least a second after its own copy when it took anything.
 QList<Fold> duplicates(const QList<Saying>& sayings);
 
 } // namespace quillet::SayingMerge

@@ -194,15 +194,15 @@ void CloudSync::forget(const QString& name)
     kept_.forget(name);
 }
 
-void CloudSync::keepRecords()
+bool CloudSync::keepRecords()
 {
     if (!engine_)
-        return;
+        return false;
     noteSaves();
     // Without the mark, the next start would read what the file lacks as deleted here.
     if (listsBehind() && !refillMarked_)
-        return;
-    memory_.keep(kept_);
+        return false;
+    return memory_.keep(kept_);
 }
 
 bool CloudSync::listsBehind() const

@@ -166,8 +166,8 @@ private:
     void remember(const Record& record, bool payloadKnown);
     void forget(const QString& name);
     // Writes the kept records, unless they hold what a list's file lacks while the next start
-    // is not sure to refill.
-    void keepRecords();
+    // is not sure to refill; gives whether they were written.
+    bool keepRecords();
     // Whether a list's file lags behind the list (a failed or held-back save).
     bool listsBehind() const;
     // Marks the next start for a refill while a list's file lags behind; takes the mark away

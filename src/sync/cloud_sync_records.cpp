@@ -292,9 +292,6 @@ void CloudSync::dropPendingDeletions()
 
 void CloudSync::refilled()
 {
-    refilling_ = false;
-    // The mark stays while a list's file still lags behind.
-    noteSaves();
     QSet<QString> here;
     for (const Saying& saying : model_.store().sayings())
         here.insert(uuidText(saying.id));
@@ -305,7 +302,13 @@ void CloudSync::refilled()
     kept_.forgetDigests([&](const QString& name) {
         return (sayingID(name) || name.startsWith(addedPrefix)) && !here.contains(name);
     });
-    keepRecords();
+    // The refill is over only once that is on disk: until then the next start would read what
+    // was forgotten as deleted here. Meanwhile the engine's fetches try it again.
+    if (!keepRecords())
+        return;
+    refilling_ = false;
+    // The mark stays while a list's file still lags behind.
+    noteSaves();
     if (isOn_)
         setStatus(Status::working());
     queueLocalChanges();

@@ -39,9 +39,9 @@ constexpr qsizetype jsonDigestSize = KeptRecords::olderDigestSize;
 
 } // namespace
 
-void SyncMemory::keep(const KeptRecords& records) const
+bool SyncMemory::keep(const KeptRecords& records) const
 {
-    write(recordsFileName, records.toBytes());
+    return write(recordsFileName, records.toBytes());
 }
 
 void SyncMemory::keep(const std::optional<ServerChangeToken>& place) const

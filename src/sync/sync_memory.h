@@ -46,7 +46,8 @@ public:
 
     const QString& folder() const { return folder_; }
 
-    void keep(const KeptRecords& records) const;
+    // Gives whether the file was written.
+    bool keep(const KeptRecords& records) const;
     // Nothing happens without a token: an older file stays.
     void keep(const std::optional<ServerChangeToken>& place) const;
     // Removes the place file; a missing one is fine.

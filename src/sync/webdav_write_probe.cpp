@@ -78,7 +78,7 @@ std::optional<QByteArray> listedTag(const QByteArray& xml)
 void finish(const RunPointer& run)
 {
     run->client.send(Request{"DELETE", run->file, {}, {}}, [run](const Response& response) {
-        if (!response.isSuccess())
+        if (!response.isSuccess() && response.status != 404)
             qCWarning(lcSync, "The sync server's test file %s could not be removed: %s",
                       qUtf8Printable(run->file.path()), qUtf8Printable(errorFor(response).description));
         run->done(run->probe);
@@ -138,7 +138,12 @@ void probeWrites(Client& client, const QUrl& folder, std::function<void(const Wr
     client.send(put(run->file, "If-None-Match", "*"), [run, noSuchTag](const Response& made) {
         if (!made.isSuccess()) {
             run->probe.failure = made;
-            run->done(run->probe);
+            // Without an answer, or with a server's error (a gateway's, say), the file may have
+            // been written all the same.
+            if (made.status == 0 || made.status >= 500)
+                finish(run);
+            else
+                run->done(run->probe);
             return;
         }
         tryCondition(run, "If-None-Match", "*", &WriteProbe::ignoresIfNoneMatch, [run, noSuchTag] {

@@ -186,3 +186,31 @@ TEST(SayingMergeTest, GroupsComeInOrderOfFirstKey)
     EXPECT_EQ(folds[0].kept.text, "b");
     EXPECT_EQ(folds[1].kept.text, "a");
 }
+
+TEST(SayingMergeTest, AFoldWinsOverTheCopyItKeptOnAComputerWithoutTheDuplicate)
+{
+    // The kept copy was changed after its duplicate: what the fold takes from the duplicate must
+    // not lose, by date or by a tie, to the kept copy as another computer still has it.
+    Saying kept = own("Same words", 1);
+    kept.modifiedAt = Date(50);
+    const std::function<void(Saying&)> carried[] = {
+        [](Saying& s) { s.themes = {"Hope"}; },
+        [](Saying& s) { s.rating = 5; },
+        [](Saying& s) { s.work = "Letters"; },
+        [](Saying& s) { s.link = "example.org/words"; },
+        [](Saying& s) { s.kind = Saying::Kind::verse; },
+        [](Saying& s) { s.credit = "Name"; },
+        [](Saying& s) { s.note = "A note"; },
+    };
+    for (qsizetype i = 0; i < std::ssize(carried); ++i) {
+        SCOPED_TRACE(i);
+        const auto& carry = carried[i];
+        Saying duplicate = own("same words", 2);
+        carry(duplicate);
+        const auto folds = SayingMerge::duplicates({kept, duplicate});
+        ASSERT_EQ(folds.size(), 1);
+        const Saying& folded = folds[0].kept;
+        EXPECT_EQ(SayingMerge::merged(kept, folded), folded);
+        EXPECT_EQ(SayingMerge::merged(folded, kept), folded);
+    }
+}

@@ -171,6 +171,14 @@ TEST(WebDavCheckTest, EachThingTheEngineNeedsOfWritesAndListingsIsTried)
              return r.method == "PUT" ? std::optional(Answer{403, {}, {}}) : std::nullopt;
          },
          Kind::unfitServer, QStringLiteral("The server does not let this user write into this folder.")},
+        {"the test file written, and a gateway's error answered",
+         [&server](const Request& r) -> std::optional<Answer> {
+             if (r.method != "PUT")
+                 return std::nullopt;
+             const Answer answer = server.folder(r);
+             return answer.status == 201 ? Answer{504, {}, {}} : answer;
+         },
+         Kind::networkError, QStringLiteral("The server has a problem just now: 504.")},
     };
     for (const Case& c : cases) {
         server.script = c.script;

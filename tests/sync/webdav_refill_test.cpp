@@ -7,8 +7,10 @@
 #include "support/log_capture.h"
 
 #include "core/uuid_text.h"
+#include "sync/sync_memory.h"
 #include "sync/webdav_protocol.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -195,4 +197,43 @@ TEST(WebDavRefillTest, AFileThatKeepsFailingIsLeftAfterAFewTriesAndNothingIsDele
         s.engine->fetchChanges();
         ASSERT_TRUE(waitFor([&] { return s.settled() && s.device.store().saying(failing); })) << s.log().toStdString();
     }
+}
+
+TEST(WebDavRefillTest, ARefillWhoseRecordsFileCouldNotBeWrittenIsDoneAgainAtTheNextStart)
+{
+    Setting s;
+    s.device.add(QStringLiteral("Read again"));
+    const QUuid failing = s.device.add(QStringLiteral("Its file fails"));
+    s.attach();
+    ASSERT_TRUE(waitFor([&] { return s.settled(); })) << s.log().toStdString();
+    restartOverDamagedList(s);
+    if (::testing::Test::HasFatalFailure())
+        return;
+
+    const QByteArray name = uuidText(failing).toLatin1();
+    const QByteArray file = *s.server.file(name);
+    s.server.script = [&](const Request& r) {
+        return r.method == "GET" && r.path.endsWith('/' + name) ? std::optional(Answer{403, {}, {}}) : std::nullopt;
+    };
+    s.attach();
+    // Once read, the records' file cannot be replaced for now (a folder holds its place), so the
+    // one on disk stays as it was, as after a stop before it was written.
+    const QString records = s.device.path(SyncMemory::recordsFileName);
+    const QString aside = records + QStringLiteral(".aside");
+    ASSERT_TRUE(QFile::rename(records, aside));
+    ASSERT_TRUE(QDir().mkdir(records));
+    ASSERT_TRUE(waitFor([&] {
+        return s.device.store().sayings().size() == 1 && s.engine->leavesRecordsUnread() && s.engine->isIdle() &&
+               !s.device.sync->isCatchingUp();
+    })) << s.log().toStdString();
+    waitFor([&] { return !s.device.sync->isRefilling(); }, 1000);
+
+    ASSERT_TRUE(QDir().rmdir(records));
+    ASSERT_TRUE(QFile::rename(aside, records));
+    s.device.restart();
+    s.attach();
+    for (const Pending& change : s.device.pending())
+        EXPECT_NE(change.kind, Pending::Kind::deleteRecord) << change.recordID.recordName.toStdString();
+    waitFor([&] { return s.server.file(name) != file; }, 1000);
+    EXPECT_EQ(s.server.file(name), file) << s.log().toStdString();
 }
