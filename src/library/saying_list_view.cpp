@@ -57,6 +57,16 @@ SayingListView::SayingListView(SayingListModel& model, std::function<SayingRow(c
             place(top, 0);
     });
     connect(&model_, &SayingListModel::queryChanged, this, [this] { place(0, 0); });
+    // The keys went on to the live controls, in the middle of a row that may be taller than the
+    // list: they come into view (a click on them leaves the list where it is).
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        const SayingRowControls* controls = activeControls();
+        if (!controls || !controls->isAncestorOf(now) || QGuiApplication::mouseButtons() != Qt::NoButton)
+            return;
+        const QRect at = controls->geometry();
+        if (!viewport()->rect().contains(at))
+            scrollByPixels(at.center().y() - viewport()->rect().center().y());
+    });
 }
 
 bool SayingListView::nearView(int row) const

@@ -559,6 +559,18 @@ TEST_F(LibraryViewTest, TheKeysReadASayingTallerThanTheListToItsEndBeforeTheyMov
         EXPECT_EQ(view()->currentIndex(), first);
         EXPECT_EQ(view()->visualRect(first).top(), 0);
     }
+
+    // Tab from the tall row at its top goes on to its controls, in its middle: they come into view.
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    view()->setFocus();
+    settle();
+    ASSERT_FALSE(view()->viewport()->rect().contains(view()->visualRect(first).center()));
+    QTest::keyClick(view(), Qt::Key_Tab);
+    settle();
+    ASSERT_TRUE(view()->activeControls());
+    ASSERT_TRUE(view()->activeControls()->isAncestorOf(QApplication::focusWidget()));
+    EXPECT_TRUE(view()->viewport()->rect().contains(view()->activeControls()->geometry()));
 }
 
 TEST_F(LibraryViewTest, ASayingDeletedElsewhereOrAViewGoneMeanwhileRemovesNothingMore)
