@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QHeaderView>
 #include <QMenu>
 #include <QPainter>
@@ -56,6 +57,22 @@ SayingListView::SayingListView(SayingListModel& model, std::function<SayingRow(c
             place(top, 0);
     });
     connect(&model_, &SayingListModel::queryChanged, this, [this] { place(0, 0); });
+    // The keys went on to the live controls, in the middle of a row that may be taller than the
+    // list: they come into view (a click on them leaves the list where it is).
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        const SayingRowControls* controls = activeControls();
+        if (!controls || !controls->isAncestorOf(now) || QGuiApplication::mouseButtons() != Qt::NoButton)
+            return;
+        const QRect at = controls->geometry();
+        if (!viewport()->rect().contains(at))
+            scrollByPixels(at.center().y() - viewport()->rect().center().y());
+    });
+}
+
+bool SayingListView::nearView(int row) const
+{
+    const QModelIndex last = indexAt(QPoint(0, viewport()->height() - 1));
+    return row >= verticalScrollBar()->value() - 1 && row <= (last.isValid() ? last.row() : model_.rowCount() - 1) + 1;
 }
 
 int SayingListView::rowHeightAt(int row) const
@@ -123,15 +140,30 @@ QModelIndex SayingListView::indexAt(const QPoint& point) const
 void SayingListView::scrollTo(const QModelIndex& index, ScrollHint hint)
 {
     if (within_ != 0) {
-        // A row in view stays where it is; of a row taller than the list, any part in view will do.
-        const QRect row = visualRect(index);
-        const QRect area = viewport()->rect();
-        if (hint == EnsureVisible && row.isValid() &&
-            (area.contains(row) || (row.height() > area.height() && row.intersects(area))))
+        if (hint == EnsureVisible && index.isValid() && nearView(index.row())) {
+            const QRect row = visualRect(index);
+            const QRect area = viewport()->rect();
+            // A row in view stays where it is; of a row taller than the list, any part in view will do.
+            if (area.contains(row) || (row.height() > area.height() && row.intersects(area)))
+                return;
+            // A row partly in view or just past an edge (the keys went on from a row read by
+            // pixels) comes in by pixels: counted in rows from a tall row's top, it would stay hidden.
+            scrollByPixels(row.top() < area.top() ? row.top() - area.top()
+                                                  : std::min(row.bottom() - area.bottom(), row.top() - area.top()));
             return;
+        }
         place(verticalScrollBar()->value(), 0);
     }
     QTreeView::scrollTo(index, hint);
+}
+
+QModelIndex SayingListView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    const QModelIndex next = QTreeView::moveCursor(action, modifiers);
+    // A page from a row taller than the list ends in that row again: it goes on to the next one.
+    if (next == currentIndex() && (action == MovePageDown || action == MovePageUp))
+        return QTreeView::moveCursor(action == MovePageDown ? MoveDown : MoveUp, modifiers);
+    return next;
 }
 
 void SayingListView::doItemsLayout()
@@ -153,14 +185,17 @@ void SayingListView::paintEvent(QPaintEvent* event)
     drawTree(&painter, event->region().translated(0, within_));
 }
 
+int SayingListView::notch()
+{
+    // As many lines of a saying as the desktop asks.
+    return QApplication::wheelScrollLines() * QFontMetrics(SayingRowDelegate::textFont()).lineSpacing();
+}
+
 void SayingListView::wheelEvent(QWheelEvent* event)
 {
     int dy = -event->pixelDelta().y();
-    if (dy == 0) {
-        // A notch (120) moves the rows by as many lines of a saying as the desktop asks.
-        const int line = QFontMetrics(SayingRowDelegate::textFont()).lineSpacing();
-        dy = -event->angleDelta().y() * QApplication::wheelScrollLines() * line / 120;
-    }
+    if (dy == 0)
+        dy = -event->angleDelta().y() * notch() / 120; // a notch is 120
     if (dy == 0 || event->modifiers() != Qt::NoModifier) {
         QTreeView::wheelEvent(event);
         return;
@@ -170,6 +205,31 @@ void SayingListView::wheelEvent(QWheelEvent* event)
     scrollByPixels(dy);
     // At either end, the wheel goes on to what holds the list.
     event->setAccepted(top != verticalScrollBar()->value() || within != within_);
+}
+
+void SayingListView::keyPressEvent(QKeyEvent* event)
+{
+    // Within a current row taller than the list, the keys move the rows by pixels until the row's
+    // end (or its start) is in view; only then do they go on to the next row (or the one before).
+    const QModelIndex current = currentIndex();
+    const bool down = event->key() == Qt::Key_Down || event->key() == Qt::Key_PageDown;
+    const bool up = event->key() == Qt::Key_Up || event->key() == Qt::Key_PageUp;
+    if ((down || up) && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && current.isValid() &&
+        nearView(current.row())) {
+        const QRect row = visualRect(current);
+        const QRect area = viewport()->rect();
+        const int line = QFontMetrics(SayingRowDelegate::textFont()).lineSpacing();
+        const int step = (event->key() == Qt::Key_Down || event->key() == Qt::Key_Up)
+                             ? notch()
+                             : std::max(area.height() - line, 1); // a page keeps a line in view
+        const int dy = down ? std::min(step, row.bottom() - area.bottom()) : std::max(-step, row.top() - area.top());
+        if (row.intersects(area) && (down ? dy > 0 : dy < 0)) {
+            scrollByPixels(dy);
+            event->accept();
+            return;
+        }
+    }
+    QTreeView::keyPressEvent(event);
 }
 
 SayingRowControls* SayingListView::activeControls() const

@@ -17,7 +17,8 @@ class SayingRowDelegate;
 // Rows are measured only as they come into view, so a long list opens and filters at once. The
 // scroll bar goes a row at a time (that needs no heights but those in view), while the wheel
 // moves the rows by pixels, into the top row as well: a saying taller than the list can be read
-// to its end.
+// to its end. So do the arrow and page keys on a current row taller than the list, before they
+// move on to the next row.
 class SayingListView : public QTreeView {
     Q_OBJECT
 public:
@@ -40,6 +41,8 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
@@ -55,6 +58,11 @@ private:
     // Shows the rows from `top`, that row's first `within` pixels above the list's top edge.
     void place(int top, int within);
     int rowHeightAt(int row) const;
+    // Whether the row is in view or next to a row in view. Only such rows are placed in pixels: a
+    // row further off would be measured from the top row on, with every row between.
+    bool nearView(int row) const;
+    // How far a wheel's notch moves the rows.
+    static int notch();
 
     SayingListModel& model_;
     std::function<SayingRow(const Saying&)> makeRow_;

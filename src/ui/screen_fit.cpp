@@ -19,6 +19,9 @@ namespace {
 // How long a desktop may take to frame a window that has just shown, in milliseconds.
 constexpr int frameWait = 300;
 
+// The room between a scrolling part's content and its scroll bar, so the two never touch.
+constexpr int barGap = 8;
+
 QMargins marginsOf(const QWidget* window)
 {
     const QRect frame = window->frameGeometry();
@@ -213,6 +216,7 @@ ScrollingPart::ScrollingPart(QWidget* content, QWidget* parent) : QScrollArea(pa
     content->setAutoFillBackground(false);
     content->installEventFilter(this);
     viewport()->installEventFilter(this);
+    verticalScrollBar()->installEventFilter(this);
 }
 
 QSize ScrollingPart::sizeHint() const
@@ -230,9 +234,9 @@ QSize ScrollingPart::sizeHint() const
         if (const int height = content->heightForWidth(hint.width()); height > 0)
             hint.setHeight(std::clamp(height, content->minimumHeight(), content->maximumHeight()));
     }
-    // The scroll bar takes its width beside the content when the content is cut short.
+    // The scroll bar takes its width, and a gap, beside the content when the content is cut short.
     if (hint.height() > maximumHeight())
-        hint.rwidth() += verticalScrollBar()->sizeHint().width();
+        hint.rwidth() += verticalScrollBar()->sizeHint().width() + barGap;
     return hint;
 }
 
@@ -248,6 +252,9 @@ bool ScrollingPart::eventFilter(QObject* watched, QEvent* event)
     // the ask.
     if ((watched == widget() || watched == viewport()) && event->type() == QEvent::LayoutRequest)
         updateGeometry();
+    // The gap goes with the scroll bar.
+    if (watched == verticalScrollBar() && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+        setViewportMargins(0, 0, event->type() == QEvent::Show ? barGap : 0, 0);
     return QScrollArea::eventFilter(watched, event);
 }
 

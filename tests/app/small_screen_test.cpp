@@ -209,4 +209,9 @@ TEST_F(SmallScreenEditorTest, TheEditorWithItsDetailsFitsTheScreenAndKeepsItsBut
     settle();
     EXPECT_GT(scrolling->verticalScrollBar()->maximum(), 0);
     EXPECT_GE(scrolling->viewport()->width(), editor->fields()->width());
+    // Nor does it touch them: a gap lies between the fields' right edge (the ends of their boxes
+    // and of the rating's hint) and the bar.
+    const int fieldsEnd = editor->fields()->mapTo(editor, QPoint(editor->fields()->width(), 0)).x();
+    const int barStart = scrolling->verticalScrollBar()->mapTo(editor, QPoint(0, 0)).x();
+    EXPECT_GE(barStart - fieldsEnd, 6);
 }

@@ -499,6 +499,80 @@ TEST_F(LibraryViewTest, ASayingTallerThanTheListScrollsIntoViewToItsEndAndItsCon
     EXPECT_EQ(view()->visualRect(first).top(), 0);
 }
 
+TEST_F(LibraryViewTest, TheKeysReadASayingTallerThanTheListToItsEndBeforeTheyMoveOn)
+{
+    build();
+    window->resize(640, 480);
+    const QString tall = QStringList(60, QStringLiteral("A line of a long verse")).join(QLatin1Char('\n'));
+    seed({own(1, tall, 5), own(2, "Short and after it", 3), own(3, "Last of all", 1)});
+    settle();
+    const QModelIndex first = list().index(0);
+    const int height = view()->viewport()->height();
+    ASSERT_GT(view()->visualRect(first).height(), height + 100);
+
+    const struct {
+        const char* name;
+        Qt::Key down;
+        Qt::Key up;
+    } keys[] = {{"arrows", Qt::Key_Down, Qt::Key_Up}, {"pages", Qt::Key_PageDown, Qt::Key_PageUp}};
+    for (const auto& key : keys) {
+        SCOPED_TRACE(key.name);
+        view()->setFocus();
+        view()->setCurrentIndex(first);
+        view()->scrollToTop();
+        settle();
+        ASSERT_EQ(view()->visualRect(first).top(), 0);
+
+        // Down through the tall row, skipping none of it, past its controls to its end.
+        int top = 0;
+        bool controlsSeen = false;
+        bool endSeen = false;
+        for (int i = 0; i < 200 && !endSeen; ++i) {
+            QTest::keyClick(view(), key.down);
+            settle();
+            ASSERT_EQ(view()->currentIndex(), first) << "left the tall row at " << top;
+            const QRect row = view()->visualRect(first);
+            ASSERT_LT(row.top(), top);
+            ASSERT_GT(row.top(), top - height);
+            top = row.top();
+            // The row's controls, in its middle, for the keys to Tab to.
+            if (view()->viewport()->rect().contains(row.center())) {
+                ASSERT_TRUE(view()->activeControls());
+                EXPECT_EQ(view()->activeRow(), first);
+                EXPECT_TRUE(view()->viewport()->rect().intersects(view()->activeControls()->geometry()));
+                controlsSeen = true;
+            }
+            endSeen = row.bottom() < height;
+        }
+        EXPECT_TRUE(controlsSeen) << "the tall row never showed its controls";
+        ASSERT_TRUE(endSeen) << "the tall row never showed its end";
+
+        // Then on to the next row, in view, and back up through the tall one to its top.
+        QTest::keyClick(view(), key.down);
+        settle();
+        EXPECT_EQ(view()->currentIndex(), list().index(1));
+        EXPECT_TRUE(view()->viewport()->rect().contains(view()->visualRect(list().index(1))));
+        for (int i = 0; i < 200 && view()->visualRect(first).top() < 0; ++i) {
+            QTest::keyClick(view(), key.up);
+            settle();
+        }
+        EXPECT_EQ(view()->currentIndex(), first);
+        EXPECT_EQ(view()->visualRect(first).top(), 0);
+    }
+
+    // Tab from the tall row at its top goes on to its controls, in its middle: they come into view.
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    view()->setFocus();
+    settle();
+    ASSERT_FALSE(view()->viewport()->rect().contains(view()->visualRect(first).center()));
+    QTest::keyClick(view(), Qt::Key_Tab);
+    settle();
+    ASSERT_TRUE(view()->activeControls());
+    ASSERT_TRUE(view()->activeControls()->isAncestorOf(QApplication::focusWidget()));
+    EXPECT_TRUE(view()->viewport()->rect().contains(view()->activeControls()->geometry()));
+}
+
 TEST_F(LibraryViewTest, ASayingDeletedElsewhereOrAViewGoneMeanwhileRemovesNothingMore)
 {
     build();
