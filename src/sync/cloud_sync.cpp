@@ -85,8 +85,10 @@ CloudSync::CloudSync(SayingModel& model, const QString& folder, UserDefaults& de
 
 CloudSync::~CloudSync()
 {
-    if (engine_)
+    if (engine_) {
+        engine_->reportStateNow();
         engine_->setDelegate(nullptr);
+    }
 }
 
 void CloudSync::setStatus(const Status& status)
@@ -155,6 +157,8 @@ void CloudSync::detach()
 {
     if (!engine_)
         return;
+    // What is pending goes on disk, and goes out with the next engine.
+    engine_->reportStateNow();
     engine_->setDelegate(nullptr);
     // The engine may be the one calling: it goes once control is back in the event loop.
     engine_.release()->deleteLater();

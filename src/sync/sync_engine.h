@@ -275,6 +275,11 @@ public:
     // later. What the delegate has of them may be out of date meanwhile.
     virtual bool leavesRecordsUnread() const { return false; }
 
+    // Hands a state that changed since it was last handed over to the delegate at once, as a
+    // state update; an engine that gathers changes for a moment first is asked this before it is
+    // let go, so that nothing pending is lost with it.
+    virtual void reportStateNow() {}
+
     SyncEngineDelegate* delegate() const { return delegate_; }
     void setDelegate(SyncEngineDelegate* delegate) { delegate_ = delegate; }
 

@@ -101,6 +101,7 @@ public:
     explicit WebDavSyncEngine(WebDavAccount account, const std::optional<State::Serialization>& saved = std::nullopt,
                               QObject* parent = nullptr);
     ~WebDavSyncEngine() override;
+    void reportStateNow() override { reportState(); }
 
     CloudDatabase& database() override { return *this; }
     bool leavesRecordsUnread() const override;

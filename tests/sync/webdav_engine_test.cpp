@@ -98,6 +98,33 @@ TEST_F(WebDavEngineTest, SayingsTravelWithConflictsSettledAndDeletesReachTheOthe
     EXPECT_EQ(desktop.sync->status().kind(), CloudSync::Status::Kind::upToDate);
 }
 
+// The engine gathers changes for a moment before it hands its state over to be kept: a change
+// made just before the program quits, or sync is switched off, is kept as pending all the same.
+TEST_F(WebDavEngineTest, AChangeMadeJustBeforeTheEngineIsLetGoIsKeptAsPending)
+{
+    const struct {
+        const char* name;
+        std::function<void(SyncDevice&)> letGo;
+    } cases[] = {
+        {"quit", [](SyncDevice& device) { device.restart(); }},
+        {"switched off", [](SyncDevice& device) { device.sync->setOn(false); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SyncDevice device;
+        attachWebDav(device, account(server));
+        // Words of its own: the same words as the saying of the case before would fold into it.
+        const QUuid id = device.add(QStringLiteral("Gone just before the end: ") + QLatin1String(c.name));
+        ASSERT_TRUE(waitSettled({&device}));
+        device.model->remove(id, clock.now);
+        c.letGo(device);
+        const std::optional<SyncEngine::State::Serialization> kept = device.sync->memory().state();
+        ASSERT_TRUE(kept);
+        EXPECT_TRUE(SyncEngine::State(*kept).isPending(pendingDelete(uuidText(id))))
+            << sorted(kept->pendingRecordZoneChanges);
+    }
+}
+
 TEST_F(WebDavEngineTest, CollectionChoicesTimesAndAddedCollectionsTravel)
 {
     attachBoth();
