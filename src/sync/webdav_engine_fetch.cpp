@@ -53,6 +53,8 @@ struct WebDavSyncEngine::FileReads {
 
 namespace {
 
+constexpr QLatin1StringView sayingType{"Saying"};
+
 SyncError refused(const QString& why)
 {
     SyncError error;
@@ -496,10 +498,13 @@ void WebDavSyncEngine::fileRead(FileReads& reads, const QString& name, const QBy
     const qint64 modified = reads.modified.value(name);
     // A marker where this computer knew a newer copy of the record, or a record older than the
     // marker it knew: the server went back in time (a backup put back, a snapshot rolled back),
-    // losing writes. What was known here wins, and goes again over the file.
+    // losing writes. What was known here wins, and goes again over the file. So does a marker it
+    // knew over any copy of a saying, whatever its time: nothing makes a saying again after its
+    // deletion, so the copy is one sent again by a computer that never read the marker, which
+    // the server lost meanwhile.
     const auto known = result.next.records.constFind(name);
     if (known != result.next.records.cend() && !known->type.isEmpty() && known->deleted != file->deleted &&
-        modified > 0 && modified < known->modified) {
+        ((modified > 0 && modified < known->modified) || (known->deleted && file->type == sayingType))) {
         result.older.append(file->deleted ? PendingRecordZoneChange::saveRecord(id)
                                           : PendingRecordZoneChange::deleteRecord(id));
         result.next.records.insert(name, KeptListing::Entry{tag, file->type, file->deleted, known->modified});

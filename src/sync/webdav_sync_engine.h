@@ -20,7 +20,8 @@
 //   unless it was made here anew; a marker gone so goes again too. A marker where this computer
 //   knew a newer copy of the record, or a record older than the marker it knew (by the times the
 //   listing gives the files), shows a server gone back in time (a backup put back): what was
-//   known here goes again over it, instead of being taken. A file that fails to be read for
+//   known here goes again over it, instead of being taken; so does a marker known here over any
+//   copy of a saying, which can only be one sent again. A file that fails to be read for
 //   reasons of its own (not the server's) a few times in a row, while the folder lists well, is
 //   left until it changes, and tried again now and then meanwhile (leavesRecordsUnread tells).
 //   One read holds at most readHoldLimit bytes of records; what is left is read by the next

@@ -300,6 +300,45 @@ TEST_F(WebDavEngineTest, AFolderEmptiedOrPutBackFromAnOlderCopyLosesNoSaying)
     }
 }
 
+TEST_F(WebDavEngineTest, ASayingDeletedBeforeTheFolderLostItsFilesStaysDeletedWhenTheOtherComputerSendsItFirst)
+{
+    const QString folder = server.davFolder() + QStringLiteral("/Quillet");
+    const QString older = server.davFolder() + QStringLiteral("/../older-copy");
+    attachBoth();
+    ASSERT_TRUE(exchange({&laptop, &desktop}));
+    // Taken before any saying came.
+    ASSERT_TRUE(copyFolder(folder, older));
+    struct Fault {
+        const char* name;
+        std::function<bool()> apply;
+    };
+    const QList<Fault> faults = {
+        {"emptied", [&] { return emptyFolder(folder); }},
+        {"put back from an older copy", [&] { return copyFolder(older, folder); }},
+    };
+    for (const Fault& fault : faults) {
+        SCOPED_TRACE(fault.name);
+        const QUuid id = laptop.add(QStringLiteral("Deleted %1").arg(fault.name));
+        ASSERT_TRUE(exchange({&laptop, &desktop}));
+        laptop.model->remove(id, clock.now);
+        ASSERT_TRUE(waitSettled({&laptop}));
+
+        // The marker is lost before the desktop read it: the desktop's copy goes again first,
+        // then the laptop's marker.
+        ASSERT_TRUE(fault.apply());
+        ASSERT_TRUE(exchange({&desktop}, 1));
+        QFile sentAgain(recordPath(uuidText(id)));
+        ASSERT_TRUE(sentAgain.open(QIODevice::ReadOnly));
+        ASSERT_FALSE(sentAgain.readAll().contains("\ndeleted\n"));
+        ASSERT_TRUE(exchange({&laptop, &desktop}));
+        EXPECT_FALSE(laptop.store().saying(id));
+        EXPECT_FALSE(desktop.store().saying(id));
+        QFile marker(recordPath(uuidText(id)));
+        ASSERT_TRUE(marker.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(marker.readAll().contains("\ndeleted\n"));
+    }
+}
+
 TEST_F(WebDavEngineTest, ASayingDeletedWhileItsSaveMeetsAChangedCopyStaysDeletedOnBoth)
 {
     attachBoth();
