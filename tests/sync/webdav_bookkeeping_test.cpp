@@ -158,7 +158,11 @@ TEST_P(WebDavBookkeepingTest, SyncingAgainWithNothingChangedSendsNothing)
 
 TEST_P(WebDavBookkeepingTest, KeptRecordsWithoutPayloadDigestsDeleteNothingAndAreSentOnceMoreAtMost)
 {
+    // One computer makes the folder before the other comes: two writes of a new folder's mark
+    // file at the same moment both go through on Apache, whatever their If-None-Match, and the
+    // mark written over has everything sent once more, which this test counts.
     attachWebDav(laptop, account());
+    ASSERT_TRUE(waitSettled({&laptop}));
     attachWebDav(desktop, account());
     QList<QUuid> kept;
     for (int i = 0; i < 3; ++i) {
