@@ -9,6 +9,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -18,12 +19,17 @@ namespace {
 
 // How long a desktop may take to frame a window that has just shown, in milliseconds.
 constexpr int frameWait = 300;
+// How many more such waits it looks for a frame a busy desktop is late with.
+constexpr int frameLooks = 30;
 
 // The room between a scrolling part's content and its scroll bar, so the two never touch.
 constexpr int barGap = 8;
 
 QMargins marginsOf(const QWidget* window)
 {
+    // The desktop's word, which Qt hands on to the widget only when the window next moves.
+    if (const QWindow* handle = window->windowHandle(); handle && handle->handle())
+        return handle->frameMargins();
     const QRect frame = window->frameGeometry();
     const QRect content = window->geometry();
     return {content.left() - frame.left(), content.top() - frame.top(), frame.right() - content.right(),
@@ -36,6 +42,20 @@ QRect frameOf(const QWidget* window, const QMargins& margins)
     return QRect(window->geometry().topLeft(), window->size()).marginsAdded(margins);
 }
 
+// Puts the window's content at the point given. Qt takes a window's position as its frame's, with
+// the frame Qt knows of, which is none until the desktop has framed the window (and the guess at
+// the frame may be another window's): the content is placed as such, whatever Qt knows.
+void placeContent(QWidget* window, const QPoint& content)
+{
+    if (window->testAttribute(Qt::WA_WState_Created)) {
+        window->move(content - (window->geometry().topLeft() - window->pos()));
+        return;
+    }
+    const bool sized = window->testAttribute(Qt::WA_Resized);
+    window->setGeometry(QRect(content, window->size()));
+    window->setAttribute(Qt::WA_Resized, sized);
+}
+
 // Keeps one window on its screen; a child of the window, so it goes with it.
 class Keeper : public QObject {
 public:
@@ -43,6 +63,14 @@ public:
     {
         setObjectName(QStringLiteral("screenFit"));
         window->installEventFilter(this);
+        connect(&look_, &QTimer::timeout, this, [this] {
+            const bool framed =
+                !marginsOf(window_).isNull() || window_->windowFlags().testFlag(Qt::FramelessWindowHint);
+            if (window_->isVisible() && marginsOf(window_) != framed_)
+                keep();
+            if (framed || !window_->isVisible() || ++looks_ >= frameLooks)
+                look_.stop();
+        });
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -63,6 +91,9 @@ public:
                 keep();
                 over_ = false;
             });
+            // A busy desktop frames it later still, and Qt tells nobody when: look until it has.
+            looks_ = 0;
+            look_.start(frameWait);
             break;
         case QEvent::Resize:
         case QEvent::LayoutRequest:
@@ -88,6 +119,7 @@ private:
             fit(window_);
         else
             cut(window_);
+        framed_ = marginsOf(window_);
         busy_ = false;
     }
 
@@ -107,6 +139,9 @@ private:
     QPointer<QWidget> scrolling_;
     bool busy_ = false;
     bool over_ = false; // a sheet just shown, to be centred over its window
+    QMargins framed_;   // the frame the window had when it was last fitted
+    QTimer look_;       // looks for the frame of a window the desktop has not framed yet
+    int looks_ = 0;
 };
 
 } // namespace
@@ -175,9 +210,8 @@ void centre(QWidget* window)
     const QWidget* parent = window->parentWidget() ? window->parentWidget()->window() : nullptr;
     if (!parent || !parent->isVisible())
         return;
-    const QMargins margins = frameMargins(window);
     const QPoint content = parent->geometry().center() - QPoint(window->width() / 2, window->height() / 2);
-    window->move(content - QPoint(margins.left(), margins.top()));
+    placeContent(window, content);
 }
 
 void fit(QWidget* window)
@@ -191,7 +225,7 @@ void fit(QWidget* window)
     const QRect frame = frameOf(window, margins);
     const QRect place = placed(frame, area);
     if (place.topLeft() != frame.topLeft())
-        window->move(place.topLeft());
+        placeContent(window, place.topLeft() + QPoint(margins.left(), margins.top()));
 }
 
 void keepOnScreen(QWidget* window, QWidget* scrolling)

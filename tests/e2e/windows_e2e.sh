@@ -37,6 +37,7 @@ e2e_start_bus
 e2e_start_accessibility
 e2e_start_screen "$size"
 e2e_start_window_manager
+window_manager=${pids[-1]}
 
 # Sets px py pw ph to where the element (role | name, see screen_place) is; fails unless it is
 # placed.
@@ -125,8 +126,16 @@ cat >"$scratch/Stoics.quillet" <<'JSON'
 }
 JSON
 
+# The library window opens while the window manager is too busy to frame it, before any other
+# window of the program shows the frame it will get: it is placed without knowing the frame, and
+# still ends on the screen with its title bar once it is framed.
+kill -STOP "$window_manager"
 "$program" -profile "$profile" -open library >"$scratch/quillet.log" 2>&1 &
 pids+=($!)
+window_made() { xdotool search --name "^($1)\$" >/dev/null 2>&1; }
+wait_for 10 window_made "Quillet" || true
+sleep 1
+kill -CONT "$window_manager"
 expect_screen "check box \| My sayings \| checked$"
 expect_placed "$library" "Quillet"
 wx=$px wy=$py ww=$pw wh=$ph
@@ -234,8 +243,15 @@ shot sync-dialog
 xdotool key Escape
 expect_screen_gone "dialog \| Sync server$"
 
-# The about window, asked for by a second launch.
-"$program" -profile "$profile" -open about >"$scratch/second.log" 2>&1
+# The about window, asked for by a second launch, while the window manager is too busy to frame
+# it: the program places it before it knows the frame, and it still lies whole on the screen.
+kill -STOP "$window_manager"
+launched=0
+"$program" -profile "$profile" -open about >"$scratch/second.log" 2>&1 || launched=$?
+wait_for 10 window_made "About Quillet" || true
+sleep 1
+kill -CONT "$window_manager"
+((launched == 0)) || fail "the second launch ended with $launched"
 expect_placed "frame \| About Quillet" "About Quillet"
 shot about
 
