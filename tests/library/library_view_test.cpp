@@ -40,6 +40,16 @@ protected:
     SayingListModel& list() const { return library()->listModel(); }
     SayingListView* view() const { return library()->listView(); }
 
+    // A list whose first saying is far taller than the list, with two short ones after it.
+    void showTallSaying()
+    {
+        build();
+        window->resize(640, 480);
+        const QString tall = QStringList(60, QStringLiteral("A line of a long verse")).join(QLatin1Char('\n'));
+        seed({own(1, tall, 5), own(2, "Short and after it", 3), own(3, "Last of all", 1)});
+        settle();
+    }
+
     QStringList listed() const
     {
         QStringList texts;
@@ -447,11 +457,7 @@ TEST_F(LibraryViewTest, EscapeInTheSearchFieldClearsTheSearchBeforeItGoesOn)
 
 TEST_F(LibraryViewTest, ASayingTallerThanTheListScrollsIntoViewToItsEndAndItsControls)
 {
-    build();
-    window->resize(640, 480);
-    const QString tall = QStringList(60, QStringLiteral("A line of a long verse")).join(QLatin1Char('\n'));
-    seed({own(1, tall, 5), own(2, "Short and after it", 3), own(3, "Last of all", 1)});
-    settle();
+    showTallSaying();
     const QModelIndex first = list().index(0);
     const int height = view()->viewport()->height();
     ASSERT_GT(view()->visualRect(first).height(), height + 100);
@@ -501,11 +507,7 @@ TEST_F(LibraryViewTest, ASayingTallerThanTheListScrollsIntoViewToItsEndAndItsCon
 
 TEST_F(LibraryViewTest, TheKeysReadASayingTallerThanTheListToItsEndBeforeTheyMoveOn)
 {
-    build();
-    window->resize(640, 480);
-    const QString tall = QStringList(60, QStringLiteral("A line of a long verse")).join(QLatin1Char('\n'));
-    seed({own(1, tall, 5), own(2, "Short and after it", 3), own(3, "Last of all", 1)});
-    settle();
+    showTallSaying();
     const QModelIndex first = list().index(0);
     const int height = view()->viewport()->height();
     ASSERT_GT(view()->visualRect(first).height(), height + 100);
