@@ -289,12 +289,14 @@ void CollectionStore::finishAddedChange(const AddedChange& change, Date now)
         enabled_.remove(change.id);
     emit enabledChanged();
     choicesChangedAt_ = changeDate(now, choicesChangedAt_);
+    // Told before the file is written: what the user added or removed must never be only in
+    // the file, which may be put back behind the program's back.
+    if (onAddedChange)
+        onAddedChange(change);
     saveAdded();
     write();
     if (onChange)
         onChange();
-    if (onAddedChange)
-        onAddedChange(change);
 }
 
 void CollectionStore::change(const QUuid& id, const std::function<void(State&)>& mutate)

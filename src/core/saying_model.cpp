@@ -11,6 +11,8 @@
 #include <QLatin1StringView>
 
 #include <algorithm>
+#include <tuple>
+#include <vector>
 
 namespace quillet {
 
@@ -268,8 +270,23 @@ bool SayingModel::apply(const QByteArray& remoteTimes, Date now)
     }
 
     const Date local = timesChangedAt_.value_or(Date::distantPast);
-    if (!(received->changedAt > local))
+    if (received->changedAt == local) {
+        // Changed on two computers in the same second: both settle on the same times, whichever
+        // each held, by the values alone.
+        std::vector<int> weekdays(received->weekdays.cbegin(), received->weekdays.cend());
+        std::sort(weekdays.begin(), weekdays.end());
+        const SharedTimes mine(schedule_, local);
+        const auto key = [](Schedule::Frequency frequency, int hour, int minute, const std::vector<int>& days) {
+            return std::tuple(int(frequency), hour, minute, days);
+        };
+        const auto theirs = key(received->frequency, received->hour, received->minute, weekdays);
+        const auto ours = key(mine.frequency, mine.hour, mine.minute,
+                              std::vector<int>(mine.weekdays.cbegin(), mine.weekdays.cend()));
+        if (!(theirs > ours))
+            return ours > theirs;
+    } else if (!(received->changedAt > local)) {
         return local > received->changedAt;
+    }
     setTimesChangedAt(received->changedAt);
 
     Schedule merged = schedule_;

@@ -297,8 +297,9 @@ void SayingStore::remove(QUuid id)
             emit sayingsChanged();
         }
     }
-    save();
+    // Told before the file is written: a deletion must never be only in the file.
     report(Change::deleted(id));
+    save();
 }
 
 namespace {

@@ -21,7 +21,8 @@ class SayingStore : public QObject {
     Q_OBJECT
 
 public:
-    // What a local change did to one saying; handed to onChange after the file was written.
+    // What a local change did to one saying; handed to onChange after the file was written (a
+    // deletion before it, so that what keeps deletions has it first).
     struct Change {
         enum class Kind { saved, deleted };
         Kind kind = Kind::saved;

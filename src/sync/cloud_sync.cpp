@@ -65,11 +65,22 @@ CloudSync::CloudSync(SayingModel& model, const QString& folder, UserDefaults& de
         if (!self)
             return;
         self->noteSaves();
-        self->queueLatest(RecordID{uuidText(change.id), zoneID()}, change.kind == SayingStore::Change::Kind::saved);
+        self->queueLatest(RecordID{uuidText(change.id), zoneID()}, change.kind == SayingStore::Change::Kind::saved,
+                          false);
+        // A deletion is told before the list's file is written: a deletion is only ever the
+        // user's, so it must be on disk before the file lacks the saying (see attach()).
+        if (change.kind == SayingStore::Change::Kind::deleted)
+            QTimer::singleShot(0, self, [self] {
+                if (self)
+                    self->noteSaves();
+            });
     };
     model_.collections().onChange = [self] {
-        if (self)
-            self->queue({save(choicesName)});
+        if (!self)
+            return;
+        // After the added collections' file was written, when they changed.
+        self->noteSaves();
+        self->queue({save(choicesName)});
     };
     model_.onTimesChange = [self] {
         if (self)
@@ -79,7 +90,8 @@ CloudSync::CloudSync(SayingModel& model, const QString& folder, UserDefaults& de
         if (!self)
             return;
         self->noteSaves();
-        self->queueLatest(RecordID{change.id, zoneID()}, change.kind == CollectionStore::AddedChange::Kind::saved);
+        self->queueLatest(RecordID{change.id, zoneID()}, change.kind == CollectionStore::AddedChange::Kind::saved,
+                          true);
     };
 }
 
@@ -144,13 +156,24 @@ void CloudSync::attach(std::unique_ptr<SyncEngine> engine)
     kept_ = memory_.records().value_or(KeptRecords());
     if (isOn_)
         setStatus(Status::working());
+    // What the engine holds as a pending deletion was deleted by the user, though the list's
+    // file may still hold it (the deletion goes on disk first).
+    dropPendingDeletions();
     if (refilling_) {
         // Nothing inferred is sent before the list is whole again.
-        dropPendingDeletions();
         QTimer::singleShot(0, this, &CloudSync::catchUp);
         return;
     }
-    queueLocalChanges();
+    queueLocalChanges(true);
+}
+
+void CloudSync::startRefill()
+{
+    refilling_ = true;
+    refillMarked_ = memory_.keepRefill(true) || refillMarked_;
+    if (isOn_)
+        setStatus(Status::working());
+    QTimer::singleShot(0, this, &CloudSync::catchUp);
 }
 
 void CloudSync::detach()
@@ -174,15 +197,34 @@ void CloudSync::queue(const QList<SyncEngine::PendingRecordZoneChange>& changes)
         engine_->state().add(changes);
 }
 
-void CloudSync::queueLatest(const RecordID& id, bool saved)
+void CloudSync::queueLatest(const RecordID& id, bool saved, bool keepAtOnce)
 {
-    if (!engine_)
-        return;
     // Only the latest change of a record goes: a save and a delete sent together carry the same
     // tag, and whichever landed second would win.
     using Change = SyncEngine::PendingRecordZoneChange;
-    engine_->state().remove({saved ? Change::deleteRecord(id) : Change::saveRecord(id)});
-    engine_->state().add({saved ? Change::saveRecord(id) : Change::deleteRecord(id)});
+    const auto queueIn = [&](SyncEngine::State& state) {
+        state.remove({saved ? Change::deleteRecord(id) : Change::saveRecord(id)});
+        state.add({saved ? Change::saveRecord(id) : Change::deleteRecord(id)});
+    };
+    if (engine_) {
+        queueIn(engine_->state());
+        // A deletion goes on disk at once: only a deletion kept so counts as the user's.
+        if (!saved || keepAtOnce)
+            engine_->reportStateNow();
+        return;
+    }
+    // Without an engine, a saying changed here is found at the next attach by its content; a
+    // deletion cannot be (a list's file put back lacks records too), nor an added collection
+    // (one put back may have been removed since), so they go into the state the next engine
+    // starts from, when sync has one.
+    if (saved && !keepAtOnce)
+        return;
+    const std::optional<SyncEngine::State::Serialization> stored = memory_.state();
+    if (!stored)
+        return;
+    SyncEngine::State state(*stored);
+    queueIn(state);
+    memory_.keep(state.serialization());
 }
 
 void CloudSync::remember(const Record& record, bool payloadKnown)

@@ -154,13 +154,20 @@ signals:
 
 private:
     void queue(const QList<SyncEngine::PendingRecordZoneChange>& changes);
-    // Queues a local save or deletion of the record in place of a pending change of the other kind.
-    void queueLatest(const RecordID& id, bool saved);
+    // Queues a local save or deletion of the record in place of a pending change of the other
+    // kind. A deletion, and any change with `keepAtOnce`, goes on disk at once, also while no
+    // engine is attached (into the state the next one starts from).
+    void queueLatest(const RecordID& id, bool saved, bool keepAtOnce);
     // The status a switched-on or switched-off sync shows while no engine is attached.
     void showDetachedStatus();
     // Queues a save of every record whose payload here differs from the digest kept for it (or
-    // has none kept), and a deletion of every kept record that is gone here.
-    void queueLocalChanges();
+    // has none kept), and a deletion of every kept record that is gone here. `atAttach`: what
+    // changed or went here without the engine's knowing (no pending change says so) may be a
+    // list's file put back, or changed by another program: rather than send it, the list is
+    // refilled from the server first, whose merge keeps the later of each change.
+    void queueLocalChanges(bool atAttach = false);
+    // Reads every record of the server into the list before anything inferred is sent.
+    void startRefill();
     // What was sent or fetched of a record: its system fields, and its payload's digest when
     // the payload is known and was taken.
     void remember(const Record& record, bool payloadKnown);

@@ -195,6 +195,9 @@ void CloudSync::merge(const QList<Record>& records, const QList<RecordDeletion>&
         if (deletion.recordID.zoneID != zoneID())
             continue;
         const QString& name = deletion.recordID.recordName;
+        // A collection added here again, with its save still to go, goes over the deletion.
+        if (name.startsWith(addedPrefix) && engine_ && engine_->state().isPending(save(name)))
+            continue;
         forget(name);
         if (deletion.recordType == sayingType) {
             if (const std::optional<QUuid> id = sayingID(name)) {
@@ -230,11 +233,23 @@ void CloudSync::sendEverything()
     engine_->state().add(changes);
 }
 
-void CloudSync::queueLocalChanges()
+void CloudSync::queueLocalChanges(bool atAttach)
 {
     if (!engine_)
         return;
+    const SyncEngine::State& state = engine_->state();
     QList<PendingRecordZoneChange> changes;
+    // A record whose content here differs from what was sent or fetched, with no save pending.
+    bool unexplained = false;
+    // An added collection here is the user's only with a pending save or a kept digest: a list's
+    // file put back may hold one removed since.
+    const auto changed = [&](const QString& name) {
+        const PendingRecordZoneChange change = save(name);
+        changes.append(change);
+        if (atAttach && !unexplained && !state.isPending(change) &&
+            (name.startsWith(addedPrefix) || kept_.digest(name)))
+            unexplained = true;
+    };
     KeptRecords::Digester digester;
     kept_.beginWalk();
     // Every saying's payload is written into the same buffer: only its digest is needed here.
@@ -245,24 +260,38 @@ void CloudSync::queueLocalChanges()
         saying.writeJson(writer, json::DateCoding::secondsSince2001);
         payload = writer.take();
         if (!kept_.meet(saying.id, payload, digester))
-            changes.append(save(uuidText(saying.id)));
+            changed(uuidText(saying.id));
     }
     const auto saveIfChanged = [&](const QString& name) {
         const auto content = outgoing(name);
         if (!content)
             kept_.meet(name);
         else if (!kept_.meet(name, content->first, digester))
-            changes.append(save(name));
+            changed(name);
     };
     for (const SharedCollection& collection : model_.collections().added())
         saveIfChanged(collection.id());
     saveIfChanged(choicesName);
     saveIfChanged(timesName);
-    // A record known to have been sent or taken here and gone since was deleted here. One whose
-    // content was never taken (skipped when fetched, or kept by an older version) is left alone.
+    // A record known to have been sent or taken here and gone since is deleted here only when
+    // the user deleted it, which the engine's state holds (a deletion goes on disk before the
+    // list's file). One gone otherwise (a list's file put back, another program's change) comes
+    // back from the server. One whose content was never taken (skipped when fetched, or kept by
+    // an older version) is left alone.
     for (const QString& name : kept_.endWalk()) {
-        if (sayingID(name) || name.startsWith(addedPrefix))
-            changes.append(PendingRecordZoneChange::deleteRecord(RecordID{name, zoneID()}));
+        if (!sayingID(name) && !name.startsWith(addedPrefix))
+            continue;
+        const auto deletion = PendingRecordZoneChange::deleteRecord(RecordID{name, zoneID()});
+        if (!atAttach || state.isPending(deletion))
+            changes.append(deletion);
+        else
+            unexplained = true;
+    }
+    if (unexplained) {
+        qCWarning(lcSync, "The lists here changed without Quillet: they are refilled from the sync server before "
+                          "anything is sent.");
+        startRefill();
+        return;
     }
     queue(changes);
 }

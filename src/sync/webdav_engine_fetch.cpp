@@ -36,9 +36,8 @@ struct WebDavSyncEngine::ReadResult {
 struct WebDavSyncEngine::FileReads {
     std::shared_ptr<ReadResult> result;
     std::function<void(ReadResult)> done;
-    // The listed files to read, with their listed tags, and the listed times.
+    // The listed files to read, with their listed tags.
     QList<std::pair<QString, QByteArray>> toRead;
-    QHash<QString, qint64> modified;
     qsizetype next = 0;
     int inFlight = 0;
     // Payload bytes of the records read and not yet handed over.
@@ -130,8 +129,10 @@ void WebDavSyncEngine::readRun()
     // found missing and sent again.
     if (read.all) {
         KeptListing again = kept_;
-        for (KeptListing::Entry& entry : again.records)
-            entry.tag = unknownTag;
+        for (KeptListing::Entry& entry : again.records) {
+            if (entry.tag != noFileTag)
+                entry.tag = unknownTag;
+        }
         keepListing(again);
         chainRead_.clear();
     }
@@ -300,7 +301,7 @@ void WebDavSyncEngine::confirmZoneGone(const std::shared_ptr<ReadResult>& result
             zoneMissingSince_.invalidate();
             result->zoneMissing = true;
             result->zoneReset = true;
-            result->next = {};
+            result->next = kept_.inNewFolder();
         } else if (response.status == 404) {
             if (!zoneMissingSince_.isValid())
                 zoneMissingSince_.start();
@@ -329,7 +330,7 @@ void WebDavSyncEngine::readMark(const Listing& listing, const std::shared_ptr<Re
         // folder that had one before counts as another copy.
         if (!kept_.mark.isEmpty()) {
             result->zoneReset = true;
-            result->next = {};
+            result->next = kept_.inNewFolder();
         }
         next();
         return;
@@ -348,7 +349,7 @@ void WebDavSyncEngine::readMark(const Listing& listing, const std::shared_ptr<Re
         const QString mark = QString::fromLatin1(content);
         if (!kept_.mark.isEmpty() && mark != kept_.mark) {
             result->zoneReset = true;
-            result->next = {};
+            result->next = kept_.inNewFolder();
         }
         result->next.mark = mark;
         result->next.markTag = tag;
@@ -367,7 +368,6 @@ void WebDavSyncEngine::readFiles(const Listing& listing, const std::shared_ptr<R
     reads->result = result;
     reads->done = std::move(done);
     reads->run = run_;
-    reads->modified = listing.modified;
     if (result->zoneReset)
         chainRead_.clear();
     // Failures of a file that changed or left the listing no longer count.
@@ -380,13 +380,8 @@ void WebDavSyncEngine::readFiles(const Listing& listing, const std::shared_ptr<R
     const KeptListing& base = result->next;
     for (auto it = listing.files.cbegin(); it != listing.files.cend(); ++it) {
         const auto kept = base.records.constFind(it.key());
-        if (kept != base.records.cend() && kept->tag == *it) {
-            // A file written from here, known so far by the time it was sent.
-            const qint64 modified = listing.modified.value(it.key());
-            if (modified > kept->modified)
-                result->next.records[it.key()].modified = modified;
+        if (kept != base.records.cend() && kept->tag == *it)
             continue;
-        }
         const auto failed = readFailures_.constFind(it.key());
         if (failed != readFailures_.cend() && failed->second >= fileReadTries && !retryLeft_) {
             // Failed too often as it is: left until it changes or the next later try, also by a
@@ -395,7 +390,8 @@ void WebDavSyncEngine::readFiles(const Listing& listing, const std::shared_ptr<R
             const RecordID id{it.key(), RecordZoneID{QString(zoneFolder), QString(currentUserDefaultName)}};
             if (kept != base.records.cend() &&
                 state_.pendingRecordZoneChanges().contains(PendingRecordZoneChange::deleteRecord(id)))
-                result->next.records.insert(it.key(), KeptListing::Entry{*it, kept->type, kept->deleted});
+                result->next.records.insert(it.key(),
+                                            KeptListing::Entry{*it, kept->type, kept->deleted, kept->generation});
             continue;
         }
         if (!chainRead_.contains(it.key()))
@@ -443,74 +439,81 @@ void WebDavSyncEngine::fileRead(FileReads& reads, const QString& name, const QBy
                                 const Response& response)
 {
     ReadResult& result = *reads.result;
+    // A file that fails for itself again and again while the folder lists well is left, until
+    // it changes, a later try reads it or a restart, so that it holds back no fetch and no
+    // refill; nothing is deleted for it, and what was known of it stays.
+    const auto failedForItself = [&](const SyncError& error) {
+        auto& [failedTag, failures] = readFailures_[name];
+        if (failedTag != listedTag)
+            failures = 0;
+        failedTag = listedTag;
+        if (failures < fileReadTries && ++failures == fileReadTries)
+            qCWarning(lcSync,
+                      "A file on the sync server could not be read %d times in a row and is left until it "
+                      "changes or a later try reads it (%s): %s",
+                      fileReadTries, qUtf8Printable(name), qUtf8Printable(error.description));
+        if (failures >= fileReadTries) {
+            reads.taken.insert(name);
+            if (!leftTimer_.isActive())
+                leftTimer_.start(timing_.leftRetry);
+            return true;
+        }
+        return false;
+    };
     if (!response.isSuccess()) {
         // A failed read fails the fetch, which is tried again after a pause; a file gone since
         // the listing too (a deletion or a loss on its way): the next listing tells.
         const SyncError error = readErrorFor(response);
-        // A file that fails for itself again and again while the folder lists well is left,
-        // until it changes, a later try reads it or a restart, so that it holds back no fetch and
-        // no refill; nothing is deleted for it.
-        if (failsForItself(response)) {
-            auto& [tag, failures] = readFailures_[name];
-            if (tag != listedTag)
-                failures = 0;
-            tag = listedTag;
-            if (failures < fileReadTries && ++failures == fileReadTries)
-                qCWarning(lcSync,
-                          "A file on the sync server could not be read %d times in a row and is left until it "
-                          "changes or a later try reads it (%s): %s",
-                          fileReadTries, qUtf8Printable(name), qUtf8Printable(error.description));
-            if (failures >= fileReadTries) {
-                reads.taken.insert(name);
-                if (!leftTimer_.isActive())
-                    leftTimer_.start(timing_.leftRetry);
-                return;
-            }
-        }
+        if (failsForItself(response) && failedForItself(error))
+            return;
         if (!result.error) {
             result.error = error;
             result.passing = isPassingFailure(response) || response.status == 401;
         }
         return;
     }
-    readFailures_.remove(name);
-    reads.taken.insert(name);
     QString why;
     std::optional<RecordFile> file;
     if (!isFileType(response.contentType))
         why = QStringLiteral("its content type is \"%1\"").arg(QString::fromLatin1(response.contentType.left(100)));
     else
         file = decodeRecordFile(response.body, &why);
+    if (!file) {
+        // Not a record, though listed under a record's name (an error page answered with 200, an
+        // empty body): the file failed like any other whose reading fails for itself.
+        qCWarning(lcSync, "A file on the sync server was refused (%s): %s", qUtf8Printable(name), qUtf8Printable(why));
+        if (!failedForItself(refused(why)) && !result.error)
+            result.error = refused(why);
+        return;
+    }
+    readFailures_.remove(name);
+    reads.taken.insert(name);
     // The listed tag, not the one the file came with: some servers give a file with another tag
     // than their listing names (a compressed answer's), while the listing's is the one the next
     // listing compares with and the one a conditional write is held to (a listing names the tag
     // of the file as a plain reading gives it). A file changed since the listing comes with newer
     // content under the older tag: the next listing has it read again, and a save meets a 412.
     const QByteArray& tag = listedTag;
-    if (!file) {
-        qCWarning(lcSync, "A file on the sync server was refused (%s): %s", qUtf8Printable(name), qUtf8Printable(why));
-        // Not read again until it changes.
-        result.next.records.insert(name, KeptListing::Entry{tag, QString()});
-        return;
-    }
     const RecordZoneID zone{QString(zoneFolder), QString(currentUserDefaultName)};
     const RecordID id{name, zone};
-    const qint64 modified = reads.modified.value(name);
-    // A marker where this computer knew a newer copy of the record, or a record older than the
-    // marker it knew: the server went back in time (a backup put back, a snapshot rolled back),
-    // losing writes. What was known here wins, and goes again over the file. So does a marker it
-    // knew over any copy of a saying, whatever its time: nothing makes a saying again after its
-    // deletion, so the copy is one sent again by a computer that never read the marker, which
-    // the server lost meanwhile.
+    // What the server shows of another kind than the copy known here (a marker where a record
+    // was, or the other way round) is taken when it came later, and otherwise shows a server gone
+    // back (a backup put back, a snapshot rolled back, a copy sent again by a computer that never
+    // read the change), losing writes: what was known here goes again over it. A saying's marker
+    // always came later (nothing makes a saying again after its deletion), and so a marker known
+    // here goes again over any copy of a saying. Other records count their deletions and
+    // makings again in the file itself (their generation): no server's clock is asked.
     const auto known = result.next.records.constFind(name);
-    if (known != result.next.records.cend() && !known->type.isEmpty() && known->deleted != file->deleted &&
-        ((modified > 0 && modified < known->modified) || (known->deleted && file->type == sayingType))) {
+    const bool knownRecord = known != result.next.records.cend() && !known->type.isEmpty();
+    if (knownRecord && known->deleted != file->deleted &&
+        (file->type == sayingType ? known->deleted : file->generation < known->generation)) {
         result.older.append(file->deleted ? PendingRecordZoneChange::saveRecord(id)
                                           : PendingRecordZoneChange::deleteRecord(id));
-        result.next.records.insert(name, KeptListing::Entry{tag, file->type, file->deleted, known->modified});
+        result.next.records.insert(name, KeptListing::Entry{tag, file->type, file->deleted, known->generation});
         return;
     }
-    result.next.records.insert(name, KeptListing::Entry{tag, file->type, file->deleted, modified});
+    const qint64 generation = knownRecord ? std::max(known->generation, file->generation) : file->generation;
+    result.next.records.insert(name, KeptListing::Entry{tag, file->type, file->deleted, generation});
     if (file->deleted) {
         result.deletions.append({id, file->type});
         return;

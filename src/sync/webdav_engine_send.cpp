@@ -46,14 +46,6 @@ bool shouldRetry(const Response& response)
     return isPassingFailure(response) || response.status == 401 || response.status == 403;
 }
 
-// When a file written from here was written, by the server's clock, at the least: not before the
-// copy it replaced, nor before the answer's date, which a server stamps when it takes the request
-// or right after the write, before another computer can have read the file and replaced it.
-qint64 writtenAt(const Response& response, qint64 replaced)
-{
-    return std::max(replaced, serverTime(response.date).value_or(0));
-}
-
 } // namespace
 
 void WebDavSyncEngine::sendRun()
@@ -141,7 +133,7 @@ void WebDavSyncEngine::sendZoneCreated(bool made)
         sentSomething_ = true;
         if (!kept_.mark.isEmpty() && kept_.mark != mark) {
             qCInfo(lcSync, "The folder \"Quillet\" on the sync server was made again; sending everything.");
-            KeptListing fresh;
+            KeptListing fresh = kept_.inNewFolder();
             fresh.mark = mark;
             fresh.markTag = tag;
             keepListing(fresh);
@@ -258,31 +250,40 @@ void WebDavSyncEngine::saveRecord(const Record& record, const std::shared_ptr<Se
         QTimer::singleShot(0, this, [this, batch] { batchAnswered(batch); });
         return;
     }
-    Request request{"PUT",
-                    fileUrl(zoneUrl(account_.address), id.recordName),
-                    {{"Content-Type", "application/octet-stream"}},
-                    encodeRecordFile(record.recordType, *record.payload)};
     // The record's own tag only while the kept listing has its file: one the server lost goes
     // as a new file, one deleted before goes over its marker.
     const auto kept = kept_.records.constFind(id.recordName);
-    const bool overMarker = kept != kept_.records.cend() && kept->deleted;
+    const bool known = kept != kept_.records.cend() && !kept->type.isEmpty();
+    const bool overMarker = known && kept->deleted;
     std::optional<QByteArray> tag;
-    if (kept != kept_.records.cend())
+    if (kept != kept_.records.cend() && kept->tag != noFileTag)
         tag = overMarker ? normalTag(kept->tag) : normalTag(record.changeTag.toLatin1());
+    // Made again over a deletion: one generation on. A saying is never made again, and needs none.
+    const qint64 generation =
+        known && record.recordType != sayingType ? kept->generation + (overMarker ? 1 : 0) : 0;
+    Request request{"PUT",
+                    fileUrl(zoneUrl(account_.address), id.recordName),
+                    {{"Content-Type", "application/octet-stream"}},
+                    encodeRecordFile(record.recordType, *record.payload, generation)};
     // A marker met on the way (a 412, and the server's copy a marker) wins over a copy that was
-    // on the server before: a record with a change tag was sent or fetched here, and a saying
-    // was, whatever it carries, as its name is an id made with the saying, so a marker under
-    // that name is of this very saying. Such a copy goes again because the server lost its file
-    // or the folder was made again, while another computer deleted the record. A record made
-    // here again after a deletion this computer knows of goes over the marker, and so does one
-    // made anew under an earlier record's name (a collection added again).
-    const bool yieldsToMarker = !overMarker && (record.recordType == sayingType || !record.changeTag.isEmpty());
+    // on the server before: a saying always, as its name is an id made with the saying, so a
+    // marker under that name is of this very saying; another record when the marker came after
+    // the copy known here (a higher generation), or, with nothing known of its file here, when
+    // it was sent or fetched before (it carries a change tag). Such a copy goes again because
+    // the server lost its file or the folder was made again, while another computer deleted the
+    // record. A record made here again after a deletion this computer knows of goes over the
+    // marker, and so does one made anew under an earlier record's name (a collection added
+    // again).
+    const std::optional<qint64> knownGeneration =
+        known ? std::optional(kept->generation) : std::nullopt;
+    const bool yieldsToMarker =
+        !overMarker && (record.recordType == sayingType || known || !record.changeTag.isEmpty());
     if (tag)
         request.headers.append({QByteArray("If-Match"), *tag});
     else
         request.headers.append({QByteArray("If-None-Match"), QByteArray("*")});
-    const qint64 prior = kept != kept_.records.cend() ? kept->modified : 0;
-    client_->send(std::move(request), [this, record, yieldsToMarker, prior, change, batch](const Response& response) {
+    client_->send(std::move(request), [this, record, yieldsToMarker, knownGeneration, generation, change,
+                                       batch](const Response& response) {
         if (batch->run != run_)
             return;
         const QString& name = record.recordID.recordName;
@@ -295,8 +296,7 @@ void WebDavSyncEngine::saveRecord(const Record& record, const std::shared_ptr<Se
             saved.changeTag = tag ? QString::fromLatin1(*tag) : QString();
             // Without a tag in the answer, the next listing teaches it.
             learnTags_ = learnTags_ || !tag;
-            kept_.records.insert(name, KeptListing::Entry{tag.value_or(unknownTag), record.recordType, false,
-                                                          writtenAt(response, prior)});
+            kept_.records.insert(name, KeptListing::Entry{tag.value_or(unknownTag), record.recordType, false, generation});
             keepListing(kept_);
             sentSomething_ = true;
             batch->sent.savedRecords.append(saved);
@@ -305,7 +305,7 @@ void WebDavSyncEngine::saveRecord(const Record& record, const std::shared_ptr<Se
             conflicted_.insert(record.recordID);
             if (batch->held + recordFileLimit <= readHoldLimit) {
                 batch->held += recordFileLimit;
-                readServerCopy(record, yieldsToMarker, batch);
+                readServerCopy(record, yieldsToMarker, knownGeneration, batch);
                 return;
             }
             // The batch holds all the server copies it may: this one is left pending, and the
@@ -318,7 +318,7 @@ void WebDavSyncEngine::saveRecord(const Record& record, const std::shared_ptr<Se
             } else {
                 batch->finished.append(change);
                 if (error.code == SyncError::zoneNotFound)
-                    kept_.records.remove(name);
+                    forgetFile(name);
             }
             batch->sent.failedRecordSaves.append({record, error});
         }
@@ -327,12 +327,13 @@ void WebDavSyncEngine::saveRecord(const Record& record, const std::shared_ptr<Se
 }
 
 void WebDavSyncEngine::readServerCopy(const Record& record, bool yieldsToMarker,
-                                      const std::shared_ptr<SendBatch>& batch)
+                                      std::optional<qint64> knownGeneration, const std::shared_ptr<SendBatch>& batch)
 {
     const QString& name = record.recordID.recordName;
     const auto change = PendingRecordZoneChange::saveRecord(record.recordID);
     Request request{"GET", fileUrl(zoneUrl(account_.address), name), {}, {}, recordFileLimit};
-    client_->send(std::move(request), [this, record, yieldsToMarker, name, change, batch](const Response& response) {
+    client_->send(std::move(request), [this, record, yieldsToMarker, knownGeneration, name, change,
+                                       batch](const Response& response) {
         if (batch->run != run_)
             return;
         // The room kept for this copy; only a copy handed over stays counted.
@@ -341,10 +342,15 @@ void WebDavSyncEngine::readServerCopy(const Record& record, bool yieldsToMarker,
         std::optional<RecordFile> file = response.isSuccess() ? decodeRecordFile(response.body, &why) : std::nullopt;
         const std::optional<QByteArray> tag = normalTag(response.etag);
         SyncError error;
+        const qint64 generation = std::max(file ? file->generation : 0, knownGeneration.value_or(0));
         if (response.isSuccess() && file && tag && file->deleted) {
-            kept_.records.insert(name, KeptListing::Entry{*tag, file->type, true});
+            kept_.records.insert(name, KeptListing::Entry{*tag, file->type, true, generation});
             keepListing(kept_);
-            if (!yieldsToMarker) {
+            // A record other than a saying yields only to a marker that came after the copy
+            // known here.
+            const bool markerLater = record.recordType == sayingType || !knownGeneration ||
+                                     file->generation > *knownGeneration;
+            if (!yieldsToMarker || !markerLater) {
                 // Made here after the deletion: it goes again, over the marker.
                 batchAnswered(batch);
                 return;
@@ -355,7 +361,7 @@ void WebDavSyncEngine::readServerCopy(const Record& record, bool yieldsToMarker,
             // Gone without a marker: the server lost it, and it goes again as a new file (still
             // pending). The conflict is told all the same, so that a server that turns every
             // write away like this shows as one.
-            kept_.records.remove(name);
+            forgetFile(name);
             keepListing(kept_);
             batch->sent.failedRecordSaves.append(
                 {record, syncError(SyncError::serverRecordChanged,
@@ -369,7 +375,7 @@ void WebDavSyncEngine::readServerCopy(const Record& record, bool yieldsToMarker,
             error = syncError(SyncError::serverRecordChanged, QStringLiteral("The record changed on the sync server."));
             error.serverRecord = server;
             batch->held += file->payload.size();
-            kept_.records.insert(name, KeptListing::Entry{*tag, file->type, false});
+            kept_.records.insert(name, KeptListing::Entry{*tag, file->type, false, generation});
             keepListing(kept_);
         } else if (response.isSuccess()) {
             qCWarning(lcSync, "A file on the sync server was refused (%s): %s", qUtf8Printable(name),
@@ -391,7 +397,7 @@ void WebDavSyncEngine::deleteRecord(const RecordID& id, const std::shared_ptr<Se
 {
     const auto change = PendingRecordZoneChange::deleteRecord(id);
     const auto kept = kept_.records.constFind(id.recordName);
-    const bool marked = kept != kept_.records.cend() && kept->deleted;
+    const bool marked = kept != kept_.records.cend() && kept->deleted && kept->tag != noFileTag;
     if (!isRecordName(id.recordName) || id.zoneID.zoneName != zoneFolder || marked) {
         // Never stored, or its marker is there already: nothing to do.
         batch->sent.deletedRecordIDs.append(id);
@@ -403,23 +409,26 @@ void WebDavSyncEngine::deleteRecord(const RecordID& id, const std::shared_ptr<Se
     QString type = kept != kept_.records.cend() ? kept->type : QString();
     if (type.isEmpty())
         type = QUuid::fromString(id.recordName).isNull() ? QStringLiteral("Choices") : QStringLiteral("Saying");
+    // A deletion of a record known here is one generation on from it; a marker known here that
+    // goes again (into a folder made again) stays as it was.
+    const bool known = kept != kept_.records.cend() && !kept->type.isEmpty();
+    const qint64 generation = known && type != sayingType ? kept->generation + (kept->deleted ? 0 : 1) : 0;
     Request request{"PUT",
                     fileUrl(zoneUrl(account_.address), id.recordName),
                     {{"Content-Type", "application/octet-stream"}},
-                    encodeDeletionFile(type)};
+                    encodeDeletionFile(type, generation)};
     if (const auto tag = kept != kept_.records.cend() ? normalTag(kept->tag) : std::nullopt)
         request.headers.append({QByteArray("If-Match"), *tag});
     else
         request.headers.append({QByteArray("If-None-Match"), QByteArray("*")});
-    const qint64 prior = kept != kept_.records.cend() ? kept->modified : 0;
-    client_->send(std::move(request), [this, id, type, prior, change, batch](const Response& response) {
+    client_->send(std::move(request), [this, id, type, generation, change, batch](const Response& response) {
         if (batch->run != run_)
             return;
         if (response.isSuccess()) {
             const std::optional<QByteArray> tag = normalTag(response.etag);
             sentSomething_ = true;
             kept_.records.insert(id.recordName,
-                                 KeptListing::Entry{tag.value_or(unknownTag), type, true, writtenAt(response, prior)});
+                                 KeptListing::Entry{tag.value_or(unknownTag), type, true, generation});
             learnTags_ = learnTags_ || !tag;
             keepListing(kept_);
             batch->sent.deletedRecordIDs.append(id);
@@ -428,7 +437,7 @@ void WebDavSyncEngine::deleteRecord(const RecordID& id, const std::shared_ptr<Se
             // The folder is gone, and the record with it, but another device may still have the
             // record and send it again into a new folder: the deletion stays pending, and its
             // marker goes as a new file once the folder is made again.
-            kept_.records.remove(id.recordName);
+            forgetFile(id.recordName);
             keepListing(kept_);
             batch->sent.failedRecordDeletes.append({id, errorFor(response)});
         } else {

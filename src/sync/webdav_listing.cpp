@@ -151,13 +151,23 @@ QByteArray KeptListing::token() const
     return "webdav-1:" + hash.result().toHex();
 }
 
+KeptListing KeptListing::inNewFolder() const
+{
+    KeptListing fresh;
+    for (auto it = records.cbegin(); it != records.cend(); ++it) {
+        if (!it->type.isEmpty())
+            fresh.records.insert(it.key(), Entry{noFileTag, it->type, it->deleted, it->generation});
+    }
+    return fresh;
+}
+
 QByteArray KeptListing::encoded() const
 {
     QByteArray out = "quillet-listing 1\n" + mark.toUtf8() + ' ' + markTag + '\n';
     for (auto it = records.cbegin(); it != records.cend(); ++it) {
         out += it.key().toUtf8() + ' ' + it->tag + ' ' + it->type.toLatin1() + (it->deleted ? " deleted" : "");
-        if (it->modified > 0)
-            out += " @" + QByteArray::number(it->modified);
+        if (it->generation > 0)
+            out += " #" + QByteArray::number(it->generation);
         out += '\n';
     }
     return out;
@@ -176,19 +186,26 @@ std::optional<KeptListing> KeptListing::decoded(const QByteArray& bytes)
     kept.markTag = head.at(1);
     for (qsizetype i = 2; i + 1 < lines.size(); ++i) {
         QList<QByteArray> parts = lines.at(i).split(' ');
-        // Listings kept before files' times were kept end with the type, or with " deleted".
-        qint64 modified = 0;
+        qint64 generation = 0;
+        if (parts.size() >= 4 && parts.last().startsWith('#')) {
+            bool number = false;
+            generation = parts.last().mid(1).toLongLong(&number);
+            if (!number || generation <= 0)
+                return std::nullopt;
+            parts.removeLast();
+        }
+        // Listings of an earlier version kept the files' times by the server's clock: no rule
+        // rests on them any more.
         if (parts.size() >= 4 && parts.last().startsWith('@')) {
             bool number = false;
-            modified = parts.last().mid(1).toLongLong(&number);
-            if (!number || modified <= 0)
+            if (parts.last().mid(1).toLongLong(&number) <= 0 || !number)
                 return std::nullopt;
             parts.removeLast();
         }
         // Listings kept before deletion markers existed have three fields on every line.
         const bool deleted = parts.size() == 4 && parts.at(3) == "deleted";
         const bool tagKnown =
-            (parts.size() == 3 || deleted) && (parts.at(1) == unknownTag || normalTag(parts.at(1)));
+            (parts.size() == 3 || deleted) && (parts.at(1) == unknownTag || parts.at(1) == noFileTag || normalTag(parts.at(1)));
         if (!tagKnown || !isRecordName(QString::fromLatin1(parts.at(0))))
             return std::nullopt;
         // A file that was no record of ours is read again: a version that knew no deletion
@@ -196,7 +213,7 @@ std::optional<KeptListing> KeptListing::decoded(const QByteArray& bytes)
         if (parts.at(2).isEmpty())
             continue;
         kept.records.insert(QString::fromLatin1(parts.at(0)),
-                            Entry{parts.at(1), QString::fromLatin1(parts.at(2)), deleted, modified});
+                            Entry{parts.at(1), QString::fromLatin1(parts.at(2)), deleted, generation});
     }
     return kept;
 }

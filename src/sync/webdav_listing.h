@@ -16,6 +16,10 @@ inline constexpr qsizetype listingEntriesLimit = 200000;
 // The kept tag of a file this engine wrote while the server gave no tag back: the next
 // listing teaches the tag (and the file is read once more to be sure it is still ours).
 inline constexpr char unknownTag[] = "-";
+// The kept tag of a record known here whose file is not in this copy of the folder (made again
+// since): a save or a marker goes as a new file, and the next whole listing finds it missing,
+// so that what was known here, deletions included, goes into the new folder.
+inline constexpr char noFileTag[] = "~";
 
 // A PROPFIND (depth 1) answer of the zone: the entity tag of each record file by name, and of
 // the mark file, and the time each record file was last written by the server's clock (seconds
@@ -42,11 +46,11 @@ struct KeptListing {
         QString type;
         // The file is the record's deletion marker.
         bool deleted = false;
-        // When the newest copy of the record known here was written, by the server's clock
-        // (seconds since 1970; at least that time for one written from here); 0 when unknown.
-        // What the server shows of another kind (a marker where a record was, or the other way
-        // round) written before that is older than what is known here: the server went back.
-        qint64 modified = 0;
+        // How many times the record was deleted and made again, as the newest copy known here
+        // says (see webdav_protocol.h): a copy of the other kind (a marker where a record was,
+        // or the other way round) of a lower generation is older than what is known here, so the
+        // server went back. Kept for a record whose file is not in the folder too (noFileTag).
+        qint64 generation = 0;
         friend bool operator==(const Entry&, const Entry&) = default;
     };
     QString mark;
@@ -55,10 +59,13 @@ struct KeptListing {
 
     friend bool operator==(const KeptListing&, const KeptListing&) = default;
 
+    // What is known of the records when the folder was made again: no mark and no file, each
+    // record's entry kept with noFileTag.
+    KeptListing inNewFolder() const;
     // A digest of the whole listing: equal listings give equal tokens.
     QByteArray token() const;
     // Lines of text: the mark, then one record per line ("<name> <tag> <type>", with " deleted"
-    // after a marker's, then " @<modified>" when known). Reading drops the lines of files that are
+    // after a marker's, then " #<generation>" when above 0). Reading drops the lines of files that are
     // no record of ours.
     QByteArray encoded() const;
     static std::optional<KeptListing> decoded(const QByteArray& bytes);

@@ -45,14 +45,23 @@ bool isRecordName(const QString& name)
     return pattern.match(name).hasMatch();
 }
 
-QByteArray encodeRecordFile(const QString& type, const QByteArray& payload)
+namespace {
+
+QByteArray generationLine(qint64 generation)
 {
-    return fileMagic + "type " + type.toLatin1() + "\n\n" + payload;
+    return generation > 0 ? "\ngeneration " + QByteArray::number(generation) : QByteArray();
 }
 
-QByteArray encodeDeletionFile(const QString& type)
+} // namespace
+
+QByteArray encodeRecordFile(const QString& type, const QByteArray& payload, qint64 generation)
 {
-    return fileMagic + "type " + type.toLatin1() + "\ndeleted\n\n";
+    return fileMagic + "type " + type.toLatin1() + generationLine(generation) + "\n\n" + payload;
+}
+
+QByteArray encodeDeletionFile(const QString& type, qint64 generation)
+{
+    return fileMagic + "type " + type.toLatin1() + "\ndeleted" + generationLine(generation) + "\n\n";
 }
 
 std::optional<RecordFile> decodeRecordFile(const QByteArray& bytes, QString* why)
@@ -68,6 +77,17 @@ std::optional<RecordFile> decodeRecordFile(const QByteArray& bytes, QString* why
     const qsizetype typeStart = fileMagic.size();
     const qsizetype end = bytes.indexOf("\n\n", typeStart);
     QByteArray typeLine = bytes.mid(typeStart, end < 0 ? 0 : end - typeStart);
+    qint64 generation = 0;
+    if (const qsizetype line = typeLine.lastIndexOf('\n'); line >= 0 && typeLine.mid(line + 1).startsWith("generation ")) {
+        static const QRegularExpression numberPattern(QStringLiteral("^[1-9][0-9]{0,14}$"));
+        const QByteArray number = typeLine.mid(line + 12);
+        if (!numberPattern.match(QString::fromLatin1(number)).hasMatch()) {
+            *why = QStringLiteral("the record's generation line is malformed");
+            return std::nullopt;
+        }
+        generation = number.toLongLong();
+        typeLine.truncate(line);
+    }
     const bool deleted = typeLine.endsWith("\ndeleted");
     if (deleted)
         typeLine.chop(8);
@@ -80,7 +100,7 @@ std::optional<RecordFile> decodeRecordFile(const QByteArray& bytes, QString* why
         *why = QStringLiteral("the deletion marker carries a payload");
         return std::nullopt;
     }
-    return RecordFile{QString::fromLatin1(typeLine.mid(5)), bytes.mid(end + 2), deleted};
+    return RecordFile{QString::fromLatin1(typeLine.mid(5)), bytes.mid(end + 2), deleted, generation};
 }
 
 std::optional<QByteArray> normalTag(const QByteArray& header)

@@ -19,6 +19,10 @@
 //   deleted\n
 //   \n
 //
+// A record that was deleted and made again (or the other way round) says how many times that
+// happened, on a line after the others before the blank one ("generation 2"): no server's clock
+// is needed to tell which of two copies came later. Files without it are of generation 0.
+//
 // Nothing else is accepted: another first line, a type that is not 1 to 64 ASCII letters, any
 // other line before the blank one, a marker with a payload, or more than recordFileLimit bytes.
 
@@ -52,13 +56,14 @@ QUrl fileUrl(const QUrl& zone, const QString& fileName);
 // Record names the engine stores: they become file names as they stand.
 bool isRecordName(const QString& name);
 
-QByteArray encodeRecordFile(const QString& type, const QByteArray& payload);
-QByteArray encodeDeletionFile(const QString& type);
+QByteArray encodeRecordFile(const QString& type, const QByteArray& payload, qint64 generation = 0);
+QByteArray encodeDeletionFile(const QString& type, qint64 generation = 0);
 struct RecordFile {
     QString type;
     QByteArray payload;
     // A deletion marker: the record was deleted by a device.
     bool deleted = false;
+    qint64 generation = 0;
 };
 std::optional<RecordFile> decodeRecordFile(const QByteArray& bytes, QString* why);
 

@@ -155,6 +155,17 @@ void WebDavSyncEngine::keepListing(const webdav::KeptListing& listing)
         reportTimer_.start();
 }
 
+void WebDavSyncEngine::forgetFile(const QString& name)
+{
+    const auto it = kept_.records.find(name);
+    if (it == kept_.records.end())
+        return;
+    if (it->type.isEmpty())
+        kept_.records.erase(it);
+    else
+        it->tag = webdav::noFileTag;
+}
+
 void WebDavSyncEngine::stateChanged()
 {
     if (reporting_)

@@ -184,7 +184,11 @@ private:
     void saveRecord(const Record& record, const std::shared_ptr<SendBatch>& batch);
     void deleteRecord(const RecordID& id, const std::shared_ptr<SendBatch>& batch);
     // `yieldsToMarker`: a deletion marker met there wins over the record (see saveRecord).
-    void readServerCopy(const Record& record, bool yieldsToMarker, const std::shared_ptr<SendBatch>& batch);
+    // `knownGeneration`: of the copy known here, when one is.
+    void readServerCopy(const Record& record, bool yieldsToMarker, std::optional<qint64> knownGeneration,
+                        const std::shared_ptr<SendBatch>& batch);
+    // The record's file is no longer on the server; what is known of the record stays (noFileTag).
+    void forgetFile(const QString& name);
     void batchAnswered(const std::shared_ptr<SendBatch>& batch);
     void sendEnded(std::optional<bool> passingFailure);
 

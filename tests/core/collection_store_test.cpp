@@ -205,8 +205,11 @@ TEST_F(CollectionStoreTest, AddedCollectionsAreSwitchedOnKeptAndReplacedBySameNa
         store->onChange = [&] { order.append("change"); };
         store->onAddedChange = [&](const CollectionStore::AddedChange& change) {
             order.append("added");
+            // Told before the file holds it.
+            if (reports.isEmpty()) {
+                EXPECT_FALSE(QFileInfo::exists(dir.filePath("data/added-collections.json")));
+            }
             reports.append(change);
-            EXPECT_TRUE(QFileInfo::exists(dir.filePath("data/added-collections.json")));
         };
 
         EXPECT_TRUE(store->add(stoics(), at(10)));
@@ -226,7 +229,7 @@ TEST_F(CollectionStoreTest, AddedCollectionsAreSwitchedOnKeptAndReplacedBySameNa
         EXPECT_TRUE(store->enabled().contains(id));
         EXPECT_EQ(store->hiddenCount(), 1);
     }
-    EXPECT_EQ(order, (QStringList{"change", "added", "change", "added", "change", "change", "change", "added"}));
+    EXPECT_EQ(order, (QStringList{"added", "change", "added", "change", "change", "change", "added", "change"}));
     EXPECT_EQ(reports.last(), CollectionStore::AddedChange::saved(stoics().id()));
 
     // After a restart: the same collections in the same order, the same ids, the same states.
@@ -278,7 +281,7 @@ TEST_F(CollectionStoreTest, RemovingAnAddedCollectionKeepsItsStates)
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("data/added-collections.json")));
 
     store->removeAdded(id, at(13));
-    EXPECT_EQ(order, (QStringList{"change", "added"}));
+    EXPECT_EQ(order, (QStringList{"added", "change"}));
     EXPECT_EQ(reports, QList{CollectionStore::AddedChange::removed(id)});
     EXPECT_EQ(store->library().size(), 2);
     EXPECT_TRUE(store->added().isEmpty());

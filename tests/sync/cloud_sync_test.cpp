@@ -208,7 +208,7 @@ TEST(CloudSyncTest, EachLocalChangeQueuesItsRecordWhileAnEngineIsAttached)
          [](SyncDevice&, const QUuid&) { return QList<Pending>{}; }},
         {"add collection", [&](SyncDevice& d, const QUuid&) { d.collections().add(stoics, Date(1)); },
          [&](SyncDevice&, const QUuid&) {
-             return QList<Pending>{pendingSave("choices"), pendingSave(stoicsID)};
+             return QList<Pending>{pendingSave(stoicsID), pendingSave("choices")};
          }},
     };
     for (const Case& c : cases) {
@@ -230,7 +230,7 @@ TEST(CloudSyncTest, RemovingAnAddedCollectionQueuesTheChoicesAndItsDeletion)
     device.collections().add(stoics, Date(1));
     device.attachIdle(server);
     device.collections().removeAdded(stoics.id(), Date(2));
-    EXPECT_EQ(device.pending(), (QList<Pending>{pendingSave("choices"), pendingDelete(stoics.id())}));
+    EXPECT_EQ(device.pending(), (QList<Pending>{pendingDelete(stoics.id()), pendingSave("choices")}));
 }
 
 TEST(CloudSyncTest, WithoutAnEngineTheHooksQueueNothing)
@@ -280,7 +280,10 @@ TEST(CloudSyncTest, ChangesMadeWithoutAnEngineAreQueuedWhenOneAttachesAndNothing
         device.collections().removeAdded(stoics.id(), Date(2));
         device.sync->setOn(true);
 
+        // What changed here without the engine is sent once the list has been read against the
+        // server's copies (the refill that a change the engine did not see asks for).
         device.attach(server);
+        settle();
         EXPECT_EQ(sorted(device.pending()),
                   sorted({pendingSave(uuidText(edited)), pendingSave(uuidText(added)), pendingSave("times"),
                           pendingSave("choices"), pendingDelete(uuidText(removed)), pendingDelete(stoics.id())}))
@@ -355,6 +358,7 @@ TEST(CloudSyncTest, DigestsKeptByAnEarlierVersionStillTellWhatChangedAndGiveWayT
     device.store().edit(edited, draft, Date(2));
     device.store().remove(removed);
     device.attach(server);
+    settle();
     EXPECT_EQ(sorted(device.pending()), sorted({pendingSave(uuidText(edited)), pendingDelete(uuidText(removed))}));
 
     // Once kept again, what matched carries the current kind of digest, and nothing is sent again.

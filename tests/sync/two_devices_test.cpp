@@ -241,6 +241,7 @@ TEST_F(TwoDevicesTest, AnEditMadeWhileSyncWasOffReachesTheOtherDeviceOnceItIsBac
     laptop.store().edit(id, draft, clock.now);
     laptop.sync->setOn(true);
     laptop.attach(server);
+    settle();
     exchange();
     EXPECT_EQ(desktop.store().saying(id)->text, draft.text);
 }
@@ -342,4 +343,56 @@ TEST(TwoDevicesSavingTest, AListThatCouldNotBeSavedSendsNoDeletionsAfterARestart
     }
     EXPECT_FALSE(laptop.store().saying(deleted));
     EXPECT_FALSE(desktop.store().saying(deleted));
+}
+
+// A list's file put back from an older copy while the program was not running (a restore of
+// that file alone, or another program's copy of it kept in step) lacks what was added since and
+// holds older words: nothing of that is a user's deletion or edit.
+TEST_F(TwoDevicesTest, AListFilePutBackFromAnOlderCopyDeletesNothingAndUndoesNoEdit)
+{
+    const QUuid edited = laptop.add(QStringLiteral("Slow is smooth."));
+    const QUuid kept = laptop.add(QStringLiteral("Kept all along."));
+    const SharedCollection stoics = stoicsCollection();
+    exchange();
+    settle();
+    const QString sayings = laptop.path(QLatin1StringView("sayings.json"));
+    const QString added = laptop.path(QLatin1StringView("added-collections.json"));
+    const QString older = sayings + QStringLiteral(".older");
+    const QString olderAdded = added + QStringLiteral(".older");
+    ASSERT_TRUE(QFile::copy(sayings, older));
+
+    later();
+    SayingDraft draft(*laptop.store().saying(edited));
+    draft.text = QStringLiteral("Slow is smooth, smooth is fast.");
+    laptop.store().edit(edited, draft, clock.now);
+    const QUuid addedSince = desktop.add(QStringLiteral("Added after the copy."));
+    laptop.model->addCollection(stoics, clock.now);
+    exchange();
+    settle();
+    ASSERT_TRUE(QFile::exists(added));
+    ASSERT_TRUE(QFile::copy(added, olderAdded));
+    // The copy holds the collection, which the desktop removes meanwhile.
+    desktop.model->removeCollection(stoics.id(), clock.now);
+    exchange();
+    settle();
+
+    for (const auto& [path, copy] : {std::pair(sayings, older), std::pair(added, olderAdded)}) {
+        ASSERT_TRUE(QFile::remove(path));
+        ASSERT_TRUE(QFile::copy(copy, path));
+    }
+    laptop.restart();
+    ASSERT_FALSE(laptop.store().saying(addedSince));
+    laptop.attach(server);
+    for (const Pending& change : laptop.pending())
+        EXPECT_NE(change.kind, Pending::Kind::deleteRecord) << change.recordID.recordName.toStdString();
+    settle();
+    exchange();
+    for (const SyncDevice* device : {&laptop, &desktop}) {
+        const char* which = device == &laptop ? "laptop" : "desktop";
+        EXPECT_TRUE(device->store().saying(kept)) << which;
+        EXPECT_TRUE(device->store().saying(addedSince)) << which;
+        ASSERT_TRUE(device->store().saying(edited)) << which;
+        EXPECT_EQ(device->store().saying(edited)->text, draft.text) << which;
+        EXPECT_TRUE(device->collections().added().isEmpty()) << which;
+    }
 }

@@ -103,10 +103,11 @@ inline bool exchange(std::initializer_list<SyncDevice*> devices, int rounds = 2)
 }
 
 // Copies a folder's files (one level, dot files included) with their modification times, as
-// `cp -a` or a backup's restore does, owned as the source folder is (the server may run as
-// another user). Each file is replaced at once, so a listing meanwhile never misses the folder or
-// its mark; files the copy lacks go afterwards.
-inline bool copyFolder(const QString& from, const QString& to)
+// `cp -a` or a backup's restore does (or, without `keepTimes`, with new ones, as `cp -r`, rsync
+// without -t or a restore through the share itself does), owned as the source folder is (the
+// server may run as another user). Each file is replaced at once, so a listing meanwhile never
+// misses the folder or its mark; files the copy lacks go afterwards.
+inline bool copyFolder(const QString& from, const QString& to, bool keepTimes = true)
 {
     if (!QDir().mkpath(to))
         return false;
@@ -129,7 +130,7 @@ inline bool copyFolder(const QString& from, const QString& to)
         const QDateTime modified = in.fileTime(QFileDevice::FileModificationTime);
         QFile out(target.filePath(QStringLiteral(".copying-") + name));
         if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bytes) < 0 || !out.flush() ||
-            !out.setFileTime(modified, QFileDevice::FileModificationTime) || !handOver(out.fileName()))
+            (keepTimes && !out.setFileTime(modified, QFileDevice::FileModificationTime)) || !handOver(out.fileName()))
             return false;
         out.close();
         if (::rename(out.fileName().toLocal8Bit().constData(), target.filePath(name).toLocal8Bit().constData()) != 0)

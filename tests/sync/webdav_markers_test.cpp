@@ -141,9 +141,17 @@ TEST(WebDavMarkersTest, TheCollectionChoicesSentAgainGoOverAMarker)
         loss.apply(s.server, "choices");
         s.server.script = deletedJustBefore(s.server, "choices", QStringLiteral("Choices"));
         s.engine->fetchChanges();
+        // The same choices, in a file that tells it was made again over the marker.
+        const auto payload = [](const std::optional<QByteArray>& file) -> std::optional<QByteArray> {
+            QString why;
+            const auto record = file ? webdav::decodeRecordFile(*file, &why) : std::nullopt;
+            if (!record || record->deleted)
+                return std::nullopt;
+            return record->payload;
+        };
         ASSERT_TRUE(waitFor([&] {
             return s.server.count(QStringLiteral("PUT /dav/Quillet/choices 412")) > 0 && s.settled() &&
-                   s.server.file("choices") == choices;
+                   payload(s.server.file("choices")) == payload(choices);
         })) << s.log().toStdString();
     }
 }

@@ -1,6 +1,7 @@
 // Two computers and a real Apache whose folder is put back from an older copy, as a backup's
-// restore or a snapshot's rollback does (the files with the times they had): what the computers
-// knew last wins over what the copy holds.
+// restore or a snapshot's rollback does (the files with the times they had), or as `cp -r` or a
+// restore through the share does (the files with new times): what the computers knew last wins
+// over what the copy holds, whatever the files' times say.
 
 #include "webdav_device.h"
 
@@ -29,9 +30,20 @@ bool hasCollection(const SyncDevice& device, const SharedCollection& collection)
                        [&](const SharedCollection& c) { return c.id() == collection.id(); });
 }
 
+struct PutBack {
+    const char* name;
+    bool keepTimes;
+};
+
+class WebDavOlderCopyTest : public ::testing::TestWithParam<PutBack> {};
+
 } // namespace
 
-TEST(WebDavOlderCopyTest, NothingAddedSinceGoesMissingAndNothingDeletedSinceComesBack)
+INSTANTIATE_TEST_SUITE_P(Copies, WebDavOlderCopyTest,
+                         ::testing::Values(PutBack{"WithItsFilesTimes", true}, PutBack{"WithNewTimes", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(WebDavOlderCopyTest, NothingAddedSinceGoesMissingAndNothingDeletedSinceComesBack)
 {
     if (!LocalDavServer::isInstalled())
         GTEST_SKIP() << "apache2 is not installed";
@@ -72,7 +84,7 @@ TEST(WebDavOlderCopyTest, NothingAddedSinceGoesMissingAndNothingDeletedSinceCome
     laptop.model->remove(briefly, clock.now);
     ASSERT_TRUE(waitSettled({&laptop}));
 
-    ASSERT_TRUE(copyFolder(older, folder));
+    ASSERT_TRUE(copyFolder(older, folder, GetParam().keepTimes));
     ASSERT_TRUE(exchange({&laptop, &desktop}, 3));
     for (const SyncDevice* device : {&laptop, &desktop}) {
         const char* which = device == &laptop ? "laptop" : "desktop";
