@@ -88,9 +88,9 @@ void SimStory::play(int steps)
             userStep();
         else if (kind < 58)
             programStep();
-        else if (kind < 63)
+        else if (kind < 66)
             clockStep();
-        else if (kind < 78)
+        else if (kind < 80)
             serverStep();
         else if (kind < 90) {
             const int computer = userComputer();
@@ -378,9 +378,10 @@ void SimStory::programStep()
         const bool killed = chance(50);
         world_.stop(computer, killed);
         note(QStringLiteral("c%1 %2").arg(computer).arg(killed ? QStringLiteral("is killed") : QStringLiteral("quits")));
-        if (chance(40) && c.copies.contains(file)) {
-            world_.putBack(computer, file);
-            note(QStringLiteral("c%1's %2 is put back from an older copy").arg(computer).arg(file));
+        if (chance(60) && !c.copies.isEmpty()) {
+            const QString name = c.copies.keys().at(below(int(c.copies.size())));
+            world_.putBack(computer, name);
+            note(QStringLiteral("c%1's %2 is put back from an older copy").arg(computer).arg(name));
         }
         world_.start(computer);
         note(QStringLiteral("c%1 starts").arg(computer));
@@ -395,8 +396,10 @@ void SimStory::programStep()
                 world_.thaw(computer);
         });
     } else {
-        world_.keepCopy(computer, file);
-        note(QStringLiteral("c%1's %2 is copied").arg(computer).arg(file));
+        // The lists most often: what a restore of the user's files brings back.
+        const QString copied = chance(60) ? SimWorld::fileNames().at(below(3)) : file;
+        world_.keepCopy(computer, copied);
+        note(QStringLiteral("c%1's %2 is copied").arg(computer).arg(copied));
     }
 }
 
