@@ -446,7 +446,9 @@ void SimStory::serverStep()
             names.append(it.key());
     }
     const QString file = names.isEmpty() ? QString() : names.at(below(int(names.size())));
-    const QString shown = file.left(12);
+    // A saying's file by the saying's short name.
+    const QUuid id = QUuid::fromString(file);
+    const QString shown = id.isNull() ? file : nameOf(id);
     const int steps = 1 + below(5);
     switch (below(12)) {
     case 0:
