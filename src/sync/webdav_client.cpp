@@ -2,6 +2,7 @@
 
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QTimer>
 
 namespace quillet::webdav {
@@ -88,7 +89,8 @@ bool isPassingFailure(const Response& response)
            (response.status == 0 || response.status >= 500 || response.status == 429 || response.status == 423);
 }
 
-Client::Client(WebDavAccount account, QObject* parent) : QObject(parent), account_(std::move(account))
+Client::Client(WebDavAccount account, QObject* parent, Transport* transport)
+    : QObject(parent), account_(std::move(account)), transport_(transport)
 {
     // Sent with every request: the address is HTTPS or on this computer (checked by the engine).
     authorization_ = "Basic " + (account_.userName + u':' + account_.password).toUtf8().toBase64();
@@ -109,6 +111,7 @@ void Client::send(Request request, std::function<void(const Response&)> done)
 void Client::cancel()
 {
     waiting_.clear();
+    carried_.clear();
     const auto running = std::exchange(running_, {});
     for (auto it = running.cbegin(); it != running.cend(); ++it) {
         it.key()->disconnect(this);
@@ -119,8 +122,12 @@ void Client::cancel()
 
 void Client::startNext()
 {
-    while (!waiting_.isEmpty() && running_.size() < maxInFlight) {
+    while (!waiting_.isEmpty() && running_.size() + carried_.size() < maxInFlight) {
         Waiting next = waiting_.takeFirst();
+        if (transport_) {
+            carry(std::move(next));
+            continue;
+        }
         QNetworkRequest request(next.request.url);
         request.setRawHeader("Authorization", authorization_);
         for (const auto& [name, value] : next.request.headers)
@@ -147,6 +154,31 @@ void Client::startNext()
         });
         running_.insert(reply, std::move(next));
     }
+}
+
+void Client::carry(Waiting next)
+{
+    Request request = next.request;
+    request.headers.prepend({"Authorization", authorization_});
+    const quint64 number = ++carriedCount_;
+    carried_.insert(number, std::move(next));
+    transport_->send(request, [guard = QPointer<Client>(this), number](const Response& answer) {
+        if (!guard)
+            return;
+        const auto entry = guard->carried_.find(number);
+        if (entry == guard->carried_.end())
+            return;
+        const Waiting job = std::move(*entry);
+        guard->carried_.erase(entry);
+        Response response = answer;
+        if (response.body.size() > job.request.bodyLimit) {
+            response.body = QByteArray();
+            response.tooLarge = true;
+            response.failure = QStringLiteral("the answer was larger than %1 bytes").arg(job.request.bodyLimit);
+        }
+        guard->startNext();
+        job.done(response);
+    });
 }
 
 void Client::read(QNetworkReply* reply)

@@ -54,13 +54,25 @@ SyncError readErrorFor(const Response& response);
 // Whether trying again later may help (network failures, 5xx answers, rate limits).
 bool isPassingFailure(const Response& response);
 
+// Another way for requests to reach a server than the network: a server held in memory, for
+// tests. The client still keeps its limits (requests in flight, the body's cap) over it.
+class Transport {
+public:
+    virtual ~Transport() = default;
+    // Answers the request by calling `done` once, later, from the event loop (never from inside
+    // send()), as the network would.
+    virtual void send(const Request& request, std::function<void(const Response&)> done) = 0;
+};
+
 class Client : public QObject {
     Q_OBJECT
 
 public:
     static constexpr int maxInFlight = 4;
 
-    explicit Client(WebDavAccount account, QObject* parent = nullptr);
+    // Requests go through `transport` when one is given (it must outlive the client), else over
+    // the network.
+    explicit Client(WebDavAccount account, QObject* parent = nullptr, Transport* transport = nullptr);
     ~Client() override;
 
     const WebDavAccount& account() const { return account_; }
@@ -72,7 +84,7 @@ public:
     void send(Request request, std::function<void(const Response&)> done);
     // Drops every waiting and running request; their callbacks are never called.
     void cancel();
-    bool isIdle() const { return waiting_.isEmpty() && running_.isEmpty(); }
+    bool isIdle() const { return waiting_.isEmpty() && running_.isEmpty() && carried_.isEmpty(); }
 
 private:
     struct Waiting {
@@ -85,6 +97,7 @@ private:
     void startNext();
     void read(QNetworkReply* reply);
     void finished(QNetworkReply* reply);
+    void carry(Waiting next);
 
     WebDavAccount account_;
     QNetworkAccessManager manager_;
@@ -92,6 +105,10 @@ private:
     int timeout_ = 30000;
     QList<Waiting> waiting_;
     QHash<QNetworkReply*, Waiting> running_;
+    Transport* transport_ = nullptr;
+    // Requests on their way through the transport, by their number.
+    QHash<quint64, Waiting> carried_;
+    quint64 carriedCount_ = 0;
 };
 
 } // namespace quillet::webdav

@@ -38,13 +38,13 @@ std::optional<std::pair<QByteArray, webdav::KeptListing>> decodeData(const QByte
 } // namespace
 
 WebDavSyncEngine::WebDavSyncEngine(WebDavAccount account, const std::optional<State::Serialization>& saved,
-                                   QObject* parent)
+                                   QObject* parent, webdav::Transport* transport)
     : SyncEngine(saved, parent), account_(std::move(account)), accountKey_(accountKey(account_))
 {
     addressProblem_ = webdav::addressProblem(account_.address);
     if (addressProblem_)
         qCWarning(lcSync, "The sync server's address is refused: %s", qUtf8Printable(*addressProblem_));
-    client_ = std::make_unique<webdav::Client>(account_);
+    client_ = std::make_unique<webdav::Client>(account_, nullptr, transport);
     client_->setTimeout(int(timing_.requestTimeout.count()));
 
     for (QTimer* timer : {&sendTimer_, &retryTimer_, &reportTimer_, &leftTimer_})

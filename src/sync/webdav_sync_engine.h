@@ -69,6 +69,7 @@ namespace quillet {
 
 namespace webdav {
 class Client;
+class Transport;
 struct Response;
 } // namespace webdav
 
@@ -99,8 +100,9 @@ public:
 
     // `saved` is the state the engine last reported (the coordinator keeps it); without one
     // the engine reports a signIn. Starts its first fetch and send once the event loop runs.
+    // Requests go over the network, or through `transport` when one is given (tests).
     explicit WebDavSyncEngine(WebDavAccount account, const std::optional<State::Serialization>& saved = std::nullopt,
-                              QObject* parent = nullptr);
+                              QObject* parent = nullptr, webdav::Transport* transport = nullptr);
     ~WebDavSyncEngine() override;
     void reportStateNow() override { reportState(); }
 

@@ -1,0 +1,76 @@
+#pragma once
+
+// A random story for one seed: a user acting on three computers, the program quitting, being
+// killed, failing to save and having files put back, clocks going wrong and a server misbehaving,
+// one step after another with simulated time passing between them. Then the faults stop and every
+// computer syncs until idle. The same seed tells the same story.
+
+#include "sim_checks.h"
+#include "sim_world.h"
+
+#include <QStringList>
+
+#include <functional>
+#include <random>
+
+namespace quillet::testing {
+
+class SimStory {
+public:
+    SimStory(quint32 seed, SimWorld& world);
+
+    // Plays the steps, each one line in the log.
+    void play(int steps);
+    // The faults stop, stopped computers start, and each syncs in turn until all are idle;
+    // gives whether they settled.
+    bool finish();
+    // The requests of a while once quiet, a few fetch intervals after the finish.
+    QStringList quietRequests();
+
+    const QStringList& log() const { return log_; }
+    const SimRecord& record() const { return record_; }
+
+private:
+    int below(int bound) { return int(std::uniform_int_distribution<int>(0, bound - 1)(random_)); }
+    bool chance(int percent) { return below(100) < percent; }
+    void note(const QString& line);
+    // A running computer for the user, started first when none is.
+    int userComputer();
+    // The faults set for a number of steps, lifted when their time is up.
+    void lastFor(int steps, const QString& what, std::function<void()> lift);
+    void liftDue();
+
+    void userStep();
+    void programStep();
+    void clockStep();
+    void serverStep();
+
+    void addSaying(int computer);
+    void editSaying(int computer);
+    void deleteSaying(int computer);
+    void sameWords();
+    void collectionStep(int computer);
+    void choicesStep(int computer);
+    void timesStep(int computer);
+    // After a user act on a computer: what it set, as the checks need it.
+    void recordSaying(int computer, const QUuid& id);
+    void recordChoices(int computer, const std::optional<SimRecord::Value>& choicesBefore,
+                       const QMap<QString, SimRecord::Value>& statesBefore);
+    void recordCollection(int computer, const QString& id, bool present);
+    QString nameOf(const QUuid& id);
+
+    SimWorld& world_;
+    std::mt19937 random_;
+    SimRecord record_;
+    QStringList log_;
+    int step_ = 0;
+    int act_ = 0;
+    struct Lifting {
+        int step;
+        QString what;
+        std::function<void()> lift;
+    };
+    QList<Lifting> lifting_;
+};
+
+} // namespace quillet::testing

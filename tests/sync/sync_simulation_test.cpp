@@ -1,0 +1,137 @@
+// Many random stories of three computers, a user and a misbehaving server, each played in
+// simulated time with the real coordinator and WebDAV engine, then checked once every computer
+// has synced (sim_checks.h). A fixed set of seeds runs by default; QUILLET_SIM_STORIES and
+// QUILLET_SIM_SEED run more, or one seed again:
+//
+//   QUILLET_SIM_SEED=1234 QUILLET_SIM_STORIES=1 sync_simulation_tests
+//
+// A failing seed prints its story, the difference between the computers and what was expected.
+
+#include "sim_story.h"
+#include "sim_time.h"
+
+#include "support/time_limits.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QLocale>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+
+using namespace quillet;
+using namespace quillet::testing;
+
+namespace {
+
+// Ids are made in the order of the story, from its seed, so that a seed tells the same story
+// (the stores, the engine's folder mark and its trial files all make theirs with createUuid).
+quint64 uuidSeed = 0;
+quint64 uuidCount = 0;
+
+int numberFromEnvironment(const char* name, int fallback)
+{
+    bool ok = false;
+    const int value = qEnvironmentVariableIntValue(name, &ok);
+    return ok ? value : fallback;
+}
+
+struct Outcome {
+    QStringList broken;
+    QStringList log;
+    QString views;
+};
+
+QString views(const SimWorld& world, const SimRecord& record)
+{
+    QString text;
+    for (const SimComputer& computer : world.computers) {
+        text += QStringLiteral("computer %1 (clock %2 s off):\n").arg(computer.index).arg(computer.skewMs / 1000);
+        for (const QString& line : viewOf(*computer.device, record))
+            text += QStringLiteral("  ") + line + u'\n';
+    }
+    return text;
+}
+
+Outcome play(quint32 seed, int steps)
+{
+    uuidSeed = seed;
+    uuidCount = 0;
+    Outcome outcome;
+    SimWorld world(seed);
+    SimStory story(seed, world);
+    story.play(steps);
+    if (!story.finish())
+        outcome.broken.append(QStringLiteral("the computers did not settle once the faults stopped"));
+    outcome.broken += checkSame(world, story.record());
+    outcome.broken += checkKept(world, story.record());
+    outcome.broken += checkGone(world, story.record());
+    outcome.broken += checkQuiet(story.quietRequests());
+    if (!outcome.broken.isEmpty()) {
+        outcome.log = story.log();
+        outcome.views = views(world, story.record());
+    }
+    return outcome;
+}
+
+} // namespace
+
+QUuid QUuid::createUuid()
+{
+    ++uuidCount;
+    return QUuid(uint(uuidSeed), ushort(uuidCount >> 32), ushort(0x4000 | ((uuidCount >> 16) & 0x0fff)), 0x80, 0,
+                 uchar(uuidCount >> 8), uchar(uuidCount), 0x5e, 0xed, 0, 0);
+}
+
+TEST(SyncSimulationTest, EveryStoryEndsWithTheSameDataEverywhereNothingLostNothingBackAndQuiet)
+{
+    // About a minute on two cores in the slowest build.
+    const int fixed = int(200 / timeScale());
+    const int stories = numberFromEnvironment("QUILLET_SIM_STORIES", fixed);
+    const int first = numberFromEnvironment("QUILLET_SIM_SEED", 1);
+    const int steps = numberFromEnvironment("QUILLET_SIM_STEPS", 40);
+    const int shown = numberFromEnvironment("QUILLET_SIM_SHOWN", 3);
+    QList<int> failed;
+    for (int seed = first; seed < first + stories; ++seed) {
+        const Outcome outcome = play(quint32(seed), steps);
+        if (outcome.broken.isEmpty())
+            continue;
+        failed.append(seed);
+        std::cout << "seed " << seed << " fails: " << outcome.broken.first().toStdString() << std::endl;
+        if (qEnvironmentVariableIsSet("QUILLET_SIM_ALL")) {
+            for (const QString& line : outcome.broken)
+                std::cout << "seed " << seed << " broken: " << line.toStdString() << '\n';
+        }
+        if (failed.size() > shown)
+            continue;
+        std::cout << "story of seed " << seed << ":\n"
+                  << outcome.log.join(u'\n').toStdString() << "\nthe computers at the end:\n"
+                  << outcome.views.toStdString() << "broken:\n"
+                  << outcome.broken.join(u'\n').toStdString() << std::endl;
+    }
+    QStringList seeds;
+    for (const int seed : failed)
+        seeds.append(QString::number(seed));
+    EXPECT_TRUE(failed.isEmpty()) << failed.size() << " of " << stories
+                                  << " stories failed; seeds: " << seeds.join(u' ').toStdString();
+}
+
+// The simulated time runs the main thread's timers; log lines of the program are not shown
+// unless asked for (QUILLET_SIM_LOG=1), as a story means to meet every kind of trouble.
+int main(int argc, char** argv)
+{
+    // A story writes its computers' files a few hundred times: in memory, where the system has a
+    // place for it, rather than on a disk that syncs each write.
+    if (QFileInfo(QStringLiteral("/dev/shm")).isWritable())
+        qputenv("TMPDIR", "/dev/shm");
+    SimulatedTime::install();
+    QHashSeed::setDeterministicGlobalSeed();
+    QCoreApplication app(argc, argv);
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    if (!qEnvironmentVariableIsSet("QUILLET_SIM_LOG"))
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
