@@ -52,6 +52,41 @@ void joinThemes(QStringList& themes, const QStringList& more)
     }
 }
 
+// Whether `paragraphs` holds `note` whole: the same text, or a run of its paragraphs (parts
+// between blank lines), as a note joined in by an earlier fold stands. A note merely inside
+// another's words ("see p. 4" in "see p. 42") is no repeat.
+bool holdsNote(const QString& paragraphs, const QString& note)
+{
+    const QString gap = QStringLiteral("\n\n");
+    return paragraphs == note || paragraphs.startsWith(note + gap) || paragraphs.endsWith(gap + note)
+           || paragraphs.contains(gap + note + gap);
+}
+
+bool isBlank(const QString& text)
+{
+    return text.trimmed().isEmpty();
+}
+
+// Adds a note to the kept one after a blank line, unless the kept note holds it already; a note
+// that holds the kept one whole, or stands beside one of white space alone, takes its place.
+void joinNote(QString& note, const QString& more)
+{
+    if (isBlank(more) || holdsNote(note, more))
+        return;
+    if (isBlank(note) || holdsNote(more, note))
+        note = more;
+    else
+        note += QStringLiteral("\n\n") + more;
+}
+
+// Whether a copy can fold into the kept saying without losing its credit, work or link: each is
+// the same in both, or missing in one of them.
+bool fitsInto(const Saying& kept, const Saying& other)
+{
+    const auto agree = [](const QString& a, const QString& b) { return a.isEmpty() || b.isEmpty() || a == b; };
+    return agree(kept.credit, other.credit) && agree(kept.work, other.work) && agree(kept.link, other.link);
+}
+
 } // namespace
 
 Saying merged(const Saying& local, const Saying& remote)
@@ -94,37 +129,48 @@ QList<Fold> duplicates(const QList<Saying>& sayings)
                 return a->addedAt < b->addedAt;
             return uuidText(a->id) < uuidText(b->id);
         });
-        Fold fold{*group.front(), {}};
-        Saying& kept = fold.kept;
-        for (qsizetype i = 1; i < group.size(); ++i) {
-            const Saying& other = *group[i];
-            kept.rating = std::max(kept.rating, other.rating);
-            kept.timesShown = std::max(kept.timesShown, other.timesShown);
-            kept.lastShownAt = later(kept.lastShownAt, other.lastShownAt);
-            if (kept.credit.isEmpty())
-                kept.credit = other.credit;
-            if (kept.note.isEmpty())
-                kept.note = other.note;
-            if (kept.work.isEmpty())
-                kept.work = other.work;
-            if (kept.link.isEmpty())
-                kept.link = other.link;
-            if (!kept.kind)
-                kept.kind = other.kind;
-            joinThemes(kept.themes, other.themes);
-            kept.modifiedAt = std::max(kept.changedAt(), other.changedAt());
-            fold.dropped.append(other.id);
+        // A copy that credits someone else, or names another work or link, would lose it in the
+        // fold: it stays, and the copies left over fold among themselves the same way.
+        while (group.size() >= 2) {
+            Fold fold{*group.front(), {}};
+            Saying& kept = fold.kept;
+            QList<const Saying*> left;
+            for (qsizetype i = 1; i < group.size(); ++i) {
+                const Saying& other = *group[i];
+                if (!fitsInto(kept, other)) {
+                    left.append(&other);
+                    continue;
+                }
+                kept.rating = std::max(kept.rating, other.rating);
+                kept.timesShown = std::max(kept.timesShown, other.timesShown);
+                kept.lastShownAt = later(kept.lastShownAt, other.lastShownAt);
+                if (kept.credit.isEmpty())
+                    kept.credit = other.credit;
+                joinNote(kept.note, other.note);
+                if (kept.work.isEmpty())
+                    kept.work = other.work;
+                if (kept.link.isEmpty())
+                    kept.link = other.link;
+                if (!kept.kind)
+                    kept.kind = other.kind;
+                joinThemes(kept.themes, other.themes);
+                kept.modifiedAt = std::max(kept.changedAt(), other.changedAt());
+                fold.dropped.append(other.id);
+            }
+            if (!fold.dropped.isEmpty()) {
+                // What the fold took from the others is a change of the kept saying: dated after
+                // it, it wins over the kept copy on a computer that never had the others.
+                const Saying& first = *group.front();
+                Saying unchanged = kept;
+                unchanged.modifiedAt = first.modifiedAt;
+                unchanged.lastShownAt = first.lastShownAt;
+                unchanged.timesShown = first.timesShown;
+                if (unchanged != first)
+                    kept.modifiedAt = changeDate(kept.changedAt(), first.changedAt());
+                folds.append(fold);
+            }
+            group = left;
         }
-        // What the fold took from the others is a change of the kept saying: dated after it, it
-        // wins over the kept copy on a computer that never had the others.
-        const Saying& first = *group.front();
-        Saying unchanged = kept;
-        unchanged.modifiedAt = first.modifiedAt;
-        unchanged.lastShownAt = first.lastShownAt;
-        unchanged.timesShown = first.timesShown;
-        if (unchanged != first)
-            kept.modifiedAt = changeDate(kept.changedAt(), first.changedAt());
-        folds.append(fold);
     }
     return folds;
 }

@@ -7,7 +7,7 @@
 
 namespace quillet::SayingMerge {
 
-// One group of duplicates folded into its earliest-added saying.
+// Duplicates folded into the earliest-added of them.
 struct Fold {
     Saying kept;
     QList<QUuid> dropped;
@@ -22,8 +22,11 @@ Saying merged(const Saying& local, const Saying& remote);
 
 // Own sayings with the same text key, one fold per group in the order the keys first appear.
 // The kept saying takes the highest rating and the most showing of the group, its themes joined
-// in order, and each of credit, note, work, link and kind from the first copy that has one; it is
+// in order, its notes joined (each other note after a blank line, unless the note holds it
+// already), and each of credit, work, link and kind from the first copy that has one; it is
 // dated as the latest copy, and at least a second after its own copy when it took anything.
+// A copy whose credit, work or link is set and differs from the kept saying's is not folded in:
+// it stays, and such copies fold among themselves, each group of them into its earliest.
 QList<Fold> duplicates(const QList<Saying>& sayings);
 
 } // namespace quillet::SayingMerge

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <numeric>
 
 using namespace quillet;
 
@@ -151,12 +153,12 @@ TEST(SayingMergeTest, FoldingTakesBestValuesInSortedOrder)
     second.lastShownAt = Date(50);
     first.timesShown = 9;
     third.modifiedAt = Date(40);
-    // Themes join in order without repeats; work, link and kind come from the first copy that has one.
+    // Themes join in order without repeats; credit, work, link and kind come from the first copy
+    // that has one.
     first.themes = {"Calm"};
     second.themes = {"calm", "Hope"};
     third.themes = {"Joy", "HOPE"};
     second.work = "Letters";
-    third.work = "Essays";
     third.link = "example.org/words";
     second.kind = Saying::Kind::verse;
     third.kind = Saying::Kind::quote;
@@ -166,7 +168,7 @@ TEST(SayingMergeTest, FoldingTakesBestValuesInSortedOrder)
     const Saying& kept = folds[0].kept;
     EXPECT_EQ(kept.id, first.id);
     EXPECT_EQ(kept.credit, "Name");
-    EXPECT_EQ(kept.note, " "); // white space counts as filled
+    EXPECT_EQ(kept.note, "later note"); // a note of white space alone gives way
     EXPECT_EQ(kept.rating, 4);
     EXPECT_EQ(kept.timesShown, 9);
     EXPECT_EQ(kept.lastShownAt, Date(50));
@@ -212,5 +214,105 @@ TEST(SayingMergeTest, AFoldWinsOverTheCopyItKeptOnAComputerWithoutTheDuplicate)
         const Saying& folded = folds[0].kept;
         EXPECT_EQ(SayingMerge::merged(kept, folded), folded);
         EXPECT_EQ(SayingMerge::merged(folded, kept), folded);
+    }
+}
+
+TEST(SayingMergeTest, FoldingKeepsEveryNoteCreditWorkAndLink)
+{
+    // The same words added on several computers, each copy with details of its own, in the order
+    // they fold (by when they were added). Each fold lists the copies it takes, the kept one
+    // first, and the note it ends with; a copy in no fold stays as it is.
+    const auto copy = [](double addedAt, const std::function<void(Saying&)>& details) {
+        Saying saying = own(addedAt == 1 ? "Same words." : "same  WORDS", addedAt);
+        details(saying);
+        return saying;
+    };
+    const auto note = [](const char* text) { return [text](Saying& s) { s.note = text; }; };
+    struct Fold {
+        QList<int> copies;
+        QString note;
+    };
+    struct Case {
+        const char* name;
+        QList<Saying> copies;
+        QList<Fold> folds;
+    };
+    const QList<Case> cases{
+        {"differing notes join", {copy(1, note("Heard at a talk.")), copy(2, note("From my grandmother."))},
+         {{{0, 1}, "Heard at a talk.\n\nFrom my grandmother."}}},
+        {"three notes join in the fold's order",
+         {copy(1, note("One.")), copy(2, note("Two.")), copy(3, note("Three."))},
+         {{{0, 1, 2}, "One.\n\nTwo.\n\nThree."}}},
+        {"equal notes are not repeated", {copy(1, note("Same.")), copy(2, note("Same."))}, {{{0, 1}, "Same."}}},
+        {"a note the kept one holds is not repeated", {copy(1, note("One.\n\nTwo.")), copy(2, note("Two."))},
+         {{{0, 1}, "One.\n\nTwo."}}},
+        {"a note that holds the kept one takes its place", {copy(1, note("One.")), copy(2, note("One.\n\nTwo."))},
+         {{{0, 1}, "One.\n\nTwo."}}},
+        {"words inside another note are no repeat", {copy(1, note("See p. 42.")), copy(2, note("See p. 4."))},
+         {{{0, 1}, "See p. 42.\n\nSee p. 4."}}},
+        {"a note on one copy only", {copy(1, note("")), copy(2, note("Mine."))}, {{{0, 1}, "Mine."}}},
+        {"the same credit folds", {copy(1, [](Saying& s) { s.credit = "Seneca"; }), copy(2, [](Saying& s) {
+             s.credit = "Seneca";
+             s.note = "Letters.";
+         })},
+         {{{0, 1}, "Letters."}}},
+        {"a credit on one copy only folds", {copy(1, note("Mine.")), copy(2, [](Saying& s) { s.credit = "Seneca"; })},
+         {{{0, 1}, "Mine."}}},
+        {"differing credits stay apart",
+         {copy(1, [](Saying& s) { s.credit = "Seneca"; }), copy(2, [](Saying& s) { s.credit = "Epictetus"; })},
+         {}},
+        {"differing works stay apart",
+         {copy(1, [](Saying& s) { s.work = "Letters"; }), copy(2, [](Saying& s) { s.work = "Essays"; })},
+         {}},
+        {"differing links stay apart",
+         {copy(1, [](Saying& s) { s.link = "example.org/a"; }), copy(2, [](Saying& s) { s.link = "example.org/b"; })},
+         {}},
+        {"copies left apart fold among themselves",
+         {copy(1, [](Saying& s) { s.credit = "Seneca"; }), copy(2, [](Saying& s) { s.credit = "Epictetus"; }),
+          copy(3, note("Seen twice.")), copy(4, [](Saying& s) {
+              s.credit = "Epictetus";
+              s.note = "Discourses.";
+          })},
+         {{{0, 2}, "Seen twice."}, {{1, 3}, "Discourses."}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QList<SayingMerge::Fold> folds = SayingMerge::duplicates(c.copies);
+        EXPECT_EQ(folds.size(), c.folds.size());
+        if (folds.size() != c.folds.size())
+            continue;
+        for (qsizetype f = 0; f < folds.size(); ++f) {
+            const Saying& first = c.copies[c.folds[f].copies.front()];
+            const Saying& kept = folds[f].kept;
+            EXPECT_EQ(kept.id, first.id);
+            EXPECT_EQ(kept.note, c.folds[f].note);
+            QList<QUuid> dropped;
+            for (const int i : c.folds[f].copies.mid(1)) {
+                const Saying& other = c.copies[i];
+                dropped.append(other.id);
+                // Nothing of the copy's credit, work or link goes.
+                for (const QString Saying::*field : {&Saying::credit, &Saying::work, &Saying::link}) {
+                    if (!(other.*field).isEmpty()) {
+                        EXPECT_EQ(kept.*field, other.*field);
+                    }
+                }
+                // Folding the result again with a copy it took changes nothing.
+                const auto again = SayingMerge::duplicates({other, kept});
+                EXPECT_EQ(again.size(), 1);
+                EXPECT_TRUE(again.isEmpty() || again[0].kept == kept);
+            }
+            EXPECT_EQ(folds[f].dropped, dropped);
+            // The fold wins over the kept copy on a computer that has only that.
+            EXPECT_EQ(SayingMerge::merged(first, kept), kept);
+        }
+        // Every computer folds the same copies alike, whichever it held first.
+        QList<int> order(c.copies.size());
+        std::iota(order.begin(), order.end(), 0);
+        while (std::next_permutation(order.begin(), order.end())) {
+            QList<Saying> shuffled;
+            for (const int i : order)
+                shuffled.append(c.copies[i]);
+            EXPECT_EQ(SayingMerge::duplicates(shuffled), folds);
+        }
     }
 }

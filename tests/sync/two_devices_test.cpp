@@ -204,6 +204,7 @@ TEST_F(TwoDevicesTest, TheSameWordsAddedOnBothKeepTheDetailsOfEach)
     onLaptop.text = QStringLiteral("Know thyself.");
     onLaptop.work = QStringLiteral("Delphi");
     onLaptop.themes = {QStringLiteral("Wisdom"), QStringLiteral("Self")};
+    onLaptop.note = QStringLiteral("Carved at the temple.");
     const QUuid kept = laptop.model->add(onLaptop, clock.now)->id;
     later();
     SayingDraft onDesktop;
@@ -211,6 +212,7 @@ TEST_F(TwoDevicesTest, TheSameWordsAddedOnBothKeepTheDetailsOfEach)
     onDesktop.kind = Saying::Kind::proverb;
     onDesktop.link = QStringLiteral("example.org/delphi");
     onDesktop.themes = {QStringLiteral("self"), QStringLiteral("Greece")};
+    onDesktop.note = QStringLiteral("Heard in class.");
     desktop.model->add(onDesktop, clock.now);
     exchange();
 
@@ -224,7 +226,27 @@ TEST_F(TwoDevicesTest, TheSameWordsAddedOnBothKeepTheDetailsOfEach)
         EXPECT_EQ(saying.link, onDesktop.link);
         EXPECT_EQ(saying.kind, Saying::Kind::proverb);
         EXPECT_EQ(saying.themes, QStringList({"Wisdom", "Self", "Greece"}));
+        EXPECT_EQ(saying.note, QStringLiteral("Carved at the temple.\n\nHeard in class."));
     }
+    EXPECT_EQ(content(desktop, kept), content(laptop, kept));
+}
+
+TEST_F(TwoDevicesTest, TheSameWordsCreditedToTwoPeopleStayTwoSayingsOnBoth)
+{
+    const QUuid onLaptop = laptop.model->add(QStringLiteral("Know thyself."), QStringLiteral("Thales"), 0, clock.now)->id;
+    later();
+    const QUuid onDesktop =
+        desktop.model->add(QStringLiteral("know thyself"), QStringLiteral("Socrates"), 0, clock.now)->id;
+    exchange();
+
+    for (const SyncDevice* device : {&laptop, &desktop}) {
+        SCOPED_TRACE(device == &laptop ? "laptop" : "desktop");
+        ASSERT_EQ(device->store().sayings().size(), 2);
+        EXPECT_EQ(device->store().saying(onLaptop)->credit, QLatin1String("Thales"));
+        EXPECT_EQ(device->store().saying(onDesktop)->credit, QLatin1String("Socrates"));
+    }
+    EXPECT_EQ(content(desktop, onLaptop), content(laptop, onLaptop));
+    EXPECT_EQ(content(desktop, onDesktop), content(laptop, onDesktop));
 }
 
 TEST_F(TwoDevicesTest, AnEditMadeWhileSyncWasOffReachesTheOtherDeviceOnceItIsBackOn)
