@@ -246,8 +246,8 @@ TEST(SmallScreenTest, EveryPageOfThePopoverIsWholeAtItsWidthAndClearOfTheTrayIco
                     << where(place) << " in " << where(shown);
             }
             if (icon.top() < 300)
-                popover.grab().save(QStringLiteral(QUILLET_TEST_OUTPUT_DIR "/popover-small-screen-%1.png")
-                                        .arg(&page - pages));
+                popover.grab().save(
+                    QStringLiteral(QUILLET_TEST_OUTPUT_DIR "/popover-small-screen-%1.png").arg(&page - pages));
             popover.performClose();
             settle();
         }
