@@ -16,6 +16,8 @@ namespace {
 
 constexpr int closeToggleWindowMs = 300;
 constexpr int screenMargin = 8;
+// Between the tray icon and the popover.
+constexpr int anchorGap = 4;
 
 } // namespace
 
@@ -60,60 +62,64 @@ QRect Popover::availableArea() const
     return screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
 }
 
+QRect Popover::room() const
+{
+    const QRect available = availableArea().adjusted(screenMargin, screenMargin, -screenMargin, -screenMargin);
+    if (anchor_.isEmpty())
+        return available;
+    QRect room = available;
+    const int below = available.bottom() - anchor_.bottom();
+    const int above = anchor_.top() - available.top();
+    if (below >= above)
+        room.setTop(std::max(available.top(), anchor_.bottom() + 1 + anchorGap));
+    else
+        room.setBottom(std::min(available.bottom(), anchor_.top() - 1 - anchorGap));
+    return room;
+}
+
 void Popover::fit()
 {
     if (!content_)
         return;
-    const QRect available = availableArea();
-    const int width = content_->sizeHint().width();
-    int height = content_->hasHeightForWidth() ? content_->heightForWidth(width) : content_->sizeHint().height();
-    height = std::max(height, content_->minimumSizeHint().height());
-    const int tallest = std::max(1, available.height() - 2 * screenMargin);
+    // As a layout takes the page's ask: within its least and largest sizes, so a page of a fixed
+    // width is laid out at that width, whatever its parts ask for.
+    const QSize hint = content_->sizeHint()
+                           .expandedTo(content_->minimumSizeHint())
+                           .boundedTo(content_->maximumSize())
+                           .expandedTo(content_->minimumSize());
+    const int width = hint.width();
+    int height = content_->hasHeightForWidth() ? content_->heightForWidth(width) : hint.height();
+    height = std::clamp(std::max(height, content_->minimumSizeHint().height()), content_->minimumHeight(),
+                        content_->maximumHeight());
+    const QRect room = this->room();
     int scrollBar = 0;
-    if (height > tallest) {
-        height = tallest;
+    if (height > room.height()) {
+        height = std::max(1, room.height());
         scrollBar = scroll_->verticalScrollBar()->sizeHint().width();
     }
-    setFixedSize(width + scrollBar, height);
-    if (!isVisible())
-        return;
-    // Keep within the screen as the page changes size.
-    QPoint topLeft = pos();
-    topLeft.setY(std::clamp(topLeft.y(), available.top(), std::max(available.top(), available.bottom() + 1 - height)));
-    topLeft.setX(std::clamp(topLeft.x(), available.left(),
-                            std::max(available.left(), available.right() + 1 - width - scrollBar)));
+    const QSize size(width + scrollBar, height);
+    setFixedSize(size);
+
+    QPoint topLeft;
+    if (anchor_.isEmpty())
+        topLeft = QPoint(room.right() + 1 - size.width(), room.top());
+    else if (room.top() > anchor_.bottom()) // the tray at the top: hanging below the icon
+        topLeft = QPoint(anchor_.center().x() - size.width() / 2, room.top());
+    else // the tray at the bottom: standing above it
+        topLeft = QPoint(anchor_.center().x() - size.width() / 2, room.bottom() + 1 - size.height());
+    topLeft.setX(std::clamp(topLeft.x(), room.left(), std::max(room.left(), room.right() + 1 - size.width())));
     move(topLeft);
 }
 
 void Popover::showBelow(const QRect& anchor)
 {
-    place(anchor);
+    QScreen* screen = anchor.isEmpty() ? QGuiApplication::primaryScreen() : QGuiApplication::screenAt(anchor.center());
+    screen_ = screen ? screen : QGuiApplication::primaryScreen();
+    anchor_ = anchor;
+    fit();
     show();
     raise();
     activateWindow();
-}
-
-void Popover::place(const QRect& anchor)
-{
-    QScreen* screen = anchor.isEmpty() ? QGuiApplication::primaryScreen() : QGuiApplication::screenAt(anchor.center());
-    screen_ = screen ? screen : QGuiApplication::primaryScreen();
-    fit();
-    const QRect available = availableArea();
-    const QSize size = this->size();
-    QPoint topLeft;
-    if (anchor.isEmpty()) {
-        topLeft = QPoint(available.right() - size.width() - screenMargin, available.top() + screenMargin);
-    } else {
-        topLeft = QPoint(anchor.center().x() - size.width() / 2, anchor.bottom() + 4);
-        if (topLeft.y() + size.height() > available.bottom()) // a tray at the bottom of the screen
-            topLeft.setY(anchor.top() - size.height() - 4);
-    }
-    topLeft.setX(
-        std::clamp(topLeft.x(), available.left() + screenMargin,
-                   std::max(available.left() + screenMargin, available.right() - size.width() - screenMargin)));
-    topLeft.setY(
-        std::clamp(topLeft.y(), available.top(), std::max(available.top(), available.bottom() + 1 - size.height())));
-    move(topLeft);
 }
 
 void Popover::performClose()

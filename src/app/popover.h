@@ -19,14 +19,16 @@ class Popover : public QWidget {
 public:
     explicit Popover(QWidget* parent = nullptr);
 
-    // The page shown inside; the popover takes ownership. A page taller than the screen's
-    // available area scrolls inside the popover.
+    // The page shown inside; the popover takes ownership. The popover is as wide as the page lays
+    // itself out (a page of a fixed width at that width) and as high as the page is at that width;
+    // a page taller than the room beside the tray icon scrolls inside the popover.
     void setContent(QWidget* content);
     QWidget* content() const { return content_; }
 
     bool isShown() const { return isVisible(); }
-    // Shows the popover below the anchor (global coordinates); an empty anchor places it at the
-    // top right of the available screen.
+    // Shows the popover below the anchor (global coordinates), or above it where the screen has
+    // more room there (a tray at the bottom), never over it; an empty anchor places it at the top
+    // right of the available screen.
     void showBelow(const QRect& anchor);
     void performClose();
 
@@ -42,14 +44,17 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    void place(const QRect& anchor);
-    // Sizes the popover to its page, within the available area of its screen.
+    // Sizes the popover to its page and places it within the room the anchor leaves.
     void fit();
     QRect availableArea() const;
+    // Where the popover may lie: the available area within a margin, on the anchor's side with
+    // more room.
+    QRect room() const;
 
     QScrollArea* scroll_;
     QPointer<QWidget> content_;
     QPointer<QScreen> screen_;
+    QRect anchor_;
     QElapsedTimer sinceClose_;
 };
 

@@ -1,9 +1,12 @@
 // The library and about windows on a screen lower than they are: each fits the available area,
 // its title bar on the screen, whether it opens centred or at a frame kept from a larger screen;
 // the saying editor with its details open keeps its buttons on the screen; every sheet opens over
-// its window.
+// its window; every page of the popover lies whole inside it, at its width, and the popover on the
+// screen clear of the tray icon, whether the tray is at the top or at the bottom.
 
 #include "app/app_delegate.h"
+#include "app/popover.h"
+#include "app/popover_view.h"
 #include "app/window_manager.h"
 
 #include "library/collection_offer.h"
@@ -18,9 +21,12 @@
 
 #include <QGuiApplication>
 #include <QAbstractScrollArea>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 
@@ -164,6 +170,88 @@ TEST(SmallScreenTest, EverySheetOpensOverItsWindowAndWhole)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     CollectionOffer::shared().setWaiting(std::nullopt);
+}
+
+TEST(SmallScreenTest, EveryPageOfThePopoverIsWholeAtItsWidthAndClearOfTheTrayIcon)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    Running app({{"demo", QString("1")}});
+    app.addSaying(QStringLiteral("Well done is better than well said."));
+    app.model().ensureCurrent(clock::now());
+    Popover& popover = app.delegate->popover();
+    PopoverRouter& router = app.delegate->router();
+    const auto settle = [] {
+        for (int i = 0; i < 4; ++i) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        }
+    };
+    // The add form with its details as a click on "More about it" opens them, and as the
+    // remembered setting opens them the next time.
+    const auto openDetails = [&] {
+        auto* disclosure = popover.findChild<QAbstractButton*>(QStringLiteral("disclosure"));
+        ASSERT_TRUE(disclosure);
+        disclosure->click();
+    };
+    struct Page {
+        const char* name;
+        PopoverRouter::Route route;
+        bool clickMore; // the details opened on the page shown
+    };
+    const Page pages[] = {
+        {"today", PopoverRouter::Route::today, false},
+        {"the add form", PopoverRouter::Route::add, false},
+        {"the add form, its details opened", PopoverRouter::Route::add, true},
+        {"the add form with its details open", PopoverRouter::Route::add, false},
+    };
+    const QRect icons[] = {QRect(994, 2, 24, 24), QRect(994, 574, 24, 24)}; // a tray at the top, at the bottom
+    for (const QRect& icon : icons) {
+        app.standard.setBool(QLatin1String(SayingFields::showsMoreKey), false);
+        for (const Page& page : pages) {
+            SCOPED_TRACE(std::string(page.name) + (icon.top() < 300 ? ", tray at the top" : ", tray at the bottom"));
+            router.setRoute(page.route);
+            popover.showBelow(icon);
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&popover));
+            settle();
+            if (page.clickMore) {
+                openDetails();
+                settle();
+            }
+            const QRect frame = popover.geometry();
+            EXPECT_TRUE(screen.contains(frame)) << where(frame);
+            EXPECT_FALSE(frame.intersects(icon)) << where(frame);
+            // The page is laid out at the popover's width: nothing cut at the side, no gutter.
+            QWidget* content = popover.content();
+            auto* scroll = popover.findChild<QScrollArea*>();
+            ASSERT_TRUE(content && scroll);
+            EXPECT_EQ(content->width(), PopoverView::popoverWidth);
+            EXPECT_EQ(scroll->viewport()->width(), content->width());
+            // Whole, unless the room beside the icon is too short for it: then it scrolls.
+            const bool scrolls = scroll->verticalScrollBar()->isVisible();
+            EXPECT_EQ(scrolls, content->height() > scroll->viewport()->height())
+                << content->height() << " in " << scroll->viewport()->height();
+            if (scrolls)
+                EXPECT_GE(frame.height(), screen.height() - icon.height() - 24) << "scrolls with room to spare";
+            else
+                EXPECT_EQ(frame.height(), content->height());
+            const QRect shown(QPoint(0, 0), QSize(scroll->viewport()->width(), content->height()));
+            for (QWidget* control : content->findChildren<QWidget*>()) {
+                const bool isControl = qobject_cast<QAbstractButton*>(control) || qobject_cast<QLineEdit*>(control) ||
+                                       qobject_cast<QAbstractScrollArea*>(control) || qobject_cast<QLabel*>(control);
+                if (!isControl || !control->isVisibleTo(content))
+                    continue;
+                const QRect place(control->mapTo(content, QPoint(0, 0)), control->size());
+                EXPECT_TRUE(shown.contains(place))
+                    << control->metaObject()->className() << " " << control->objectName().toStdString() << " at "
+                    << where(place) << " in " << where(shown);
+            }
+            if (icon.top() < 300)
+                popover.grab().save(
+                    QStringLiteral(QUILLET_TEST_OUTPUT_DIR "/popover-small-screen-%1.png").arg(&page - pages));
+            popover.performClose();
+            settle();
+        }
+    }
 }
 
 class SmallScreenEditorTest : public LibraryFixture {};

@@ -3,7 +3,8 @@
 into a file whenever FILE.wanted appears (removing it once done): one element a line, indented
 by depth, role | name, then its states and value where it has them. FILE.places gets where the
 windows, buttons, fields and lists are on the screen at the same time: role | name | x y width
-height, one element a line.
+height, one element a line; each popup shown starts with a line "popup | name | x y width height",
+and the elements after it, up to the next such line, are the popup's.
 
 Popups (the popover, menus) are not children of the application in the tree: they are found by
 the events they send when they show, so the watcher must run before they open.
@@ -18,11 +19,12 @@ from gi.repository import GLib
 
 STATES = {pyatspi.STATE_CHECKED: "checked", pyatspi.STATE_SELECTED: "selected"}
 PLACED = {"frame", "dialog", "alert", "file chooser", "push button", "text", "list", "tree", "table", "menu item",
-          "check box", "radio button", "scroll pane"}
+          "check box", "radio button", "scroll pane", "scroll bar",
+          "label", "slider"}
 
 
-def place(element, role, places):
-    if role not in PLACED:
+def place(element, role, places, always=False):
+    if role not in PLACED and not always:
         return
     try:
         x, y, width, height = element.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
@@ -99,6 +101,7 @@ def main():
             for popup in list(popups):
                 try:
                     if popup.getState().contains(pyatspi.STATE_SHOWING) and popup.getRoleName() != "frame":
+                        place(popup, "popup", places, always=True)
                         describe(popup, 1, lines, places)
                 except Exception:
                     popups.remove(popup)

@@ -8,7 +8,10 @@
 # saying with both its buttons, the file chooser and the import sheet it leads to, the save
 # chooser, the share sheet, the offer of a collection file handed over by a second launch, and the
 # sync dialog under its two-line HTTPS message (no wider than the library window, its fields as
-# tall as before). Saves a screenshot of each into the folder given, as windows-e2e-SIZE-*.png.
+# tall as before). Then the popover under the tray icon (trayer) on each of its pages: today, the
+# add form with its details closed and open, and the add form the tray menu opens: each control
+# lies inside the popover, and the popover on the screen, clear of the icon. Saves a screenshot of
+# each into the folder given, as windows-e2e-SIZE-*.png.
 #
 # usage: windows_e2e.sh QUILLET SCREENSHOT_DIR WIDTHxHEIGHT
 # Exits 77 (skipped) when a tool it needs is missing.
@@ -21,7 +24,7 @@ screen_width=${size%x*}
 screen_height=${size#*x}
 
 source "$(dirname "$0")/session.sh"
-e2e_require Xvfb dbus-daemon xdotool xprop xwininfo import convert
+e2e_require Xvfb dbus-daemon xdotool xprop xwininfo import convert trayer
 e2e_begin "$shots" "windows-e2e-$size"
 
 fail() {
@@ -38,6 +41,9 @@ e2e_start_accessibility
 e2e_start_screen "$size"
 e2e_start_window_manager
 window_manager=${pids[-1]}
+trayer --edge top --align right --widthtype request --height 28 --SetDockType true \
+  --transparent true --alpha 0 --tint 0x2b2b2e >"$scratch/trayer.log" 2>&1 &
+pids+=($!)
 
 # Sets px py pw ph to where the element (role | name, see screen_place) is; fails unless it is
 # placed.
@@ -254,5 +260,100 @@ kill -CONT "$window_manager"
 ((launched == 0)) || fail "the second launch ended with $launched"
 expect_placed "frame \| About Quillet" "About Quillet"
 shot about
+
+# --- The popover under the tray icon.
+
+# The flame in the tray, as "x y width height": the program's small visible window.
+flame() {
+  local w info
+  for w in $(xdotool search --onlyvisible --class quillet 2>/dev/null); do
+    info=$(xwininfo -id "$w" 2>/dev/null) || continue
+    sed -n 's/.*Absolute upper-left [XY]: *//p; s/.*Width: *//p; s/.*Height: *//p' <<<"$info" | paste -sd ' ' |
+      awk '$3 <= 48 && $4 <= 48 { print; found = 1 } END { exit !found }' && return 0
+  done
+  return 1
+}
+click_flame() {
+  local at x y width height
+  at=$(flame) || fail "no flame in the tray"
+  read -r x y width height <<<"$at"
+  xdotool mousemove $((x + width / 2)) $((y + height / 2)) click "$1"
+}
+# What the accessibility tree places of the popup on show: its own line, then its elements.
+popup_places() {
+  screen_text >/dev/null || return 1
+  local places
+  places=$(tac "$scratch/screen.txt.places" | sed '/^popup | /q' | tac)
+  [[ "$places" == "popup | "* ]] && echo "$places"
+}
+
+# The controls of the popup that do not lie wholly inside the box given (x y right bottom): one
+# "role | name | x y width height" a line.
+controls_outside() {  # places x y right bottom
+  tail -n +2 <<<"$1" | grep -E '^(push button|text|check box|radio button|label|slider) [|]' |
+    awk -F ' [|] ' -v x="$2" -v y="$3" -v right="$4" -v bottom="$5" \
+      '{ split($3, r, " ") } r[1] < x || r[2] < y || r[1] + r[3] > right || r[2] + r[4] > bottom' || true
+}
+
+# Fails unless the popover lies on the screen, clear of the flame, and each control of its page
+# lies inside it. A page taller than the room below the flame scrolls there: its controls lie
+# inside the popover across, and its last ones show once it is scrolled to its end. Saves a
+# screenshot as popover-NAME (and popover-NAME-end scrolled to the end).
+expect_popover_fits() {  # page-description name
+  sleep 0.5 # the popover follows its page once the page has laid itself out
+  local at places x y width height ix iy iw ih cut
+  at=$(flame) || fail "no flame in the tray"
+  read -r ix iy iw ih <<<"$at"
+  places=$(popup_places) || fail "no popover on screen ($1)"
+  read -r x y width height <<<"$(head -n1 <<<"$places" | awk -F ' [|] ' '{ print $3 }')"
+  local where="the popover ($1) at $x,$y ${width}x$height"
+  if ((x < 0 || y < 0 || x + width > screen_width || y + height > screen_height)); then
+    fail "$where lies off the screen"
+  fi
+  if ((x < ix + iw && ix < x + width && y < iy + ih && iy < y + height)); then
+    fail "$where covers the flame at $ix,$iy ${iw}x$ih"
+  fi
+  if ! grep -q '^scroll bar |' <<<"$places"; then
+    cut=$(controls_outside "$places" "$x" "$y" $((x + width)) $((y + height)))
+    shot "popover-$2"
+  else
+    shot "popover-$2"
+    ((y + height >= screen_height - 16)) || fail "$where scrolls, though the screen has room below"
+    cut=$(controls_outside "$places" "$x" -1000000 $((x + width)) 1000000)
+    xdotool mousemove $((x + width / 2)) $((y + height / 2)) click --repeat 20 5
+    sleep 0.3
+    places=$(popup_places) || fail "no popover on screen ($1)"
+    cut+=$(controls_outside "$places" "$x" "$y" $((x + width)) $((y + height)) | grep '^push button | Keep it |' || true)
+    shot "popover-$2-end"
+    xdotool click --repeat 20 4
+    sleep 0.3
+  fi
+  [ -z "$cut" ] || fail "$where cuts:"$'\n'"$cut"
+  echo "ok: $where, clear of the flame at $ix,$iy"
+}
+
+# Today, then the add form with its details open (as the editor left them), then closed.
+click_flame 1
+expect_screen "label \| (TODAY'S|YOUR) SAYING$"
+expect_popover_fits today today
+click_place "push button \| Add a saying"
+expect_screen "label \| ADD A SAYING$"
+expect_screen "label \| Kind$"
+expect_popover_fits "the add form with its details" add-details
+click_place "push button \| More about it"
+expect_screen_gone "label \| Kind$"
+expect_popover_fits "the add form" add
+# Closed with Escape (a second one where the first went back to today).
+popover_gone() { ! popup_places >/dev/null; }
+xdotool key Escape
+wait_for 2 popover_gone || xdotool key Escape
+wait_for 10 popover_gone || fail "Escape did not close the popover"
+# The add form the tray menu opens, its details opened there.
+click_flame 3
+click_place "menu item \| Add a Saying…"
+expect_screen "label \| ADD A SAYING$"
+click_place "push button \| More about it"
+expect_screen "label \| Kind$"
+expect_popover_fits "the add form from the tray menu, its details opened" menu-add-details
 
 echo "screenshots in $shots"
