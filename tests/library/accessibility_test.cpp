@@ -80,6 +80,28 @@ protected:
 
     LibraryView* library() const { return qobject_cast<LibraryView*>(window->sectionView()); }
 
+    // The sayings the list draws, top to bottom.
+    QStringList drawnRows() const
+    {
+        QStringList rows;
+        const SayingListModel& list = library()->listModel();
+        for (int row = 0; row < list.rowCount(); ++row)
+            rows.append(list.index(row).data(Qt::DisplayRole).toString());
+        return rows;
+    }
+
+    // The items of the list as assistive technology reads them, top to bottom.
+    static QStringList readRows(QAccessibleInterface* list)
+    {
+        QStringList rows;
+        for (int i = 0; i < list->childCount(); ++i) {
+            QAccessibleInterface* child = list->child(i);
+            if (child && child->role() == QAccessible::ListItem)
+                rows.append(child->text(QAccessible::Name));
+        }
+        return rows;
+    }
+
     QList<QWidget*> tabStops() const { return tabStopsOf(window.get()); }
 };
 
@@ -343,4 +365,79 @@ TEST_F(LibraryAccessibilityTest, TabVisitsEveryControlOnceInReadingOrderAndNothi
               "text, credit, quillet::StarRating, disclosure, kind, work, link, chip Focus, chip Motivation, chip Wit, "
               "chip Calm, newThemeButton, note, cancel");
     editor->reject();
+}
+
+TEST_F(LibraryAccessibilityTest, TheListsItemsFollowItsRowsThroughEveryChangeWithEachRowsControlsUnderIt)
+{
+    build();
+    Saying franklin = own(1, "Well done is better than well said.", 2);
+    franklin.credit = QStringLiteral("Benjamin Franklin");
+    franklin.work = QStringLiteral("Poor Richard's Almanack");
+    franklin.themes = {QStringLiteral("Calm")};
+    seed({franklin, own(2, "Fall seven times, stand up eight.", 1)});
+    settle();
+    SayingListView* list = library()->listView();
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(list);
+    ASSERT_NE(element, nullptr);
+    // Read once, so that the elements of the rows as they stand are made before the changes.
+    ASSERT_EQ(readRows(element), drawnRows());
+    // A row is named by its saying and described by its details line.
+    QAccessibleInterface* first = element->child(1 + int(drawnRows().indexOf(franklin.text)));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->text(QAccessible::Name), franklin.text);
+    EXPECT_EQ(first->text(QAccessible::Description), "Benjamin Franklin, Poor Richard's Almanack · Calm · Not seen yet");
+
+    const QString tall = QStringLiteral("A long saying goes on and on ").repeated(40).trimmed();
+    const struct {
+        const char* change;
+        std::function<void()> make;
+    } changes[] = {
+        {"two added",
+         [&] {
+             model->add(QStringLiteral("Still waters run deep."), QString(), 3, now);
+             model->add(QStringLiteral("Whatever you are, be a good one."), QString(), 0, now);
+         }},
+        {"one deleted", [&] { model->remove(own(2, QString()).id, now); }},
+        {"an import",
+         [&] {
+             SayingDraft first;
+             first.text = tall;
+             first.rating = 5;
+             SayingDraft second;
+             second.text = QStringLiteral("Nothing will work unless you do.");
+             model->importSayings({first, second}, now);
+         }},
+        {"a rating that moves a row", [&] { model->setRating(4, own(1, QString()).id); }},
+        {"a search", [&] { library()->searchField()->setText(QStringLiteral("st")); }},
+        {"the search cleared", [&] { library()->searchField()->clear(); }},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.change);
+        c.make();
+        settle();
+        const QStringList drawn = drawnRows();
+        ASSERT_FALSE(drawn.isEmpty());
+        ASSERT_EQ(readRows(element), drawn);
+        for (int row = 0; row < int(drawn.size()); ++row) {
+            SCOPED_TRACE(drawn.at(row).toStdString());
+            QAccessibleInterface* item = element->child(row + 1);
+            ASSERT_NE(item, nullptr);
+            EXPECT_EQ(element->indexOfChild(item), row + 1);
+            EXPECT_EQ(item->parent(), element);
+            // The live controls of the row are read under that row, and up from them is that row.
+            list->setActiveRow(library()->listModel().index(row));
+            settle();
+            ASSERT_NE(list->activeControls(), nullptr);
+            QAccessibleInterface* controls = QAccessible::queryAccessibleInterface(list->activeControls());
+            ASSERT_EQ(item->childCount(), 1);
+            EXPECT_EQ(item->child(0), controls);
+            ASSERT_NE(controls->parent(), nullptr);
+            EXPECT_EQ(controls->parent()->text(QAccessible::Name), drawn.at(row));
+            QAccessibleInterface* stars = QAccessible::queryAccessibleInterface(list->activeControls()->stars());
+            QAccessibleInterface* up = stars;
+            while (up && up != item && up != element)
+                up = up->parent();
+            EXPECT_EQ(up, item);
+        }
+    }
 }
