@@ -28,6 +28,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
+#include <QScrollArea>
 #include <QTimeEdit>
 #include <QToolButton>
 #include <QTreeView>
@@ -62,6 +63,34 @@ QString stopName(const QWidget* stop)
     if (const auto* chip = dynamic_cast<const SayingFormParts::ThemeChip*>(stop))
         return QStringLiteral("chip ") + chip->accessibleName();
     return stop->objectName().isEmpty() ? QString::fromLatin1(stop->metaObject()->className()) : stop->objectName();
+}
+
+// Where a widget lies on the page it is on: in the content of the scroll area it is in, or else
+// in its window.
+QRect onPage(const QWidget* widget)
+{
+    const QWidget* page = widget->window();
+    for (const QWidget* up = widget->parentWidget(); up; up = up->parentWidget()) {
+        if (const auto* area = qobject_cast<const QScrollArea*>(up); area && area->widget()) {
+            page = area->widget();
+            break;
+        }
+    }
+    return QRect(widget->mapTo(page, QPoint(0, 0)), widget->size());
+}
+
+// Whether the widget lies wholly in view in every scroll area it is inside.
+bool inView(const QWidget* widget)
+{
+    for (const QWidget* up = widget->parentWidget(); up; up = up->parentWidget()) {
+        const auto* area = qobject_cast<const QAbstractScrollArea*>(up);
+        if (!area || !area->viewport()->isAncestorOf(widget))
+            continue;
+        const QRect at(widget->mapTo(area->viewport(), QPoint(0, 0)), widget->size());
+        if (!area->viewport()->rect().contains(at))
+            return false;
+    }
+    return true;
 }
 
 // The element and every element under it, depth first.
@@ -438,6 +467,70 @@ TEST_F(LibraryAccessibilityTest, TheListsItemsFollowItsRowsThroughEveryChangeWit
             while (up && up != item && up != element)
                 up = up->parent();
             EXPECT_EQ(up, item);
+        }
+    }
+}
+
+TEST_F(LibraryAccessibilityTest, TabGoesDownEachSectionFromTopToBottomAndEachControlItReachesComesIntoView)
+{
+    build(shipped());
+    seed({own(1, "Waste not, want not.")});
+    model->neverShow(shippedSaying(1, "Snow").id, now); // the line that brings them back shows
+    for (const QString& name : {QStringLiteral("East"), QStringLiteral("West")})
+        model->addCollection(sharedCollection(name, QStringLiteral("Ann"), {name + QStringLiteral(" wind")}), now);
+    settle();
+    // A low window: the lower part of each section lies below its bottom edge.
+    window->resize(MainWindowView::minimumWidth, MainWindowView::minimumHeight);
+    settle();
+    const struct {
+        WindowRouter::Section section;
+        std::function<void()> change;
+    } cases[] = {
+        {WindowRouter::Section::collections, [] {}},
+        // A collection added while the section shows makes its list afresh.
+        {WindowRouter::Section::collections, [this] { model->addCollection(stoics(), now); }},
+        {WindowRouter::Section::settings, [] {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(WindowRouter::rawValue(c.section).toStdString());
+        router->setSection(c.section);
+        settle();
+        c.change();
+        settle();
+        const SegmentedControl* sections = window->sectionSwitch();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        QWidget* segment = sections->segment(sections->currentIndex());
+        // Back from the section switch: the section's last control, brought into view.
+        segment->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(segment, Qt::Key_Backtab);
+        settle();
+        QWidget* last = QApplication::focusWidget();
+        ASSERT_TRUE(last && window->sectionView()->isAncestorOf(last));
+        EXPECT_TRUE(inView(last)) << stopName(last).toStdString();
+
+        // On from the section switch, Tab goes through the section, each control coming into view.
+        segment->setFocus(Qt::OtherFocusReason);
+        QList<QWidget*> stops;
+        for (int i = 0; i < 100; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            settle();
+            QWidget* now = QApplication::focusWidget();
+            if (!now || !window->sectionView()->isAncestorOf(now))
+                break;
+            stops.append(now);
+            EXPECT_TRUE(inView(now)) << stopName(now).toStdString();
+        }
+        ASSERT_GE(stops.size(), 3);
+        EXPECT_EQ(stops.last(), last);
+        // Down the section: each stop lies below the one before, or beside it on its right.
+        for (qsizetype i = 1; i < stops.size(); ++i) {
+            const QRect before = onPage(stops.at(i - 1));
+            const QRect after = onPage(stops.at(i));
+            const bool sameLine = after.top() < before.bottom() && before.top() < after.bottom();
+            EXPECT_TRUE(sameLine ? after.left() >= before.right() : after.top() > before.top())
+                << stopName(stops.at(i)).toStdString() << " at " << after.x() << "," << after.y() << " after "
+                << stopName(stops.at(i - 1)).toStdString() << " at " << before.x() << "," << before.y();
         }
     }
 }
