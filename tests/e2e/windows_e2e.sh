@@ -255,4 +255,10 @@ kill -CONT "$window_manager"
 expect_placed "frame \| About Quillet" "About Quillet"
 shot about
 
+# The sheets and windows came and went, read by the accessibility watcher all along: the
+# program's stderr holds only its own log, no element of a widget that is gone.
+if grep "Accessible invalid" "$scratch/quillet.log"; then
+  fail "the accessibility bridge was asked about elements of widgets that are gone"
+fi
+
 echo "screenshots in $shots"
