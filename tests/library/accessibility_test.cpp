@@ -534,3 +534,58 @@ TEST_F(LibraryAccessibilityTest, TabGoesDownEachSectionFromTopToBottomAndEachCon
         }
     }
 }
+
+TEST_F(LibraryAccessibilityTest, DropDownListsAreNamedByTheirLabelsAndAListOfSayingsHoldsOnlyItsItems)
+{
+    build(shipped());
+    seed({own(1, "Waste not, want not.")});
+    settle();
+
+    // The editor's kind and the share sheet's choice of sayings: named as their labels read, the
+    // choice they show their value.
+    library()->edit(std::nullopt);
+    settle();
+    ASSERT_NE(library()->editor(), nullptr);
+    QAccessibleInterface* kind = QAccessible::queryAccessibleInterface(library()->editor()->findChild<QWidget*>("kind"));
+    ASSERT_NE(kind, nullptr);
+    EXPECT_EQ(kind->role(), QAccessible::ComboBox);
+    EXPECT_EQ(kind->text(QAccessible::Name), "Kind");
+    EXPECT_EQ(kind->text(QAccessible::Value), "Not set");
+    library()->editor()->reject();
+    settle();
+    library()->makeCollection();
+    settle();
+    ASSERT_NE(library()->collectionMaker(), nullptr);
+    QAccessibleInterface* theme =
+        QAccessible::queryAccessibleInterface(library()->collectionMaker()->findChild<QWidget*>("theme"));
+    ASSERT_NE(theme, nullptr);
+    EXPECT_EQ(theme->text(QAccessible::Name), "Which sayings");
+    library()->collectionMaker()->reject();
+    settle();
+
+    // The offer's list of sayings: its items and nothing between them (the lines drawn between
+    // the items are no unnamed parts of it).
+    CollectionOffer::shared().setWaiting(sharedCollection(
+        QStringLiteral("Numbers"), QString(), {QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("Three")}));
+    settle();
+    ASSERT_NE(window->offerSheet(), nullptr);
+    QAccessibleInterface* list =
+        QAccessible::queryAccessibleInterface(window->offerSheet()->view()->findChild<QWidget*>("previewLines"));
+    ASSERT_NE(list, nullptr);
+    QStringList children;
+    for (int i = 0; i < list->childCount(); ++i) {
+        QAccessibleInterface* child = list->child(i);
+        ASSERT_NE(child, nullptr);
+        children.append(QString::number(child->role()) + QStringLiteral(" ") + child->text(QAccessible::Name));
+        EXPECT_EQ(list->indexOfChild(child), i);
+    }
+    const QString item = QString::number(QAccessible::ListItem) + QStringLiteral(" ");
+    EXPECT_EQ(children, (QStringList{item + "One", item + "Two", item + "Three"}));
+    // Elsewhere, a line drawn between parts reads as a separator.
+    QList<QAccessibleInterface*> elements;
+    collectElements(QAccessible::queryAccessibleInterface(window->offerSheet()), elements);
+    for (QAccessibleInterface* element : std::as_const(elements))
+        EXPECT_FALSE(element->role() == QAccessible::Border && element->text(QAccessible::Name).isEmpty());
+    window->offerSheet()->reject();
+    settle();
+}
