@@ -208,6 +208,14 @@ shot offer-sheet
 click_place "push button \| Not Now"
 expect_screen_gone "dialog \| Shared Collection$"
 
+# Back from the section switch, the keys reach the page's last control, the mix of collections,
+# which comes into view although it lay below the window's bottom edge.
+click_place "check box \| Collections"
+xdotool key shift+Tab
+sleep 0.5
+expect_on_screen "check box \| Mostly mine"
+((py + ph <= wy + wh)) || fail "\"Mostly mine\" lies at $py, below the library window's bottom edge at $((wy + wh))"
+
 # The sync dialog under its HTTPS message.
 click_place "check box \| Settings"
 expect_screen "check box \| Settings \| checked$"
