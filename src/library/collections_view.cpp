@@ -67,6 +67,7 @@ CollectionsView::CollectionsView(SayingModel& model, QWidget* parent) : QWidget(
     connect(&store, &CollectionStore::statesChanged, this, &CollectionsView::showHidden);
     showMix();
     showHidden();
+    orderTabStops();
 }
 
 QList<CollectionRow*> CollectionsView::rows() const
@@ -182,6 +183,20 @@ void CollectionsView::showList()
         old->hide();
         old->deleteLater();
     }
+    orderTabStops();
+}
+
+void CollectionsView::orderTabStops()
+{
+    QList<QWidget*> stops;
+    for (const QWidget* part : {static_cast<QWidget*>(list_), static_cast<QWidget*>(mixPicker_), restoreLine_}) {
+        for (QWidget* widget : part->findChildren<QWidget*>()) {
+            if (widget->focusPolicy() != Qt::NoFocus)
+                stops.append(widget);
+        }
+    }
+    for (qsizetype i = 1; i < stops.size(); ++i)
+        QWidget::setTabOrder(stops.at(i - 1), stops.at(i));
 }
 
 void CollectionsView::showSwitches()

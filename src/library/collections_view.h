@@ -41,6 +41,8 @@ private:
     void showSwitches();
     void showMix();
     void showHidden();
+    // Tab goes down the page (a list made afresh would otherwise come last, after the mix).
+    void orderTabStops();
 
     SayingModel& model_;
     QWidget* column_ = nullptr;

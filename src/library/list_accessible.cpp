@@ -28,8 +28,8 @@ QString rowText(const QModelIndex& index)
     return accessible.isValid() ? accessible.toString() : index.data(Qt::DisplayRole).toString();
 }
 
-// One row of the list. It lives as long as the rows stand as they are (the list drops its rows'
-// elements whenever rows come, go or move).
+// One row of the list. It stays with its row as rows come, go or move (its index follows the
+// row), and goes when its row does.
 class RowAccessible : public QAccessibleInterface {
 public:
     RowAccessible(QTreeView* view, const QModelIndex& index) : view_(view), index_(index) {}
@@ -37,6 +37,9 @@ public:
     bool isValid() const override { return view_ && index_.isValid(); }
     QObject* object() const override { return nullptr; }
     QWindow* window() const override { return view_ ? view_->window()->windowHandle() : nullptr; }
+
+    QModelIndex index() const { return index_; }
+    const QTreeView* view() const { return view_; }
 
     QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(view_); }
     int childCount() const override { return controls() ? 1 : 0; }
@@ -104,28 +107,16 @@ private:
 };
 
 // The list: first the hidden header, as in Qt's own element for a tree (the view tells of the
-// current row by that count), then a child per row.
+// current row by that count), then a child per row. It may be made before the view has its model
+// (naming the view makes it), so it takes up the view's model whenever it is asked about rows.
 class ListAccessible : public QAccessibleWidget {
 public:
-    explicit ListAccessible(QTreeView* view) : QAccessibleWidget(view, QAccessible::List)
-    {
-        QAbstractItemModel* model = view->model();
-        if (!model)
-            return;
-        const auto forget = [this] { forgetRows(); };
-        changes_ = {
-            QObject::connect(model, &QAbstractItemModel::modelReset, view, forget),
-            QObject::connect(model, &QAbstractItemModel::layoutChanged, view, forget),
-            QObject::connect(model, &QAbstractItemModel::rowsInserted, view, forget),
-            QObject::connect(model, &QAbstractItemModel::rowsRemoved, view, forget),
-            QObject::connect(model, &QAbstractItemModel::rowsMoved, view, forget),
-        };
-    }
+    explicit ListAccessible(QTreeView* view) : QAccessibleWidget(view, QAccessible::List) {}
     ~ListAccessible() override
     {
-        for (const QMetaObject::Connection& change : std::as_const(changes_))
-            QObject::disconnect(change);
-        forgetRows();
+        stopWatching();
+        for (const QAccessible::Id id : std::as_const(rows_))
+            QAccessible::deleteAccessibleInterface(id);
     }
 
     QTreeView* view() const { return static_cast<QTreeView*>(widget()); }
@@ -150,11 +141,10 @@ public:
             return -1;
         if (child->object() == view()->header())
             return 0;
-        for (auto at = rows_.cbegin(); at != rows_.cend(); ++at) {
-            if (QAccessible::accessibleInterface(at.value()) == child)
-                return at.key() + 1;
-        }
-        return -1;
+        const auto* row = dynamic_cast<const RowAccessible*>(child);
+        if (!row || row->view() != view() || !row->isValid() || row->index().model() != watched_)
+            return -1;
+        return row->index().row() + 1;
     }
     QAccessibleInterface* childAt(int x, int y) const override
     {
@@ -171,21 +161,72 @@ public:
     // The row a widget shown on the view stands on.
     QAccessibleInterface* rowUnder(const QWidget* shown) const
     {
-        const QModelIndex index = view()->indexAt(shown->geometry().center());
-        return index.isValid() ? child(index.row() + 1) : nullptr;
+        const QModelIndex at = view()->indexAt(shown->geometry().center());
+        if (at.isValid() && view()->indexWidget(at) == shown)
+            return child(at.row() + 1);
+        // Not placed yet: the row it was opened on.
+        for (int row = 0; row < rowCount(); ++row) {
+            if (view()->indexWidget(view()->model()->index(row, 0, view()->rootIndex())) == shown)
+                return child(row + 1);
+        }
+        return nullptr;
     }
 
 private:
-    int rowCount() const { return view()->model() ? view()->model()->rowCount(view()->rootIndex()) : 0; }
-
-    void forgetRows() const
+    int rowCount() const
     {
+        watch();
+        return watched_ ? watched_->rowCount(view()->rootIndex()) : 0;
+    }
+
+    // Hears of the rows' changes from the view's model, whichever it has now.
+    void watch() const
+    {
+        QAbstractItemModel* model = view()->model();
+        if (model == watched_)
+            return;
+        stopWatching();
         for (const QAccessible::Id id : std::as_const(rows_))
             QAccessible::deleteAccessibleInterface(id);
         rows_.clear();
+        watched_ = model;
+        if (!model)
+            return;
+        const auto follow = [this] { followRows(); };
+        changes_ = {
+            QObject::connect(model, &QAbstractItemModel::modelReset, view(), follow),
+            QObject::connect(model, &QAbstractItemModel::layoutChanged, view(), follow),
+            QObject::connect(model, &QAbstractItemModel::rowsInserted, view(), follow),
+            QObject::connect(model, &QAbstractItemModel::rowsRemoved, view(), follow),
+            QObject::connect(model, &QAbstractItemModel::rowsMoved, view(), follow),
+        };
     }
 
-    QList<QMetaObject::Connection> changes_;
+    void stopWatching() const
+    {
+        for (const QMetaObject::Connection& change : std::as_const(changes_))
+            QObject::disconnect(change);
+        changes_.clear();
+    }
+
+    // Rows came, went or moved: each row's element stays with its row, now found at the row's new
+    // place, and the elements of rows gone go too.
+    void followRows() const
+    {
+        QHash<int, QAccessible::Id> placed;
+        placed.reserve(rows_.size());
+        for (const QAccessible::Id id : std::as_const(rows_)) {
+            const auto* row = static_cast<RowAccessible*>(QAccessible::accessibleInterface(id));
+            if (row && row->isValid())
+                placed.insert(row->index().row(), id);
+            else
+                QAccessible::deleteAccessibleInterface(id);
+        }
+        rows_ = std::move(placed);
+    }
+
+    mutable QPointer<QAbstractItemModel> watched_;
+    mutable QList<QMetaObject::Connection> changes_;
     mutable QHash<int, QAccessible::Id> rows_;
 };
 

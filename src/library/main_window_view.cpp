@@ -10,6 +10,7 @@
 #include "library/settings_view.h"
 #include "library/window_router.h"
 #include "ui/divider.h"
+#include "ui/focus_in_view.h"
 #include "ui/styles.h"
 #include "ui/symbol_icon.h"
 #include "ui/wrapping_text.h"
@@ -72,6 +73,7 @@ QWidget* MainWindowView::makeCollectionsSection()
     // No Tab stop of its own: it follows the focus through the switches inside it, and the
     // page keys scroll it from there.
     scroll->setFocusPolicy(Qt::NoFocus);
+    keepFocusInView(scroll);
     scroll->setWidget(new CollectionsView(model_));
     return scroll;
 }

@@ -11,6 +11,7 @@
 #include "core/user_defaults.h"
 #include "platform/beep.h"
 #include "ui/file_dialogs.h"
+#include "ui/named_combo_box.h"
 #include "ui/screen_fit.h"
 #include "ui/styles.h"
 
@@ -136,9 +137,11 @@ MakeCollectionView::MakeCollectionView(SayingModel& model, UserDefaults& standar
     themeRow_ = new QWidget;
     auto* themeLayout = new QHBoxLayout(themeRow_);
     themeLayout->setContentsMargins(0, 0, 0, 0);
-    themeLayout->addWidget(plainLabel(tr("Which sayings"), font(), false));
-    themes_ = new QComboBox;
+    QLabel* themeLabel = plainLabel(tr("Which sayings"), font(), false);
+    themeLayout->addWidget(themeLabel);
+    themes_ = new NamedComboBox;
     themes_->setObjectName(QStringLiteral("theme"));
+    themeLabel->setBuddy(themes_);
     themeLayout->addWidget(themes_, 1);
     column->addWidget(themeRow_);
 

@@ -8,6 +8,7 @@
 #include "library/sync_section.h"
 #include "platform/hot_key.h"
 #include "platform/login_item.h"
+#include "ui/focus_in_view.h"
 #include "ui/styles.h"
 #include "ui/toggle_switch.h"
 #include "ui/wrapping_text.h"
@@ -38,6 +39,10 @@ SettingsView::SettingsView(SayingModel& model, SettingsActions actions, CloudSyn
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // No Tab stop of its own: Tab goes from the section switch to the first control, and the
+    // page follows the focus through the controls.
+    scroll->setFocusPolicy(Qt::NoFocus);
+    keepFocusInView(scroll);
     outer->addWidget(scroll);
 
     auto* content = new QWidget;

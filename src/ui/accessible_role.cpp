@@ -12,6 +12,41 @@ namespace {
 
 constexpr const char* roleProperty = "quilletAccessibleRole";
 
+bool isSeparator(const QObject* object)
+{
+    return object->property(roleProperty).toInt() == QAccessible::Separator;
+}
+
+// A list: its items are the widgets in it, less the separators drawn between them.
+class ListAccessible : public QAccessibleWidget {
+public:
+    explicit ListAccessible(QWidget* list) : QAccessibleWidget(list, QAccessible::List) {}
+
+    int childCount() const override { return int(items().size()); }
+    QAccessibleInterface* child(int index) const override
+    {
+        const QList<QWidget*> all = items();
+        return index >= 0 && index < all.size() ? QAccessible::queryAccessibleInterface(all.at(index)) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        return child && child->object() && child->object()->isWidgetType()
+                   ? int(items().indexOf(static_cast<QWidget*>(child->object())))
+                   : -1;
+    }
+
+private:
+    QList<QWidget*> items() const
+    {
+        QList<QWidget*> items;
+        for (QObject* child : widget()->children()) {
+            if (child->isWidgetType() && !static_cast<QWidget*>(child)->isWindow() && !isSeparator(child))
+                items.append(static_cast<QWidget*>(child));
+        }
+        return items;
+    }
+};
+
 QAccessibleInterface* roleFactory(const QString&, QObject* object)
 {
     if (!object || !object->isWidgetType())
@@ -19,7 +54,10 @@ QAccessibleInterface* roleFactory(const QString&, QObject* object)
     const QVariant role = object->property(roleProperty);
     if (!role.isValid())
         return nullptr;
-    return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Role(role.toInt()));
+    auto* widget = static_cast<QWidget*>(object);
+    if (role.toInt() == QAccessible::List)
+        return new ListAccessible(widget);
+    return new QAccessibleWidget(widget, QAccessible::Role(role.toInt()));
 }
 
 } // namespace

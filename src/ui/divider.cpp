@@ -1,5 +1,6 @@
 #include "ui/divider.h"
 
+#include "ui/accessible_role.h"
 #include "ui/styles.h"
 
 #include <QFrame>
@@ -15,6 +16,8 @@ QFrame* makeDivider()
     QPalette palette = line->palette();
     palette.setColor(QPalette::WindowText, Styles::separator(palette));
     line->setPalette(palette);
+    // A separator to assistive technology, not an unnamed frame; a list leaves it out.
+    setAccessibleRole(line, QAccessible::Separator);
     return line;
 }
 

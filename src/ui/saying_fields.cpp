@@ -3,6 +3,7 @@
 #include "ui/flow_layout.h"
 #include "ui/growing_text_edit.h"
 #include "ui/kind_names.h"
+#include "ui/named_combo_box.h"
 #include "ui/saying_form_parts.h"
 #include "ui/star_rating.h"
 #include "ui/styles.h"
@@ -217,7 +218,7 @@ QWidget* SayingFields::makeMorePanel()
     auto* kindLayout = new QVBoxLayout(kindColumn);
     kindLayout->setContentsMargins(0, 0, 0, 0);
     kindLayout->setSpacing(4);
-    kind_ = new QComboBox;
+    kind_ = new NamedComboBox;
     kind_->setObjectName(QStringLiteral("kind"));
     kind_->setAccessibleName(tr("Kind"));
     kind_->addItem(tr("Not set"), -1);

@@ -1,5 +1,7 @@
 #include "ui/screen_fit.h"
 
+#include "ui/focus_in_view.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
@@ -245,8 +247,10 @@ ScrollingPart::ScrollingPart(QWidget* content, QWidget* parent) : QScrollArea(pa
     setWidgetResizable(true);
     viewport()->setAutoFillBackground(false);
     setWidget(content);
-    // The controls inside are the Tab stops; the part follows the focus through them.
+    // The controls inside are the Tab stops; the part follows the focus through them, from
+    // the sheet's buttons too.
     setFocusPolicy(Qt::NoFocus);
+    keepFocusInView(this);
     content->setAutoFillBackground(false);
     content->installEventFilter(this);
     viewport()->installEventFilter(this);

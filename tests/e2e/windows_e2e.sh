@@ -214,6 +214,14 @@ shot offer-sheet
 click_place "push button \| Not Now"
 expect_screen_gone "dialog \| Shared Collection$"
 
+# Back from the section switch, the keys reach the page's last control, the mix of collections,
+# which comes into view although it lay below the window's bottom edge.
+click_place "check box \| Collections"
+xdotool key shift+Tab
+sleep 0.5
+expect_on_screen "check box \| Mostly mine"
+((py + ph <= wy + wh)) || fail "\"Mostly mine\" lies at $py, below the library window's bottom edge at $((wy + wh))"
+
 # The sync dialog under its HTTPS message.
 click_place "check box \| Settings"
 expect_screen "check box \| Settings \| checked$"
@@ -355,5 +363,11 @@ expect_screen "label \| ADD A SAYING$"
 click_place "push button \| More about it"
 expect_screen "label \| Kind$"
 expect_popover_fits "the add form from the tray menu, its details opened" menu-add-details
+
+# The sheets and windows came and went, read by the accessibility watcher all along: the
+# program's stderr holds only its own log, no element of a widget that is gone.
+if grep "Accessible invalid" "$scratch/quillet.log"; then
+  fail "the accessibility bridge was asked about elements of widgets that are gone"
+fi
 
 echo "screenshots in $shots"

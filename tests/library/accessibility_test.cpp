@@ -28,6 +28,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
+#include <QScrollArea>
 #include <QTimeEdit>
 #include <QToolButton>
 #include <QTreeView>
@@ -64,6 +65,34 @@ QString stopName(const QWidget* stop)
     return stop->objectName().isEmpty() ? QString::fromLatin1(stop->metaObject()->className()) : stop->objectName();
 }
 
+// Where a widget lies on the page it is on: in the content of the scroll area it is in, or else
+// in its window.
+QRect onPage(const QWidget* widget)
+{
+    const QWidget* page = widget->window();
+    for (const QWidget* up = widget->parentWidget(); up; up = up->parentWidget()) {
+        if (const auto* area = qobject_cast<const QScrollArea*>(up); area && area->widget()) {
+            page = area->widget();
+            break;
+        }
+    }
+    return QRect(widget->mapTo(page, QPoint(0, 0)), widget->size());
+}
+
+// Whether the widget lies wholly in view in every scroll area it is inside.
+bool inView(const QWidget* widget)
+{
+    for (const QWidget* up = widget->parentWidget(); up; up = up->parentWidget()) {
+        const auto* area = qobject_cast<const QAbstractScrollArea*>(up);
+        if (!area || !area->viewport()->isAncestorOf(widget))
+            continue;
+        const QRect at(widget->mapTo(area->viewport(), QPoint(0, 0)), widget->size());
+        if (!area->viewport()->rect().contains(at))
+            return false;
+    }
+    return true;
+}
+
 // The element and every element under it, depth first.
 void collectElements(QAccessibleInterface* element, QList<QAccessibleInterface*>& into)
 {
@@ -79,6 +108,28 @@ protected:
     void TearDown() override { CollectionOffer::shared().setWaiting(std::nullopt); }
 
     LibraryView* library() const { return qobject_cast<LibraryView*>(window->sectionView()); }
+
+    // The sayings the list draws, top to bottom.
+    QStringList drawnRows() const
+    {
+        QStringList rows;
+        const SayingListModel& list = library()->listModel();
+        for (int row = 0; row < list.rowCount(); ++row)
+            rows.append(list.index(row).data(Qt::DisplayRole).toString());
+        return rows;
+    }
+
+    // The items of the list as assistive technology reads them, top to bottom.
+    static QStringList readRows(QAccessibleInterface* list)
+    {
+        QStringList rows;
+        for (int i = 0; i < list->childCount(); ++i) {
+            QAccessibleInterface* child = list->child(i);
+            if (child && child->role() == QAccessible::ListItem)
+                rows.append(child->text(QAccessible::Name));
+        }
+        return rows;
+    }
 
     QList<QWidget*> tabStops() const { return tabStopsOf(window.get()); }
 };
@@ -343,4 +394,198 @@ TEST_F(LibraryAccessibilityTest, TabVisitsEveryControlOnceInReadingOrderAndNothi
               "text, credit, quillet::StarRating, disclosure, kind, work, link, chip Focus, chip Motivation, chip Wit, "
               "chip Calm, newThemeButton, note, cancel");
     editor->reject();
+}
+
+TEST_F(LibraryAccessibilityTest, TheListsItemsFollowItsRowsThroughEveryChangeWithEachRowsControlsUnderIt)
+{
+    build();
+    Saying franklin = own(1, "Well done is better than well said.", 2);
+    franklin.credit = QStringLiteral("Benjamin Franklin");
+    franklin.work = QStringLiteral("Poor Richard's Almanack");
+    franklin.themes = {QStringLiteral("Calm")};
+    seed({franklin, own(2, "Fall seven times, stand up eight.", 1)});
+    settle();
+    SayingListView* list = library()->listView();
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(list);
+    ASSERT_NE(element, nullptr);
+    // Read once, so that the elements of the rows as they stand are made before the changes.
+    ASSERT_EQ(readRows(element), drawnRows());
+    // A row is named by its saying and described by its details line.
+    QAccessibleInterface* first = element->child(1 + int(drawnRows().indexOf(franklin.text)));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->text(QAccessible::Name), franklin.text);
+    EXPECT_EQ(first->text(QAccessible::Description), "Benjamin Franklin, Poor Richard's Almanack · Calm · Not seen yet");
+
+    const QString tall = QStringLiteral("A long saying goes on and on ").repeated(40).trimmed();
+    const struct {
+        const char* change;
+        std::function<void()> make;
+    } changes[] = {
+        {"two added",
+         [&] {
+             model->add(QStringLiteral("Still waters run deep."), QString(), 3, now);
+             model->add(QStringLiteral("Whatever you are, be a good one."), QString(), 0, now);
+         }},
+        {"one deleted", [&] { model->remove(own(2, QString()).id, now); }},
+        {"an import",
+         [&] {
+             SayingDraft first;
+             first.text = tall;
+             first.rating = 5;
+             SayingDraft second;
+             second.text = QStringLiteral("Nothing will work unless you do.");
+             model->importSayings({first, second}, now);
+         }},
+        {"a rating that moves a row", [&] { model->setRating(4, own(1, QString()).id); }},
+        {"a search", [&] { library()->searchField()->setText(QStringLiteral("st")); }},
+        {"the search cleared", [&] { library()->searchField()->clear(); }},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.change);
+        c.make();
+        settle();
+        const QStringList drawn = drawnRows();
+        ASSERT_FALSE(drawn.isEmpty());
+        ASSERT_EQ(readRows(element), drawn);
+        for (int row = 0; row < int(drawn.size()); ++row) {
+            SCOPED_TRACE(drawn.at(row).toStdString());
+            QAccessibleInterface* item = element->child(row + 1);
+            ASSERT_NE(item, nullptr);
+            EXPECT_EQ(element->indexOfChild(item), row + 1);
+            EXPECT_EQ(item->parent(), element);
+            // The live controls of the row are read under that row, and up from them is that row.
+            list->setActiveRow(library()->listModel().index(row));
+            settle();
+            ASSERT_NE(list->activeControls(), nullptr);
+            QAccessibleInterface* controls = QAccessible::queryAccessibleInterface(list->activeControls());
+            ASSERT_EQ(item->childCount(), 1);
+            EXPECT_EQ(item->child(0), controls);
+            ASSERT_NE(controls->parent(), nullptr);
+            EXPECT_EQ(controls->parent()->text(QAccessible::Name), drawn.at(row));
+            QAccessibleInterface* stars = QAccessible::queryAccessibleInterface(list->activeControls()->stars());
+            QAccessibleInterface* up = stars;
+            while (up && up != item && up != element)
+                up = up->parent();
+            EXPECT_EQ(up, item);
+        }
+    }
+}
+
+TEST_F(LibraryAccessibilityTest, TabGoesDownEachSectionFromTopToBottomAndEachControlItReachesComesIntoView)
+{
+    build(shipped());
+    seed({own(1, "Waste not, want not.")});
+    model->neverShow(shippedSaying(1, "Snow").id, now); // the line that brings them back shows
+    for (const QString& name : {QStringLiteral("East"), QStringLiteral("West")})
+        model->addCollection(sharedCollection(name, QStringLiteral("Ann"), {name + QStringLiteral(" wind")}), now);
+    settle();
+    // A low window: the lower part of each section lies below its bottom edge.
+    window->resize(MainWindowView::minimumWidth, MainWindowView::minimumHeight);
+    settle();
+    const struct {
+        WindowRouter::Section section;
+        std::function<void()> change;
+    } cases[] = {
+        {WindowRouter::Section::collections, [] {}},
+        // A collection added while the section shows makes its list afresh.
+        {WindowRouter::Section::collections, [this] { model->addCollection(stoics(), now); }},
+        {WindowRouter::Section::settings, [] {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(WindowRouter::rawValue(c.section).toStdString());
+        router->setSection(c.section);
+        settle();
+        c.change();
+        settle();
+        const SegmentedControl* sections = window->sectionSwitch();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        QWidget* segment = sections->segment(sections->currentIndex());
+        // Back from the section switch: the section's last control, brought into view.
+        segment->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(segment, Qt::Key_Backtab);
+        settle();
+        QWidget* last = QApplication::focusWidget();
+        ASSERT_TRUE(last && window->sectionView()->isAncestorOf(last));
+        EXPECT_TRUE(inView(last)) << stopName(last).toStdString();
+
+        // On from the section switch, Tab goes through the section, each control coming into view.
+        segment->setFocus(Qt::OtherFocusReason);
+        QList<QWidget*> stops;
+        for (int i = 0; i < 100; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            settle();
+            QWidget* now = QApplication::focusWidget();
+            if (!now || !window->sectionView()->isAncestorOf(now))
+                break;
+            stops.append(now);
+            EXPECT_TRUE(inView(now)) << stopName(now).toStdString();
+        }
+        ASSERT_GE(stops.size(), 3);
+        EXPECT_EQ(stops.last(), last);
+        // Down the section: each stop lies below the one before, or beside it on its right.
+        for (qsizetype i = 1; i < stops.size(); ++i) {
+            const QRect before = onPage(stops.at(i - 1));
+            const QRect after = onPage(stops.at(i));
+            const bool sameLine = after.top() < before.bottom() && before.top() < after.bottom();
+            EXPECT_TRUE(sameLine ? after.left() >= before.right() : after.top() > before.top())
+                << stopName(stops.at(i)).toStdString() << " at " << after.x() << "," << after.y() << " after "
+                << stopName(stops.at(i - 1)).toStdString() << " at " << before.x() << "," << before.y();
+        }
+    }
+}
+
+TEST_F(LibraryAccessibilityTest, DropDownListsAreNamedByTheirLabelsAndAListOfSayingsHoldsOnlyItsItems)
+{
+    build(shipped());
+    seed({own(1, "Waste not, want not.")});
+    settle();
+
+    // The editor's kind and the share sheet's choice of sayings: named as their labels read, the
+    // choice they show their value.
+    library()->edit(std::nullopt);
+    settle();
+    ASSERT_NE(library()->editor(), nullptr);
+    QAccessibleInterface* kind = QAccessible::queryAccessibleInterface(library()->editor()->findChild<QWidget*>("kind"));
+    ASSERT_NE(kind, nullptr);
+    EXPECT_EQ(kind->role(), QAccessible::ComboBox);
+    EXPECT_EQ(kind->text(QAccessible::Name), "Kind");
+    EXPECT_EQ(kind->text(QAccessible::Value), "Not set");
+    library()->editor()->reject();
+    settle();
+    library()->makeCollection();
+    settle();
+    ASSERT_NE(library()->collectionMaker(), nullptr);
+    QAccessibleInterface* theme =
+        QAccessible::queryAccessibleInterface(library()->collectionMaker()->findChild<QWidget*>("theme"));
+    ASSERT_NE(theme, nullptr);
+    EXPECT_EQ(theme->text(QAccessible::Name), "Which sayings");
+    library()->collectionMaker()->reject();
+    settle();
+
+    // The offer's list of sayings: its items and nothing between them (the lines drawn between
+    // the items are no unnamed parts of it).
+    CollectionOffer::shared().setWaiting(sharedCollection(
+        QStringLiteral("Numbers"), QString(), {QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("Three")}));
+    settle();
+    ASSERT_NE(window->offerSheet(), nullptr);
+    QAccessibleInterface* list =
+        QAccessible::queryAccessibleInterface(window->offerSheet()->view()->findChild<QWidget*>("previewLines"));
+    ASSERT_NE(list, nullptr);
+    QStringList children;
+    for (int i = 0; i < list->childCount(); ++i) {
+        QAccessibleInterface* child = list->child(i);
+        ASSERT_NE(child, nullptr);
+        children.append(QString::number(child->role()) + QStringLiteral(" ") + child->text(QAccessible::Name));
+        EXPECT_EQ(list->indexOfChild(child), i);
+    }
+    const QString item = QString::number(QAccessible::ListItem) + QStringLiteral(" ");
+    EXPECT_EQ(children, (QStringList{item + "One", item + "Two", item + "Three"}));
+    // Elsewhere, a line drawn between parts reads as a separator.
+    QList<QAccessibleInterface*> elements;
+    collectElements(QAccessible::queryAccessibleInterface(window->offerSheet()), elements);
+    for (QAccessibleInterface* element : std::as_const(elements))
+        EXPECT_FALSE(element->role() == QAccessible::Border && element->text(QAccessible::Name).isEmpty());
+    window->offerSheet()->reject();
+    settle();
 }

@@ -13,6 +13,7 @@
 #include "support/printers.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QWheelEvent>
@@ -469,9 +470,12 @@ TEST_F(LibraryViewTest, ASayingTallerThanTheListScrollsIntoViewToItsEndAndItsCon
         QCoreApplication::sendEvent(view()->viewport(), &event);
         settle();
     };
-    // One notch moves the list by a few lines, not by the whole tall row.
+    // One notch moves the list by as many lines of a saying as the desktop asks, not by the whole
+    // tall row.
     wheel(1);
     QRect row = view()->visualRect(first);
+    EXPECT_EQ(row.top(),
+              -QApplication::wheelScrollLines() * QFontMetrics(SayingRowDelegate::textFont()).lineSpacing());
     EXPECT_LT(row.top(), 0);
     EXPECT_GT(row.bottom(), height);
     EXPECT_GT(row.top(), -height);
