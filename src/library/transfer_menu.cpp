@@ -106,6 +106,7 @@ void TransferMenu::chooseFile()
     ImportRequest request;
     request.text = file.text;
     request.fileName = file.fileName;
+    request.unreadableLetters = file.unreadableLetters;
     if (actions_.importing)
         actions_.importing(request);
 }

@@ -89,20 +89,26 @@ TEST_F(ImportSheetTest, TheHeadingIsTheFileNameWithoutItsLastExtension)
 
 TEST_F(ImportSheetTest, CountedTextsReadInTheSingularForOne)
 {
+    using Trouble = ImportSheet::Trouble;
     struct Case {
-        bool damaged;
+        Trouble trouble;
         int fresh;
         int already;
         QString summary;
         QString button;
     };
     const Case cases[] = {
-        {true, 0, 0, "That file couldn't be read as a Quillet list, so nothing will be added.", "Add Sayings"},
-        {false, 0, 0, "Nothing to add yet.", "Add Sayings"},
-        {false, 1, 0, "1 new saying.", "Add 1 Saying"},
-        {false, 2, 0, "2 new sayings.", "Add 2 Sayings"},
-        {false, 0, 3, "0 new sayings. 3 are in your list already.", "Add Sayings"},
-        {false, 1, 1, "1 new saying. 1 is in your list already.", "Add 1 Saying"},
+        {Trouble::damaged, 0, 0, "That file couldn't be read as a Quillet list, so nothing will be added.",
+         "Add Sayings"},
+        {Trouble::unreadableLetters, 0, 0,
+         "The letters in this file are in a form Quillet can't read: it reads UTF-8 and UTF-16. Save it as UTF-8 "
+         "(in a spreadsheet, as CSV UTF-8) and import it again.",
+         "Add Sayings"},
+        {Trouble::none, 0, 0, "Nothing to add yet.", "Add Sayings"},
+        {Trouble::none, 1, 0, "1 new saying.", "Add 1 Saying"},
+        {Trouble::none, 2, 0, "2 new sayings.", "Add 2 Sayings"},
+        {Trouble::none, 0, 3, "0 new sayings. 3 are in your list already.", "Add Sayings"},
+        {Trouble::none, 1, 1, "1 new saying. 1 is in your list already.", "Add 1 Saying"},
     };
     build();
     for (const Case& c : cases) {
@@ -114,10 +120,10 @@ TEST_F(ImportSheetTest, CountedTextsReadInTheSingularForOne)
             plan.newDrafts.append(draft);
         }
         plan.alreadyThere = c.already;
-        EXPECT_EQ(ImportSheet::summary(c.damaged, plan), c.summary);
+        EXPECT_EQ(ImportSheet::summary(c.trouble, plan), c.summary);
 
         // The same through a sheet, when it can be made from a text.
-        if (c.damaged || c.already > 0)
+        if (c.trouble != Trouble::none || c.already > 0)
             continue;
         QStringList lines;
         for (const SayingDraft& draft : plan.newDrafts)
