@@ -153,6 +153,7 @@ std::optional<QString> TransferMenu::askWhereToSave(QWidget* parent, const QStri
     QFileDialog dialog(parent);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setWindowTitle(tr("Export Sayings"));
     dialog.setNameFilter(filterOf(format));
     dialog.setDefaultSuffix(SayingExport::fileExtension(format));
     dialog.setDirectory(dialogStartFolder(QStandardPaths::DocumentsLocation));

@@ -180,11 +180,12 @@ TEST_F(SayingPictureTest, AFailedSaveIsLoggedAndAnsweredWithABeep)
     EXPECT_EQ(beeps, 1);
 }
 
-TEST_F(SayingPictureTest, TheSaveDialogProposesTheNameAndAllowsOnlyPng)
+TEST_F(SayingPictureTest, TheSaveDialogIsTitledProposesTheNameAndAllowsOnlyPng)
 {
     // The dialog runs modally; answer it from the event loop, once as a cancel, once as a save.
     const QString chosen = folder.filePath(QStringLiteral("from the dialog.png"));
     QString proposed;
+    QString title;
     QStringList filters;
     bool saveNextTime = false;
     std::function<void()> answer = [&] {
@@ -194,6 +195,7 @@ TEST_F(SayingPictureTest, TheSaveDialogProposesTheNameAndAllowsOnlyPng)
             return;
         }
         proposed = QFileInfo(dialog->selectedFiles().value(0)).fileName();
+        title = dialog->windowTitle();
         filters = dialog->nameFilters();
         if (saveNextTime) {
             dialog->selectFile(chosen);
@@ -207,6 +209,7 @@ TEST_F(SayingPictureTest, TheSaveDialogProposesTheNameAndAllowsOnlyPng)
     QTimer::singleShot(0, answer);
     SayingPicture::save(sample());
     EXPECT_EQ(proposed, QStringLiteral("Well begun is half done.png"));
+    EXPECT_EQ(title, "Save Picture");
     ASSERT_EQ(filters.size(), 1);
     EXPECT_TRUE(filters[0].contains(QStringLiteral("*.png"))) << filters[0].toStdString();
     EXPECT_FALSE(QFile::exists(chosen));

@@ -448,3 +448,33 @@ TEST_F(TransferMenuTest, TheFileChooserHasAShortTitleItsHintInsideAndRoomForItsC
     EXPECT_EQ(size, QSize(fileDialogWidth, fileDialogHeight).boundedTo(window->screen()->availableGeometry().size()));
     EXPECT_TRUE(onScreen);
 }
+
+TEST_F(TransferMenuTest, EachSaveChooserIsTitledWithWhatItSaves)
+{
+    build();
+    struct Case {
+        std::function<std::optional<QString>()> ask;
+        QString title;
+    };
+    const Case cases[] = {
+        {[this] { return TransferMenu::askWhereToSave(window.get(), QStringLiteral("Quillet Sayings.txt"), Format::text); },
+         QStringLiteral("Export Sayings")},
+        {[this] { return TransferMenu::askWhereToSave(window.get(), QStringLiteral("Quillet Sayings.csv"), Format::csv); },
+         QStringLiteral("Export Sayings")},
+        {[this] { return MakeCollectionView::askWhereToSave(window.get(), QStringLiteral("Gran.quillet")); },
+         QStringLiteral("Save Collection")},
+    };
+    for (const Case& c : cases) {
+        QString title;
+        QTimer::singleShot(0, [&] {
+            for (QWidget* shown : QApplication::topLevelWidgets()) {
+                if (auto* dialog = qobject_cast<QFileDialog*>(shown); dialog && dialog->isVisible()) {
+                    title = dialog->windowTitle();
+                    dialog->reject();
+                }
+            }
+        });
+        EXPECT_FALSE(c.ask());
+        EXPECT_EQ(title, c.title);
+    }
+}
