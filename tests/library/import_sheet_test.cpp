@@ -8,6 +8,7 @@
 #include "core/saying_export.h"
 #include "core/saying_model.h"
 #include "core/saying_store.h"
+#include "ui/styles.h"
 #include "ui/wrapping_text.h"
 
 #include "library_fixture.h"
@@ -209,6 +210,28 @@ TEST_F(ImportSheetTest, ThePreviewGrowsWithItsRowsUpTo300Points)
     const std::pair<int, int> cases[] = {{1, 66}, {4, 240}, {5, 298}, {6, 300}, {20000, 300}};
     for (const auto& [count, height] : cases)
         EXPECT_EQ(ImportPreview::heightFor(count), height) << count;
+}
+
+// A row has a second line only for a credit or stars to put on it.
+TEST_F(ImportSheetTest, ARowWithoutACreditOrStarsHasNoSecondLine)
+{
+    const auto draft = [](const QString& credit, int rating) {
+        SayingDraft d;
+        d.text = QStringLiteral("Waste not, want not.");
+        d.credit = credit;
+        d.rating = rating;
+        return d;
+    };
+    ImportPreview preview;
+    preview.setFixedWidth(480);
+    preview.setDrafts({draft(QString(), 0), draft(QStringLiteral("Gran"), 0), draft(QString(), 3)});
+    preview.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
+    const auto rowHeight = [&](int row) { return preview.list()->visualRect(preview.list()->model()->index(row, 0)).height(); };
+    const int credited = rowHeight(1);
+    EXPECT_EQ(rowHeight(2), credited) << "stars alone keep the line";
+    // One line of text less the caption's line.
+    EXPECT_LE(rowHeight(0), credited - QFontMetrics(Styles::font(Styles::TextStyle::caption)).lineSpacing());
 }
 
 TEST_F(ImportSheetTest, AddingAddsWhatIsShownThenCloses)
