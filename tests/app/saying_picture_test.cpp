@@ -15,9 +15,12 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImage>
+#include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <QPointer>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QUrl>
 
@@ -266,6 +269,13 @@ TEST_F(SayingPictureTest, SharingWritesAJpegIntoThePrivateFolderAndOffersThePick
     picker->actions().at(1)->trigger();
     EXPECT_EQ(QGuiApplication::clipboard()->mimeData()->urls(), QList<QUrl>{QUrl::fromLocalFile(file)});
     EXPECT_TRUE(QGuiApplication::clipboard()->mimeData()->hasFormat(QStringLiteral("text/uri-list")));
+    // A brief sign where the picker was says it was copied.
+    const QPointer<QLabel> copied = popover.findChild<QLabel*>(QStringLiteral("copiedSign"));
+    ASSERT_TRUE(copied);
+    EXPECT_TRUE(copied->isVisible());
+    EXPECT_EQ(copied->text(), "Copied");
+    EXPECT_EQ(copied->pos(), popover.mapToGlobal(QPoint(380 - 110, 14 + 26)));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return copied.isNull(); }, 5000)) << "the sign goes by itself";
 
     OpenedUrls opened;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
