@@ -22,7 +22,7 @@ QByteArray encoded(const QString& text, QStringConverter::Encoding encoding)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const QByteArray input = fuzz::bytes(data, size);
-    const QString text = ChosenFile::decode(input);
+    const QString text = ChosenFile::decode(input).value_or(QString());
     if (text.isEmpty())
         return 0;
     FUZZ_CHECK(!text.contains(QChar(0)));

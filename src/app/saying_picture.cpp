@@ -47,6 +47,7 @@ std::optional<QString> askWhereToSave(const QString& proposedName)
     QFileDialog dialog;
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setWindowTitle(QCoreApplication::translate("SayingPicture", "Save Picture"));
     dialog.setMimeTypeFilters({QStringLiteral("image/png")});
     dialog.setDefaultSuffix(QStringLiteral("png"));
     dialog.setDirectory(dialogStartFolder(QStandardPaths::PicturesLocation));

@@ -86,30 +86,30 @@ std::optional<QString> utf16WithoutMark(const QByteArray& bytes)
 
 } // namespace
 
-QString decode(const QByteArray& bytes)
+std::optional<QString> decode(const QByteArray& bytes)
 {
     // UTF-16 by its mark, whose bytes never begin UTF-8.
     if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
         const QString text =
             withoutTrailingNuls(utf16(QByteArrayView(bytes).sliced(2), bytes.startsWith("\xFF\xFE")));
-        return isText(text) ? text : QString();
+        if (!isText(text))
+            return std::nullopt;
+        return text;
     }
     // UTF-8 first. A NUL byte is no part of a text in it; UTF-16 of Latin letters is full of them.
     if (!bytes.contains('\0')) {
-        if (std::optional<QString> text = utf8(bytes))
-            return *text;
-        return QString();
+        return utf8(bytes);
     }
     // With NULs, UTF-16 without a mark when it plausibly is; else UTF-8 with NULs a program left
     // in it, which are dropped, so long as the rest is text.
     if (std::optional<QString> text = utf16WithoutMark(bytes))
-        return *text;
+        return text;
     QByteArray withoutNuls = bytes;
     withoutNuls.removeIf([](char byte) { return byte == '\0'; });
     if (std::optional<QString> text = utf8(withoutNuls); text && isText(*text))
-        return *text;
+        return text;
     // Anything else would arrive as nonsense: nothing is read from it.
-    return QString();
+    return std::nullopt;
 }
 
 std::optional<Contents> read(const QString& path)
@@ -121,7 +121,8 @@ std::optional<Contents> read(const QString& path)
     }
     if (std::optional<SharedCollection> collection = SharedCollection::fromData(file.bytes))
         return Contents(std::move(*collection));
-    return Contents(Text{decode(file.bytes), QFileInfo(path).fileName()});
+    const std::optional<QString> text = decode(file.bytes);
+    return Contents(Text{text.value_or(QString()), QFileInfo(path).fileName(), !text});
 }
 
 } // namespace quillet::ChosenFile

@@ -14,6 +14,8 @@ namespace quillet::ChosenFile {
 struct Text {
     QString text;
     QString fileName; // the last part of the path, extension included
+    // The bytes are in no form Quillet reads (neither UTF-8 nor UTF-16): the text is empty.
+    bool unreadableLetters = false;
 };
 using Contents = std::variant<SharedCollection, Text>;
 
@@ -24,7 +26,7 @@ std::optional<Contents> read(const QString& path);
 
 // The text of a file's bytes: UTF-8 (its byte-order mark dropped) when they are UTF-8
 // throughout, else UTF-16 when they begin with its byte-order mark or plausibly are UTF-16
-// without one, else the empty text (a file in another encoding would read as nonsense).
-QString decode(const QByteArray& bytes);
+// without one, else nothing (a file in another encoding would read as nonsense).
+std::optional<QString> decode(const QByteArray& bytes);
 
 } // namespace quillet::ChosenFile

@@ -76,6 +76,12 @@ double secondLineHeight()
     return std::max(QFontMetricsF(creditFont()).lineSpacing(), starSize + 2);
 }
 
+// A draft without a credit or stars has no second line.
+bool hasSecondLine(const SayingDraft& draft)
+{
+    return !draft.credit.isEmpty() || draft.rating >= 1;
+}
+
 } // namespace
 
 class ImportPreview::Model : public QAbstractListModel {
@@ -124,8 +130,10 @@ public:
     {
         if (!index.isValid() || index.row() >= drafts_.size())
             return {};
-        const TextBlock text(drafts_.at(index.row()).text, textWidth());
-        const double height = text.height() + lineGap + secondLineHeight() + 2 * vertical;
+        const SayingDraft& draft = drafts_.at(index.row());
+        const TextBlock text(draft.text, textWidth());
+        const double second = hasSecondLine(draft) ? lineGap + secondLineHeight() : 0;
+        const double height = text.height() + second + 2 * vertical;
         return {view_->viewport()->width(), int(std::ceil(height))};
     }
 

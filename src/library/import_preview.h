@@ -9,9 +9,9 @@ class QTreeView;
 namespace quillet {
 
 // The drafts an import would add, one drawn row each: the text (at most four lines) over the
-// credit and, for a rated draft, its stars. Rows are measured only as they come into view, so a
-// list of tens of thousands of drafts shows at once. As tall as its rows up to 300 points, then
-// it scrolls, inside a rounded box.
+// credit and, for a rated draft, its stars (a line only a draft with either of them has). Rows
+// are measured only as they come into view, so a list of tens of thousands of drafts shows at
+// once. As tall as its rows up to 300 points, then it scrolls, inside a rounded box.
 class ImportPreview : public QWidget {
     Q_OBJECT
 public:

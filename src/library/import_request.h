@@ -13,6 +13,8 @@ struct ImportRequest {
     QUuid id = QUuid::createUuid();
     QString text;                    // the pasted text or the file's text, possibly empty
     std::optional<QString> fileName; // the chosen file's name with its extension; none for a paste
+    // The chosen file's letters are in no form Quillet reads (its text is then empty).
+    bool unreadableLetters = false;
 
     friend bool operator==(const ImportRequest&, const ImportRequest&) = default;
 };

@@ -152,10 +152,15 @@ ImportSheet::ImportSheet(SayingModel& model, ImportRequest request, QWidget* par
         editor_->setFocus();
 }
 
-bool ImportSheet::isDamaged(const ImportRequest& request)
+ImportSheet::Trouble ImportSheet::trouble(const ImportRequest& request)
 {
-    return request.fileName && request.fileName->toLower().endsWith(QStringLiteral(".json")) &&
-           !SayingImport::quilletFile(request.text);
+    if (!request.fileName)
+        return Trouble::none;
+    if (request.unreadableLetters)
+        return Trouble::unreadableLetters;
+    if (request.fileName->toLower().endsWith(QStringLiteral(".json")) && !SayingImport::quilletFile(request.text))
+        return Trouble::damaged;
+    return Trouble::none;
 }
 
 QString ImportSheet::heading(const std::optional<QString>& fileName)
@@ -166,10 +171,17 @@ QString ImportSheet::heading(const std::optional<QString>& fileName)
     return dot > 0 ? fileName->left(dot) : *fileName;
 }
 
-QString ImportSheet::summary(bool damaged, const SayingImport::Plan& plan)
+QString ImportSheet::summary(Trouble trouble, const SayingImport::Plan& plan)
 {
-    if (damaged)
+    switch (trouble) {
+    case Trouble::none:
+        break;
+    case Trouble::damaged:
         return tr("That file couldn't be read as a Quillet list, so nothing will be added.");
+    case Trouble::unreadableLetters:
+        return tr("The letters in this file are in a form Quillet can't read: it reads UTF-8 and UTF-16. Save it as "
+                  "UTF-8 (in a spreadsheet, as CSV UTF-8) and import it again.");
+    }
     const int fresh = int(plan.newDrafts.size());
     if (fresh == 0 && plan.alreadyThere == 0)
         return tr("Nothing to add yet.");
@@ -220,8 +232,8 @@ void ImportSheet::refresh()
     // Until the editor holds the whole paste, the paste is the text.
     if (editor_ && !isLoading())
         request_.text = editor_->toPlainText();
-    const bool damaged = isDamaged(request_);
-    if (damaged) {
+    const Trouble problem = trouble(request_);
+    if (problem != Trouble::none) {
         drafts_.clear();
         draftsOf_.reset();
         plan_ = {};
@@ -239,7 +251,7 @@ void ImportSheet::refresh()
         hint_->setVisible(any);
     preview_->setDrafts(plan_.newDrafts);
     preview_->setVisible(any);
-    summary_->setText(summary(damaged, plan_));
+    summary_->setText(summary(problem, plan_));
     // With nothing to add the button is off, and counts nothing.
     add_->setText(any ? tr("Add %Ln Sayings", nullptr, int(plan_.newDrafts.size())) : tr("Add Sayings"));
     add_->setEnabled(any);

@@ -35,12 +35,15 @@ public:
     const ImportRequest& request() const { return request_; }
     const SayingImport::Plan& plan() const { return plan_; }
 
-    // A file named ".json" (any letter case) whose text is not a Quillet list; a paste never is.
-    static bool isDamaged(const ImportRequest& request);
+    // Why nothing can be read from a request: a file whose letters are in no form Quillet reads,
+    // or a file named ".json" (any letter case) whose text is not a Quillet list; a paste never
+    // has either.
+    enum class Trouble { none, damaged, unreadableLetters };
+    static Trouble trouble(const ImportRequest& request);
     // The file's name without its last extension (a name that starts with its only dot stays
     // whole), or "Paste a list".
     static QString heading(const std::optional<QString>& fileName);
-    static QString summary(bool damaged, const SayingImport::Plan& plan);
+    static QString summary(Trouble trouble, const SayingImport::Plan& plan);
 
     QLabel* headingLabel() const { return heading_; }
     WrappingText* hintText() const { return hint_; }

@@ -379,6 +379,8 @@ void LibraryView::confirmDelete(const Saying& saying)
     QPushButton* remove = box->addButton(tr("Delete"), QMessageBox::DestructiveRole);
     remove->setObjectName(QStringLiteral("delete"));
     QPushButton* cancel = box->addButton(QMessageBox::Cancel);
+    // Only "Delete" reads as destructive: Cancel carries no icon (a desktop's is a red cross).
+    cancel->setIcon(QIcon());
     box->setDefaultButton(cancel);
     box->setEscapeButton(cancel);
     // Red, and never the button Return presses; as large as "Cancel" beside it.

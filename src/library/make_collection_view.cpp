@@ -207,6 +207,7 @@ std::optional<QString> MakeCollectionView::askWhereToSave(QWidget* parent, const
     QFileDialog dialog(parent);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setWindowTitle(tr("Save Collection"));
     dialog.setNameFilter(tr("Quillet collections (*.%1)").arg(SharedCollection::fileExtension));
     dialog.setDefaultSuffix(SharedCollection::fileExtension);
     dialog.setDirectory(dialogStartFolder(QStandardPaths::DocumentsLocation));

@@ -69,10 +69,12 @@ void SyncSection::refresh()
     const QSignalBlocker block(switch_);
     switch_->setChecked(sync_.isOn());
     // Here in Settings, the way to a server is the button beside the switch.
-    const QString words = accounts_ && sync_.status() == CloudSync::Status::noAccount()
-                              ? tr("Set up your server with the “Sync server…” button, and your list "
-                                   "will follow you.")
-                              : sentence(sync_.status());
+    QString words = sentence(sync_.status());
+    if (accounts_ && sync_.status() == CloudSync::Status::noAccount())
+        words = tr("Set up your server with the “Sync server…” button, and your list will follow you.");
+    else if (accounts_ && sync_.isPasswordRefused())
+        words = tr("Your sync server didn't accept the user name or password. Your list is safe here; check them "
+                   "with the “Sync server…” button.");
     words_->setText(words);
     words_->setVisible(!words.isEmpty());
 }

@@ -119,6 +119,13 @@ void SyncServerDialog::check()
 
 void SyncServerDialog::checked(const WebDavCheck::Result& result)
 {
+    if (const std::optional<WebDavAccount> account = std::exchange(toKeep_, std::nullopt)) {
+        if (result.kind == WebDavCheck::Result::Kind::ok) {
+            keep(*account);
+            return;
+        }
+        saving_ = false;
+    }
     setBusy(false);
     tell(result.message);
 }
@@ -139,9 +146,16 @@ void SyncServerDialog::save()
         tell(tr("Enter the app password you made for Quillet on the server."));
         return;
     }
-    checker_.cancel();
+    // The same check as "Check" first; the account is kept only when it passes.
+    tell(tr("Checking…"));
     saving_ = true;
     setBusy(true);
+    toKeep_ = account;
+    checker_.start(account);
+}
+
+void SyncServerDialog::keep(const WebDavAccount& account)
+{
     const QPointer<SyncServerDialog> self(this);
     accounts_.save(account, [self](const QString& error) {
         if (!self)

@@ -3,6 +3,8 @@
 #include "library/sheet.h"
 #include "sync/webdav_check.h"
 
+#include <optional>
+
 class QLineEdit;
 class QPushButton;
 
@@ -14,6 +16,8 @@ class WrappingText;
 // "Sync server…": the address of the user's WebDAV folder, their user name and app password,
 // a check of the three against the server, and Save or Cancel. The fields start with the
 // account kept before; the password arrives from the keyring unless the user typed one first.
+// Save runs the same check first: only an account that passes it is kept (and the dialog closes);
+// otherwise the dialog stays open with the check's sentence.
 class SyncServerDialog : public Sheet {
     Q_OBJECT
 
@@ -31,6 +35,7 @@ private:
     void check();
     void checked(const WebDavCheck::Result& result);
     void save();
+    void keep(const WebDavAccount& account);
     void tell(const QString& message);
     void setBusy(bool busy);
 
@@ -43,6 +48,8 @@ private:
     QPushButton* save_ = nullptr;
     WrappingText* message_ = nullptr;
     bool saving_ = false;
+    // The account Save keeps once the check running for it passes.
+    std::optional<WebDavAccount> toKeep_;
 };
 
 } // namespace quillet

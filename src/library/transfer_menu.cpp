@@ -106,6 +106,7 @@ void TransferMenu::chooseFile()
     ImportRequest request;
     request.text = file.text;
     request.fileName = file.fileName;
+    request.unreadableLetters = file.unreadableLetters;
     if (actions_.importing)
         actions_.importing(request);
 }
@@ -152,6 +153,7 @@ std::optional<QString> TransferMenu::askWhereToSave(QWidget* parent, const QStri
     QFileDialog dialog(parent);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setWindowTitle(tr("Export Sayings"));
     dialog.setNameFilter(filterOf(format));
     dialog.setDefaultSuffix(SayingExport::fileExtension(format));
     dialog.setDirectory(dialogStartFolder(QStandardPaths::DocumentsLocation));

@@ -98,6 +98,8 @@ public:
 
     const Status& status() const { return status_; }
     void setStatus(const Status& status);
+    // Whether the status says that the server refused the user name or password.
+    bool isPasswordRefused() const;
 
     bool isOn() const { return isOn_; }
     // Stores the switch under "syncOn". Switched off, the engine is detached and the status is

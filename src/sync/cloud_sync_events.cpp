@@ -130,6 +130,11 @@ QString CloudSync::troubleText(Trouble trouble)
     return {};
 }
 
+bool CloudSync::isPasswordRefused() const
+{
+    return status_ == Status::problem(troubleText(Trouble::password));
+}
+
 void CloudSync::logOnce(Trouble trouble, const QString& description, bool catchingUp)
 {
     const unsigned bit = 1u << unsigned(trouble);

@@ -86,6 +86,7 @@ public:
             // Its guess at the frame may be wrong, so a sheet is centred over its window again,
             // with the frame the desktop draws, until it has settled.
             over_ = !window_->testAttribute(Qt::WA_Moved) && window_->parentWidget();
+            sheet_ = over_;
             keep(!over_);
             // The desktop tells the frame it drew once the window is up: fit again with it.
             QTimer::singleShot(0, this, [this] { keep(); });
@@ -115,12 +116,17 @@ private:
     {
         busy_ = true;
         capScrolling();
-        if (place && over_)
+        // A sheet that grows or shrinks later (its details opened) is centred over its window
+        // again, until someone moves it from where it was left.
+        if (!over_ && window_->geometry().topLeft() != left_)
+            sheet_ = false;
+        if (place && (over_ || sheet_))
             centre(window_);
         if (place)
             fit(window_);
         else
             cut(window_);
+        left_ = window_->geometry().topLeft();
         framed_ = marginsOf(window_);
         busy_ = false;
     }
@@ -140,7 +146,9 @@ private:
     QWidget* window_;
     QPointer<QWidget> scrolling_;
     bool busy_ = false;
-    bool over_ = false; // a sheet just shown, to be centred over its window
+    bool over_ = false;  // a sheet just shown, to be centred over its window
+    bool sheet_ = false; // a window that placed itself over its parent's as it showed, not moved since
+    QPoint left_;        // where the window's content was left when it was last kept
     QMargins framed_;   // the frame the window had when it was last fitted
     QTimer look_;       // looks for the frame of a window the desktop has not framed yet
     int looks_ = 0;

@@ -17,6 +17,7 @@ QMenu* menu(const QStringList& files, QWidget* parent);
 QMenu* menu(const QString& file, QWidget* parent);
 
 // Pops the menu up under `rect` of `anchor` (in the anchor's coordinates); it goes away when closed.
+// "Copy" leaves a brief sign there, "Copied", as the menu goes.
 void show(const QStringList& files, QWidget* anchor, const QRect& rect);
 void show(const QString& file, QWidget* anchor, const QRect& rect);
 

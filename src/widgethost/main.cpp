@@ -53,8 +53,10 @@ int main(int argc, char** argv)
         std::fputs(qUtf8Printable(text), stdout);
         return 0;
     }
+    // A profile given is a name, an empty one too: the widgets follow one copy of Quillet, and an
+    // empty name names none.
     const QString profile = arguments.keys.value(QStringLiteral("profile"));
-    if (!profile.isEmpty() && !quillet::isValidProfileName(profile)) {
+    if (arguments.keys.contains(QStringLiteral("profile")) && !quillet::isValidProfileName(profile)) {
         std::fprintf(stderr, "The profile name %s is not usable: use 1 to 64 letters, digits, '-' or '_'.\n",
                      qUtf8Printable(profile));
         return 2;

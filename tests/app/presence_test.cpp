@@ -18,17 +18,16 @@ using namespace quillet::testing;
 
 namespace {
 
-// The desktop's own buses, as the program finds them, point at private ones with fake logind
-// and screen-saver services.
+// Private system and session buses with fake logind and screen-saver services, in place of the
+// desktop's own. They are handed to the presence watcher as its sources, never through the
+// process's environment: the process's own buses are connected once, by whichever test comes
+// first, and programs that later tests start take that environment.
 class PresenceOverDBus : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
         systemBus = new PrivateBus;
         sessionBus = new PrivateBus;
-        // Read when the process first uses its system and session buses, which is below.
-        qputenv("DBUS_SYSTEM_BUS_ADDRESS", systemBus->address().toUtf8());
-        qputenv("DBUS_SESSION_BUS_ADDRESS", sessionBus->address().toUtf8());
     }
 
     static void TearDownTestSuite()
@@ -49,7 +48,8 @@ protected:
         logind = std::make_unique<FakeLogind>(*systemBus);
         screenSaver = std::make_unique<FakeScreenSaver>(*sessionBus, QStringLiteral("org.freedesktop.ScreenSaver"));
         ASSERT_TRUE(logind->ownsName() && screenSaver->ownsName());
-        auto events = std::make_unique<LinuxPresenceEvents>();
+        auto events = std::make_unique<LinuxPresenceEvents>(LinuxPresenceEvents::Sources{
+            systemBus->connect(), sessionBus->connect(), QStringLiteral("/etc/localtime")});
         LinuxPresenceEvents* e = events.get();
         ASSERT_TRUE(QTest::qWaitFor([e] { return e->isSettled() && e->hasLoginSession(); }, timeLimit(5000)));
         presence = std::make_unique<Presence>(std::move(events));

@@ -15,9 +15,12 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImage>
+#include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <QPointer>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QUrl>
 
@@ -180,11 +183,12 @@ TEST_F(SayingPictureTest, AFailedSaveIsLoggedAndAnsweredWithABeep)
     EXPECT_EQ(beeps, 1);
 }
 
-TEST_F(SayingPictureTest, TheSaveDialogProposesTheNameAndAllowsOnlyPng)
+TEST_F(SayingPictureTest, TheSaveDialogIsTitledProposesTheNameAndAllowsOnlyPng)
 {
     // The dialog runs modally; answer it from the event loop, once as a cancel, once as a save.
     const QString chosen = folder.filePath(QStringLiteral("from the dialog.png"));
     QString proposed;
+    QString title;
     QStringList filters;
     bool saveNextTime = false;
     std::function<void()> answer = [&] {
@@ -194,6 +198,7 @@ TEST_F(SayingPictureTest, TheSaveDialogProposesTheNameAndAllowsOnlyPng)
             return;
         }
         proposed = QFileInfo(dialog->selectedFiles().value(0)).fileName();
+        title = dialog->windowTitle();
         filters = dialog->nameFilters();
         if (saveNextTime) {
             dialog->selectFile(chosen);
@@ -207,6 +212,7 @@ TEST_F(SayingPictureTest, TheSaveDialogProposesTheNameAndAllowsOnlyPng)
     QTimer::singleShot(0, answer);
     SayingPicture::save(sample());
     EXPECT_EQ(proposed, QStringLiteral("Well begun is half done.png"));
+    EXPECT_EQ(title, "Save Picture");
     ASSERT_EQ(filters.size(), 1);
     EXPECT_TRUE(filters[0].contains(QStringLiteral("*.png"))) << filters[0].toStdString();
     EXPECT_FALSE(QFile::exists(chosen));
@@ -263,6 +269,13 @@ TEST_F(SayingPictureTest, SharingWritesAJpegIntoThePrivateFolderAndOffersThePick
     picker->actions().at(1)->trigger();
     EXPECT_EQ(QGuiApplication::clipboard()->mimeData()->urls(), QList<QUrl>{QUrl::fromLocalFile(file)});
     EXPECT_TRUE(QGuiApplication::clipboard()->mimeData()->hasFormat(QStringLiteral("text/uri-list")));
+    // A brief sign where the picker was says it was copied.
+    const QPointer<QLabel> copied = popover.findChild<QLabel*>(QStringLiteral("copiedSign"));
+    ASSERT_TRUE(copied);
+    EXPECT_TRUE(copied->isVisible());
+    EXPECT_EQ(copied->text(), "Copied");
+    EXPECT_EQ(copied->pos(), popover.mapToGlobal(QPoint(380 - 110, 14 + 26)));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return copied.isNull(); }, 5000)) << "the sign goes by itself";
 
     OpenedUrls opened;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");

@@ -2,8 +2,8 @@
 # The desktop widgets end to end on a private X screen and session bus: the host shows the
 # notice while there is no saying, the program writes its widget snapshot and both widgets show
 # the saying, a later launch delivers a long verse and the widgets change, a click on a widget
-# opens Quillet's popover, and a widget dragged elsewhere opens nothing and comes back there
-# after a restart.
+# opens Quillet's popover, a widget dragged elsewhere opens nothing and comes back there after a
+# restart, and the widgets of two profiles run side by side, each keeping its own places.
 # Screenshots go into the folder given, for people to look at.
 #
 # usage: widgets_e2e.sh QUILLET QUILLET_WIDGETS SCREENSHOT_DIR
@@ -49,6 +49,23 @@ widget() {  # small|medium: "id x y width height"
   windows_of quillet-widgets | awk -v w="$width" '$4 == w && $5 == 170 { print; exit }'
 }
 both_widgets() { [ -n "$(widget small)" ] && [ -n "$(widget medium)" ]; }
+# The widget of the host with the process id given: "id x y width height".
+widget_of() {  # pid small|medium
+  local line
+  while read -r line; do
+    [ "$(xprop -id "${line%% *}" _NET_WM_PID 2>/dev/null | sed 's/.*= *//')" = "$1" ] && { echo "$line"; return 0; }
+  done < <(windows_of quillet-widgets | awk -v w="$([ "$2" = medium ] && echo 364 || echo 170)" '$4 == w && $5 == 170')
+  return 1
+}
+# Drags with the mouse from the point given, 300 pixels right and 250 down.
+drag() {  # x y
+  xdotool mousemove "$1" "$2" mousedown 1
+  for step in 1 2 3 4 5 6 7 8 9 10; do
+    xdotool mousemove $(($1 + step * 30)) $(($2 + step * 25))
+    sleep 0.05
+  done
+  xdotool mouseup 1
+}
 # Saves one widget's window as a picture.
 picture() {
   local id
@@ -178,12 +195,7 @@ echo "ok: a click on a widget opened the popover"
 # --- The medium widget dragged down and to the right moves, opens nothing, and stays there
 # after a restart.
 read -r _ x y _ < <(widget medium)
-xdotool mousemove $((x + 100)) $((y + 60)) mousedown 1
-for step in 1 2 3 4 5 6 7 8 9 10; do
-  xdotool mousemove $((x + 100 + step * 30)) $((y + 60 + step * 25))
-  sleep 0.05
-done
-xdotool mouseup 1
+drag $((x + 100)) $((y + 60))
 moved_to() { [ "$(widget medium | cut -d' ' -f2,3)" = "$((x + 300)) $((y + 250))" ]; }
 wait_for 5 moved_to || fail "the medium widget did not follow the drag: $(widget medium)"
 # A click would have reached Quillet by now; a drag is no click.
@@ -240,4 +252,29 @@ wait "$second" || fail "a second start of the widgets ended with a failure"
   fail "a second start drew the widgets again: $(windows_of quillet-widgets)"
 kill -0 "$host_pid" || fail "a second start stopped the running widgets"
 echo "ok: a second start of the widgets hands over to the running ones"
+
+# --- The default profile's widgets start beside the work profile's: both keep running, and a
+# widget of the work profile moved goes into its own places, leaving the default profile's alone.
+work_host=$host_pid
+# Moved once while it runs alone, then again beside the default profile's widgets.
+read -r _ x y _ < <(widget_of "$work_host" medium)
+drag $((x + 100)) $((y + 60))
+sleep 0.5
+"$host" >>"$scratch/host.log" 2>&1 &
+default_host=$!
+pids+=("$default_host")
+default_widgets() { widget_of "$default_host" small >/dev/null && widget_of "$default_host" medium >/dev/null; }
+wait_for 15 default_widgets || fail "the default profile's widgets did not start beside the work profile's"
+sleep 0.5
+default_places=$(cat "$XDG_CONFIG_HOME/quillet/widgets.json")
+read -r _ x y _ < <(widget_of "$work_host" medium) || fail "the work profile's medium widget is gone"
+drag $((x + 100)) $((y + 60))
+work_saved() { grep -Eq "\"x\" *: *$((x + 300))" "$XDG_CONFIG_HOME/quillet/widgets.work.json" 2>/dev/null; }
+wait_for 5 work_saved || fail "the work profile's widget was not saved in its own places"
+sleep 0.5
+[ "$(cat "$XDG_CONFIG_HOME/quillet/widgets.json")" = "$default_places" ] ||
+  fail "moving the work profile's widget changed the default profile's places"
+kill -0 "$work_host" && kill -0 "$default_host" || fail "the two profiles' widgets did not both keep running"
+shot 7-two-profiles
+echo "ok: the widgets of two profiles run side by side, each with its own places"
 echo "screenshots in $shots"

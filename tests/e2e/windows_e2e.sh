@@ -194,10 +194,10 @@ expect_screen_gone "dialog \| Import$"
 
 # The save chooser of an export.
 transfer "Export as Text…"
-expect_placed "(dialog|file chooser) \| Save As" "Save As" "$library"
+expect_placed "(dialog|file chooser) \| Export Sayings" "Export Sayings" "$library"
 shot save-chooser
 xdotool key Escape
-expect_screen_gone "(dialog|file chooser) \| Save As$"
+expect_screen_gone "(dialog|file chooser) \| Export Sayings$"
 
 # The share sheet.
 transfer "Share as a Collection…"

@@ -8,6 +8,7 @@
 #include "core/saying_export.h"
 #include "core/saying_model.h"
 #include "core/saying_store.h"
+#include "ui/styles.h"
 #include "ui/wrapping_text.h"
 
 #include "library_fixture.h"
@@ -89,20 +90,26 @@ TEST_F(ImportSheetTest, TheHeadingIsTheFileNameWithoutItsLastExtension)
 
 TEST_F(ImportSheetTest, CountedTextsReadInTheSingularForOne)
 {
+    using Trouble = ImportSheet::Trouble;
     struct Case {
-        bool damaged;
+        Trouble trouble;
         int fresh;
         int already;
         QString summary;
         QString button;
     };
     const Case cases[] = {
-        {true, 0, 0, "That file couldn't be read as a Quillet list, so nothing will be added.", "Add Sayings"},
-        {false, 0, 0, "Nothing to add yet.", "Add Sayings"},
-        {false, 1, 0, "1 new saying.", "Add 1 Saying"},
-        {false, 2, 0, "2 new sayings.", "Add 2 Sayings"},
-        {false, 0, 3, "0 new sayings. 3 are in your list already.", "Add Sayings"},
-        {false, 1, 1, "1 new saying. 1 is in your list already.", "Add 1 Saying"},
+        {Trouble::damaged, 0, 0, "That file couldn't be read as a Quillet list, so nothing will be added.",
+         "Add Sayings"},
+        {Trouble::unreadableLetters, 0, 0,
+         "The letters in this file are in a form Quillet can't read: it reads UTF-8 and UTF-16. Save it as UTF-8 "
+         "(in a spreadsheet, as CSV UTF-8) and import it again.",
+         "Add Sayings"},
+        {Trouble::none, 0, 0, "Nothing to add yet.", "Add Sayings"},
+        {Trouble::none, 1, 0, "1 new saying.", "Add 1 Saying"},
+        {Trouble::none, 2, 0, "2 new sayings.", "Add 2 Sayings"},
+        {Trouble::none, 0, 3, "0 new sayings. 3 are in your list already.", "Add Sayings"},
+        {Trouble::none, 1, 1, "1 new saying. 1 is in your list already.", "Add 1 Saying"},
     };
     build();
     for (const Case& c : cases) {
@@ -114,10 +121,10 @@ TEST_F(ImportSheetTest, CountedTextsReadInTheSingularForOne)
             plan.newDrafts.append(draft);
         }
         plan.alreadyThere = c.already;
-        EXPECT_EQ(ImportSheet::summary(c.damaged, plan), c.summary);
+        EXPECT_EQ(ImportSheet::summary(c.trouble, plan), c.summary);
 
         // The same through a sheet, when it can be made from a text.
-        if (c.damaged || c.already > 0)
+        if (c.trouble != Trouble::none || c.already > 0)
             continue;
         QStringList lines;
         for (const SayingDraft& draft : plan.newDrafts)
@@ -203,6 +210,28 @@ TEST_F(ImportSheetTest, ThePreviewGrowsWithItsRowsUpTo300Points)
     const std::pair<int, int> cases[] = {{1, 66}, {4, 240}, {5, 298}, {6, 300}, {20000, 300}};
     for (const auto& [count, height] : cases)
         EXPECT_EQ(ImportPreview::heightFor(count), height) << count;
+}
+
+// A row has a second line only for a credit or stars to put on it.
+TEST_F(ImportSheetTest, ARowWithoutACreditOrStarsHasNoSecondLine)
+{
+    const auto draft = [](const QString& credit, int rating) {
+        SayingDraft d;
+        d.text = QStringLiteral("Waste not, want not.");
+        d.credit = credit;
+        d.rating = rating;
+        return d;
+    };
+    ImportPreview preview;
+    preview.setFixedWidth(480);
+    preview.setDrafts({draft(QString(), 0), draft(QStringLiteral("Gran"), 0), draft(QString(), 3)});
+    preview.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
+    const auto rowHeight = [&](int row) { return preview.list()->visualRect(preview.list()->model()->index(row, 0)).height(); };
+    const int credited = rowHeight(1);
+    EXPECT_EQ(rowHeight(2), credited) << "stars alone keep the line";
+    // One line of text less the caption's line.
+    EXPECT_LE(rowHeight(0), credited - QFontMetrics(Styles::font(Styles::TextStyle::caption)).lineSpacing());
 }
 
 TEST_F(ImportSheetTest, AddingAddsWhatIsShownThenCloses)

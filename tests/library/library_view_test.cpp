@@ -21,10 +21,12 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyleFactory>
 #include <QTextEdit>
 #include <QToolButton>
 
@@ -364,6 +366,40 @@ TEST_F(LibraryViewTest, DeletingAsksFirstAndCancellingKeepsTheSaying)
     EXPECT_FALSE(library()->deleting());
     EXPECT_FALSE(model->saying(id));
     EXPECT_EQ(model->currentID(), own(2, "").id);
+}
+
+// A desktop whose dialog buttons carry icons (a tick, a red cross), as many Linux desktops' do,
+// for as long as it lives.
+class ButtonIconsStyle : public QProxyStyle {
+public:
+    ButtonIconsStyle() : QProxyStyle(QStyleFactory::create(QApplication::style()->name())) {}
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* data) const override
+    {
+        return hint == SH_DialogButtonBox_ButtonsHaveIcons ? 1 : QProxyStyle::styleHint(hint, option, widget, data);
+    }
+};
+struct ButtonIcons {
+    const QString before = QApplication::style()->name();
+    ButtonIcons() { QApplication::setStyle(new ButtonIconsStyle); }
+    ~ButtonIcons() { QApplication::setStyle(QStyleFactory::create(before)); }
+};
+
+TEST_F(LibraryViewTest, OnlyDeleteLooksDestructiveWhereDialogButtonsCarryIcons)
+{
+    ButtonIcons icons;
+    build();
+    seed({own(1, "Still waters run deep.")});
+    library()->confirmDelete(*model->saying(own(1, "").id));
+    settle();
+    QMessageBox* box = library()->deleteConfirmation();
+    ASSERT_TRUE(box);
+    ASSERT_TRUE(box->button(QMessageBox::Cancel));
+    EXPECT_TRUE(box->button(QMessageBox::Cancel)->icon().isNull()) << "a red cross beside the red Delete";
+    EXPECT_TRUE(box->findChild<QPushButton*>("delete")->icon().isNull());
+    box->reject();
+    settle();
+    window.reset();
 }
 
 TEST_F(LibraryViewTest, TheDeleteConfirmationShortensALongSayingAndKeepsItsButtonsOnTheScreen)

@@ -9,6 +9,7 @@
 #include "support/local_dav_server.h"
 #include "support/log_capture.h"
 #include "support/memory_secret_store.h"
+#include "scripted_dav_server.h"
 #include "sync/cloud_sync.h"
 #include "ui/wrapping_text.h"
 
@@ -28,6 +29,10 @@ const QString https = QStringLiteral("https://cloud.example.org/dav/");
 class SyncServerDialogTest : public SettingsFixture {
 protected:
     MemorySecretStore secrets;
+    // A WebDAV folder on this computer that takes only ann's "app password" (any password while
+    // `anyPassword` holds).
+    ScriptedDavServer server;
+    bool anyPassword = true;
     std::unique_ptr<SyncAccountStore> accounts;
     QWidget window;
 
@@ -35,7 +40,14 @@ protected:
     {
         SettingsFixture::SetUp();
         accounts = std::make_unique<SyncAccountStore>(*defaults, secrets);
+        server.script = [this](const ScriptedDavServer::Request& request) -> std::optional<ScriptedDavServer::Answer> {
+            if (anyPassword || request.headers.value("authorization") == "Basic " + QByteArray("ann:app password").toBase64())
+                return std::nullopt;
+            return ScriptedDavServer::Answer{401, {}, {{"WWW-Authenticate", "Basic realm=\"dav\""}}};
+        };
     }
+    // The scripted folder's address as the user types it, without its last slash.
+    QString local() const { return server.address().toString().chopped(1); }
 
     std::unique_ptr<SyncServerDialog> openDialog()
     {
@@ -85,12 +97,11 @@ TEST_F(SyncServerDialogTest, SavingKeepsThePasswordInTheKeyringAndTheRestInTheDe
     EXPECT_EQ(control<QLineEdit>(*dialog, "syncPassword")->echoMode(), QLineEdit::Password);
 
     QSignalSpy saved(accounts.get(), &SyncAccountStore::accountSaved);
-    fill(*dialog, QStringLiteral(" https://other.example.org/files/bob "), QStringLiteral("bob"),
-         QStringLiteral("new password"));
+    fill(*dialog, QLatin1Char(' ') + local() + QLatin1Char(' '), QStringLiteral("bob"), QStringLiteral("new password"));
     click(*dialog, "syncSave");
     ASSERT_TRUE(saved.wait(5000));
     const auto account = saved.first().first().value<WebDavAccount>();
-    EXPECT_EQ(account.address, QUrl(QStringLiteral("https://other.example.org/files/bob/")));
+    EXPECT_EQ(account.address, server.address());
     EXPECT_EQ(account.userName, QLatin1String("bob"));
     EXPECT_EQ(account.password, QLatin1String("new password"));
     settle();
@@ -158,7 +169,7 @@ TEST_F(SyncServerDialogTest, NothingIsSavedUntilEveryFieldIsRightOrWhenTheKeyrin
         {"plain http", QStringLiteral("http://cloud.example.org/dav/"), "ann", "pw", {}, "HTTPS"},
         {"no user", https, "", "pw", {}, "user name"},
         {"no password", https, "ann", "", {}, "app password"},
-        {"the keyring fails", https, "ann", "pw", QStringLiteral("The keyring is locked."), "The keyring is locked."},
+        {"the keyring fails", local(), "ann", "pw", QStringLiteral("The keyring is locked."), "The keyring is locked."},
     };
     for (const Case& c : cases) {
         secrets.failure = c.failure;
@@ -166,7 +177,9 @@ TEST_F(SyncServerDialogTest, NothingIsSavedUntilEveryFieldIsRightOrWhenTheKeyrin
         QSignalSpy saved(accounts.get(), &SyncAccountStore::accountSaved);
         fill(*dialog, c.address, c.user, c.password);
         click(*dialog, "syncSave");
-        const QString message = nextMessage(*dialog, QString());
+        QString message = nextMessage(*dialog, QString());
+        if (message == QStringLiteral("Checking…"))
+            message = nextMessage(*dialog, message);
         EXPECT_TRUE(message.contains(QLatin1String(c.says))) << c.name << ": " << message.toStdString();
         EXPECT_TRUE(dialog->isVisible()) << c.name;
         EXPECT_EQ(saved.count(), 0) << c.name;
@@ -182,6 +195,49 @@ TEST_F(SyncServerDialogTest, NothingIsSavedUntilEveryFieldIsRightOrWhenTheKeyrin
     EXPECT_EQ(dialog->result(), QDialog::Rejected);
     EXPECT_FALSE(defaults->string(QString(SyncServer::addressKey)));
     EXPECT_TRUE(secrets.secrets.isEmpty());
+}
+
+TEST_F(SyncServerDialogTest, SaveChecksTheAccountFirstAndKeepsOnlyOneThatPasses)
+{
+    anyPassword = false;
+    const auto dialog = openDialog();
+    QSignalSpy saved(accounts.get(), &SyncAccountStore::accountSaved);
+    struct Case {
+        const char* name;
+        QString address;
+        const char* password;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"a wrong password", local(), "wrong", "did not accept"},
+        {"no server there", QStringLiteral("http://127.0.0.1:1/dav/"), "app password", "could not be reached"},
+    };
+    for (const Case& c : cases) {
+        fill(*dialog, c.address, QStringLiteral("ann"), QString::fromUtf8(c.password));
+        click(*dialog, "syncSave");
+        EXPECT_EQ(dialog->message(), QStringLiteral("Checking…")) << c.name;
+        EXPECT_FALSE(control(*dialog, "syncSave")->isEnabled()) << c.name << ": no second save meanwhile";
+        const QString message = nextMessage(*dialog, QStringLiteral("Checking…"));
+        EXPECT_TRUE(message.contains(QLatin1String(c.says))) << c.name << ": " << message.toStdString();
+        settle();
+        EXPECT_TRUE(dialog->isVisible()) << c.name;
+        EXPECT_EQ(dialog->result(), QDialog::Rejected) << c.name;
+        EXPECT_TRUE(control(*dialog, "syncSave")->isEnabled()) << c.name;
+        EXPECT_TRUE(control(*dialog, "syncCheck")->isEnabled()) << c.name;
+        EXPECT_EQ(saved.count(), 0) << c.name;
+        EXPECT_FALSE(defaults->string(QString(SyncServer::addressKey))) << c.name;
+        EXPECT_TRUE(secrets.secrets.isEmpty()) << c.name << ": the keyring is not even asked";
+    }
+
+    // The right password passes the check and is kept.
+    type(*dialog, "syncAddress", local());
+    type(*dialog, "syncPassword", QStringLiteral("app password"));
+    click(*dialog, "syncSave");
+    ASSERT_TRUE(saved.wait(5000)) << dialog->message().toStdString();
+    settle();
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_EQ(secrets.secrets.value(SyncServer::secretKey(server.address(), QStringLiteral("ann"))),
+              QLatin1String("app password"));
 }
 
 TEST_F(SyncServerDialogTest, AnUnreadableKeyringGivesNoAccountAndLogsNoPassword)
@@ -210,9 +266,9 @@ TEST_F(SyncServerDialogTest, CheckTriesTheAccountOnTheServer)
 {
     if (!LocalDavServer::isInstalled())
         GTEST_SKIP() << "Apache is not installed";
-    LocalDavServer server(QStringLiteral("ann"), QStringLiteral("app password"));
+    LocalDavServer apache(QStringLiteral("ann"), QStringLiteral("app password"));
     QString error;
-    ASSERT_TRUE(server.start(&error)) << error.toStdString();
+    ASSERT_TRUE(apache.start(&error)) << error.toStdString();
     const auto dialog = openDialog();
 
     struct Case {
@@ -221,9 +277,9 @@ TEST_F(SyncServerDialogTest, CheckTriesTheAccountOnTheServer)
         const char* says;
     };
     const Case cases[] = {
-        {server.url(QStringLiteral("/dav/")).toString(), "app password", "Quillet can reach this folder."},
-        {server.url(QStringLiteral("/dav/")).toString(), "wrong", "did not accept"},
-        {server.url(QStringLiteral("/plain/")).toString(), "app password", "not a WebDAV folder"},
+        {apache.url(QStringLiteral("/dav/")).toString(), "app password", "Quillet can reach this folder."},
+        {apache.url(QStringLiteral("/dav/")).toString(), "wrong", "did not accept"},
+        {apache.url(QStringLiteral("/plain/")).toString(), "app password", "not a WebDAV folder"},
         {QStringLiteral("http://cloud.example.org/dav/"), "app password", "HTTPS"},
     };
     for (const Case& c : cases) {
@@ -241,12 +297,18 @@ TEST_F(SyncServerDialogTest, CheckTriesTheAccountOnTheServer)
 TEST_F(SyncServerDialogTest, TheSyncRowOpensTheDialogOnlyWithAnAccountStore)
 {
     CloudSync sync(*model, dir.path(), *defaults);
+    const QString refused = QString::fromUtf8("Your sync server didn't accept the user name or password. Your list "
+                                              "is safe here; check them under \u201cSync server\u2026\u201d in "
+                                              "Settings.");
     sync.setHasAccount(false);
     {
         const auto pane = makePane(&sync);
         EXPECT_EQ(pane->findChild<QPushButton*>("syncServer"), nullptr);
         EXPECT_EQ(pane->findChild<WrappingText*>("syncWords")->text(),
                   QLatin1String("Set up a sync server in Settings and your list will follow you."));
+        sync.setStatus(CloudSync::Status::problem(refused));
+        EXPECT_EQ(pane->findChild<WrappingText*>("syncWords")->text(), refused);
+        sync.setStatus(CloudSync::Status::noAccount());
     }
     SettingsActions withAccounts = actions();
     withAccounts.syncAccounts = accounts.get();
@@ -257,6 +319,11 @@ TEST_F(SyncServerDialogTest, TheSyncRowOpensTheDialogOnlyWithAnAccountStore)
     EXPECT_EQ(pane.findChild<WrappingText*>("syncWords")->text(),
               QString::fromUtf8("Set up your server with the \u201cSync server\u2026\u201d button, and your list will "
                                 "follow you."));
+    // So does the sentence of a refused password.
+    sync.setStatus(CloudSync::Status::problem(refused));
+    EXPECT_EQ(pane.findChild<WrappingText*>("syncWords")->text(),
+              QString::fromUtf8("Your sync server didn't accept the user name or password. Your list is safe here; "
+                                "check them with the \u201cSync server\u2026\u201d button."));
     sync.setStatus(CloudSync::Status::working());
     EXPECT_EQ(pane.findChild<WrappingText*>("syncWords")->text(),
               QLatin1String("Catching up with your other devices."));

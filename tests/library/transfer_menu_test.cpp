@@ -186,7 +186,7 @@ TEST_F(TransferMenuTest, EveryExportImportedAgainAddsNothingAndReadsBackTheSameS
         settle();
 
         // Read back into an empty list, every saying comes back as it was written.
-        const QList<SayingDraft> drafts = SayingImport::drafts(ChosenFile::decode(read(path)));
+        const QList<SayingDraft> drafts = SayingImport::drafts(ChosenFile::decode(read(path)).value_or(QString()));
         ASSERT_EQ(drafts.size(), sayings.size());
         for (qsizetype i = 0; i < sayings.size(); ++i) {
             EXPECT_EQ(SayingImport::key(drafts[i].text), SayingImport::key(sayings[i].text));
@@ -312,7 +312,7 @@ TEST_F(TransferMenuTest, TextIsReadAsUtf8ThenAsUtf16AndOtherwiseNotAtAll)
     struct Case {
         const char* name;
         QByteArray bytes;
-        QString text;
+        std::optional<QString> text; // nothing: not read at all
     };
     const Case cases[] = {
         {"UTF-8", words.toUtf8(), words},
@@ -323,13 +323,13 @@ TEST_F(TransferMenuTest, TextIsReadAsUtf8ThenAsUtf16AndOtherwiseNotAtAll)
         {"UTF-16 little-endian without a mark", utf16(words, true, false), words},
         {"UTF-16 big-endian without a mark", utf16(words, false, false), words},
         {"two letters of UTF-16 without a mark", QByteArray("h\0i\0", 4), QStringLiteral("hi")},
-        {"Windows-1252", windows1252, QString()},
-        {"Windows-1252 of an odd length", windows1252 + "!", QString()},
-        {"UTF-8 cut inside a character", QStringLiteral("七").toUtf8().chopped(1), QString()},
-        {"UTF-16 with its mark and half a pair of surrogates", utf16(QStringLiteral("a") + QChar(0xD83D), true), QString()},
+        {"Windows-1252", windows1252, std::nullopt},
+        {"Windows-1252 of an odd length", windows1252 + "!", std::nullopt},
+        {"UTF-8 cut inside a character", QStringLiteral("七").toUtf8().chopped(1), std::nullopt},
+        {"UTF-16 with its mark and half a pair of surrogates", utf16(QStringLiteral("a") + QChar(0xD83D), true), std::nullopt},
         {"UTF-16 with its mark and an odd byte", utf16(words, true) + "x", words},
         {"UTF-16 with its mark and a NUL at the end", utf16(words + QChar(0), false), words},
-        {"UTF-16 without a mark or a single ASCII character", utf16(han, true, false), QString()},
+        {"UTF-16 without a mark or a single ASCII character", utf16(han, true, false), std::nullopt},
         // A NUL the program that wrote the file left behind: the text is still UTF-8.
         {"UTF-8 with a NUL at the end", QByteArray("Be kind, always.\n\0", 18), QStringLiteral("Be kind, always.\n")},
         {"UTF-8 of an odd length with a NUL at the end", QByteArray("Be kind, always!\0", 17),
@@ -337,7 +337,7 @@ TEST_F(TransferMenuTest, TextIsReadAsUtf8ThenAsUtf16AndOtherwiseNotAtAll)
         {"UTF-8 with a NUL inside", QByteArray("Be kind,\0 always.", 18), QStringLiteral("Be kind, always.")},
         {"UTF-8 with NULs, half of it like UTF-16", QByteArray("ok\0 \0", 6),
          QStringLiteral("ok ")},
-        {"binary bytes with NULs", QByteArray("\x7F" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0", 18), QString()},
+        {"binary bytes with NULs", QByteArray("\x7F" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0", 18), std::nullopt},
         {"nothing", QByteArray(), QString()},
     };
     for (const Case& c : cases) {
@@ -352,13 +352,28 @@ TEST_F(TransferMenuTest, TextIsReadAsUtf8ThenAsUtf16AndOtherwiseNotAtAll)
     library()->importSheet()->reject();
     settle();
 
-    // A file in another encoding offers nothing to add, rather than words with letters missing.
-    importFrom(write(QStringLiteral("Westen.csv"), "text,credit\n" + windows1252));
-    ImportSheet* sheet = library()->importSheet();
-    ASSERT_NE(sheet, nullptr);
-    EXPECT_EQ(sheet->request().fileName, "Westen.csv");
-    EXPECT_EQ(sheet->request().text, QString());
-    EXPECT_TRUE(sheet->plan().newDrafts.isEmpty());
+    // A file in another encoding offers nothing to add, rather than words with letters missing,
+    // and says why and what to do; a list of Quillet's own in it too, rather than calling it
+    // damaged.
+    for (const QString& name : {QStringLiteral("Westen.csv"), QStringLiteral("Westen.json")}) {
+        SCOPED_TRACE(name.toStdString());
+        importFrom(write(name, "text,credit\n" + windows1252));
+        ImportSheet* sheet = library()->importSheet();
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_EQ(sheet->request().fileName, name);
+        EXPECT_EQ(sheet->request().text, QString());
+        EXPECT_TRUE(sheet->plan().newDrafts.isEmpty());
+        EXPECT_EQ(sheet->summaryLabel()->text(),
+                  "The letters in this file are in a form Quillet can't read: it reads UTF-8 and UTF-16. Save it as "
+                  "UTF-8 (in a spreadsheet, as CSV UTF-8) and import it again.");
+        EXPECT_FALSE(sheet->addButton()->isEnabled());
+        sheet->reject();
+        settle();
+    }
+    // An empty file is read: there is simply nothing in it yet.
+    importFrom(write(QStringLiteral("Empty.csv"), QByteArray()));
+    ASSERT_NE(library()->importSheet(), nullptr);
+    EXPECT_EQ(library()->importSheet()->summaryLabel()->text(), "Nothing to add yet.");
 }
 
 TEST_F(TransferMenuTest, ACollectionFileIsOfferedWhateverItsNameAndAJsonListGoesToTheSheet)
@@ -432,4 +447,34 @@ TEST_F(TransferMenuTest, TheFileChooserHasAShortTitleItsHintInsideAndRoomForItsC
     EXPECT_EQ(hint, "Choose a list of sayings: a text file, a spreadsheet saved as CSV, or a Quillet file.");
     EXPECT_EQ(size, QSize(fileDialogWidth, fileDialogHeight).boundedTo(window->screen()->availableGeometry().size()));
     EXPECT_TRUE(onScreen);
+}
+
+TEST_F(TransferMenuTest, EachSaveChooserIsTitledWithWhatItSaves)
+{
+    build();
+    struct Case {
+        std::function<std::optional<QString>()> ask;
+        QString title;
+    };
+    const Case cases[] = {
+        {[this] { return TransferMenu::askWhereToSave(window.get(), QStringLiteral("Quillet Sayings.txt"), Format::text); },
+         QStringLiteral("Export Sayings")},
+        {[this] { return TransferMenu::askWhereToSave(window.get(), QStringLiteral("Quillet Sayings.csv"), Format::csv); },
+         QStringLiteral("Export Sayings")},
+        {[this] { return MakeCollectionView::askWhereToSave(window.get(), QStringLiteral("Gran.quillet")); },
+         QStringLiteral("Save Collection")},
+    };
+    for (const Case& c : cases) {
+        QString title;
+        QTimer::singleShot(0, [&] {
+            for (QWidget* shown : QApplication::topLevelWidgets()) {
+                if (auto* dialog = qobject_cast<QFileDialog*>(shown); dialog && dialog->isVisible()) {
+                    title = dialog->windowTitle();
+                    dialog->reject();
+                }
+            }
+        });
+        EXPECT_FALSE(c.ask());
+        EXPECT_EQ(title, c.title);
+    }
 }

@@ -142,3 +142,33 @@ TEST(ScreenFitTest, ASheetGrowsWithItsContentThenScrollsItAboveItsButtons)
     EXPECT_EQ(sheet.sheet->height(), shortHeight);
     EXPECT_EQ(sheet.scrolling->verticalScrollBar()->maximum(), 0);
 }
+
+TEST(ScreenFitTest, ASheetThatGrowsLaterIsCentredOverItsWindowAgainUnlessItWasMoved)
+{
+    GrowingSheet sheet;
+    sheet.setContentHeight(60);
+    sheet.sheet->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet.sheet));
+    // Long after it opened, once it has settled.
+    QTest::qWait(500);
+    settle();
+    const auto offCentre = [&] {
+        return sheet.sheet->geometry().center() - sheet.parent.geometry().center();
+    };
+    ASSERT_LE(offCentre().manhattanLength(), 2) << where(sheet.sheet->geometry());
+
+    // Its details open: it grows both ways about the middle of its window.
+    const int shortHeight = sheet.sheet->height();
+    sheet.setContentHeight(260);
+    ASSERT_GT(sheet.sheet->height(), shortHeight + 150);
+    EXPECT_LE(offCentre().manhattanLength(), 2) << where(sheet.sheet->geometry()) << " over "
+                                                << where(sheet.parent.geometry());
+
+    // Moved by the user, it stays where it was put.
+    const QPoint put = sheet.sheet->geometry().topLeft() + QPoint(-30, -20);
+    sheet.sheet->move(sheet.sheet->pos() + QPoint(-30, -20));
+    settle();
+    ASSERT_EQ(sheet.sheet->geometry().topLeft(), put);
+    sheet.setContentHeight(60);
+    EXPECT_EQ(sheet.sheet->geometry().topLeft(), put);
+}

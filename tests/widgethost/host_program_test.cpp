@@ -22,6 +22,8 @@ TEST(HostProgramTest, AnswersHelpVersionAndAnUnusableProfileWithoutStarting)
         {{QStringLiteral("-h")}, 0, "Usage: quillet-widgets [options]\n", ""},
         {{QStringLiteral("--version")}, 0, "Quillet Widgets " QUILLET_VERSION "\n", ""},
         {{QStringLiteral("-profile"), QStringLiteral("../work")}, 2, "", "The profile name ../work is not usable"},
+        {{QStringLiteral("-profile"), QString()}, 2, "", "The profile name  is not usable"},
+        {{QStringLiteral("--profile=")}, 2, "", "The profile name  is not usable"},
         {{QStringLiteral("--frobnicate")}, 2, "", "Unknown option: --frobnicate"},
     };
     QTemporaryDir dir;
