@@ -228,6 +228,7 @@ bool WebDavSyncEngine::applyRead(ReadResult& result, bool asEvents)
     }
     if (result.zoneReset) {
         qCInfo(lcSync, "The folder \"Quillet\" on the sync server is gone or was made again; sending everything.");
+        sendKnownMarkers();
         FetchedDatabaseChanges changes;
         changes.deletions.append({RecordZoneID{QString(zoneFolder), QString(currentUserDefaultName)},
                                   FetchedDatabaseChanges::Deletion::Reason::encryptedDataReset});
@@ -543,9 +544,15 @@ void WebDavSyncEngine::readsEnded(FileReads& reads)
     if (!result.error && !result.moreComing) {
         const RecordZoneID zone{QString(zoneFolder), QString(currentUserDefaultName)};
         for (auto it = reads.gone.cbegin(); it != reads.gone.cend(); ++it) {
-            result.next.records.remove(it.key());
-            if (it->type.isEmpty())
+            // Known to have no file here already: told when it went.
+            if (it->tag == noFileTag)
                 continue;
+            if (it->type.isEmpty()) {
+                result.next.records.remove(it.key());
+                continue;
+            }
+            // What was known of it stays, its generation included, for what goes again.
+            result.next.records[it.key()].tag = noFileTag;
             if (it->deleted)
                 result.older.append(PendingRecordZoneChange::deleteRecord(RecordID{it.key(), zone}));
             else

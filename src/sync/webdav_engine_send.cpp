@@ -137,6 +137,7 @@ void WebDavSyncEngine::sendZoneCreated(bool made)
             fresh.mark = mark;
             fresh.markTag = tag;
             keepListing(fresh);
+            sendKnownMarkers();
             FetchedDatabaseChanges changes;
             changes.deletions.append({RecordZoneID{QString(zoneFolder), QString(currentUserDefaultName)},
                                       FetchedDatabaseChanges::Deletion::Reason::encryptedDataReset});
@@ -346,10 +347,10 @@ void WebDavSyncEngine::readServerCopy(const Record& record, bool yieldsToMarker,
         if (response.isSuccess() && file && tag && file->deleted) {
             kept_.records.insert(name, KeptListing::Entry{*tag, file->type, true, generation});
             keepListing(kept_);
-            // A record other than a saying yields only to a marker that came after the copy
-            // known here.
+            // A record other than a saying yields only to a marker that did not come before the
+            // copy known here (of a lower generation).
             const bool markerLater = record.recordType == sayingType || !knownGeneration ||
-                                     file->generation > *knownGeneration;
+                                     file->generation >= *knownGeneration;
             if (!yieldsToMarker || !markerLater) {
                 // Made here after the deletion: it goes again, over the marker.
                 batchAnswered(batch);

@@ -166,6 +166,19 @@ void WebDavSyncEngine::forgetFile(const QString& name)
         it->tag = webdav::noFileTag;
 }
 
+void WebDavSyncEngine::sendKnownMarkers()
+{
+    // In a folder made again, the deletions known here go again: another computer may still hold
+    // a copy of what they deleted, and send it into the new folder.
+    QList<PendingRecordZoneChange> markers;
+    for (auto it = kept_.records.cbegin(); it != kept_.records.cend(); ++it) {
+        const RecordID id{it.key(), RecordZoneID{QString(webdav::zoneFolder), QString(currentUserDefaultName)}};
+        if (it->deleted && !it->type.isEmpty() && !state_.isPending(PendingRecordZoneChange::saveRecord(id)))
+            markers.append(PendingRecordZoneChange::deleteRecord(id));
+    }
+    state_.add(markers);
+}
+
 void WebDavSyncEngine::stateChanged()
 {
     if (reporting_)

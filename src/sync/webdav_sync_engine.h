@@ -191,6 +191,8 @@ private:
                         const std::shared_ptr<SendBatch>& batch);
     // The record's file is no longer on the server; what is known of the record stays (noFileTag).
     void forgetFile(const QString& name);
+    // Queues again every deletion marker the kept listing knows (into a folder made again).
+    void sendKnownMarkers();
     void batchAnswered(const std::shared_ptr<SendBatch>& batch);
     void sendEnded(std::optional<bool> passingFailure);
 

@@ -325,8 +325,10 @@ TEST_F(SayingModelStateTest, SharedTimesTravelWithTheLaterChangeWinning)
     }
     EXPECT_EQ(model->schedule(), before);
 
-    // Equal stamp: false. Older: true (ours should be sent). Neither changes anything.
-    EXPECT_FALSE(model->apply(timesPayload(F::twiceADay, 9, 0, {1}, stamp), now));
+    // Equal stamp: the greater times win on every computer, so ours (greater here) should be sent;
+    // the same times: nothing to do. Older: true (ours should be sent). None changes anything.
+    EXPECT_TRUE(model->apply(timesPayload(F::onceADay, 7, 0, {1}, stamp), now));
+    EXPECT_FALSE(model->apply(timesPayload(F::onceADay, 8, 30, {6, 2}, stamp), now));
     EXPECT_TRUE(model->apply(timesPayload(F::twiceADay, 9, 0, {1}, stamp.adding(-1)), now));
     EXPECT_EQ(model->schedule(), before);
 
