@@ -195,9 +195,6 @@ void CloudSync::merge(const QList<Record>& records, const QList<RecordDeletion>&
         if (deletion.recordID.zoneID != zoneID())
             continue;
         const QString& name = deletion.recordID.recordName;
-        // A collection added here again, with its save still to go, goes over the deletion.
-        if (name.startsWith(addedPrefix) && engine_ && engine_->state().isPending(save(name)))
-            continue;
         forget(name);
         if (deletion.recordType == sayingType) {
             if (const std::optional<QUuid> id = sayingID(name)) {

@@ -194,6 +194,15 @@ void WebDavSyncEngine::dropDeletedHere(ReadResult& result) const
             deleted.insert(change.recordID.recordName);
     }
     result.records.removeIf([&](const Record& record) { return deleted.contains(record.recordID.recordName); });
+    // A record made here again over a deletion known here, its save still to go, stays too: a
+    // marker read now of no later generation is that very deletion.
+    result.deletions.removeIf([&](const RecordDeletion& deletion) {
+        const QString& name = deletion.recordID.recordName;
+        const auto known = kept_.records.constFind(name);
+        return known != kept_.records.cend() && known->deleted && !known->type.isEmpty() &&
+               state_.isPending(PendingRecordZoneChange::saveRecord(deletion.recordID)) &&
+               result.next.records.value(name).generation <= known->generation;
+    });
 }
 
 bool WebDavSyncEngine::applyRead(ReadResult& result, bool asEvents)

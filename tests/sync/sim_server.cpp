@@ -1,5 +1,7 @@
 #include "sim_server.h"
 
+#include <cstdio>
+
 #include "sim_time.h"
 
 #include <QDateTime>
@@ -126,6 +128,15 @@ webdav::Response SimServer::answer(int computer, const webdav::Request& request)
                         .arg(computer)
                         .arg(QString::fromLatin1(request.verb), name.isEmpty() ? path : name)
                         .arg(response.status));
+    // QUILLET_SIM_TRACE=<part of a file's name> follows that file's requests, for reading a story.
+    static const QString traced = qEnvironmentVariable("QUILLET_SIM_TRACE");
+    if (!traced.isEmpty() && (name.contains(traced) || name.isEmpty())) {
+        const auto firstLines = [](const QByteArray& bytes) {
+            return QString::fromLatin1(bytes.left(120)).replace(u'\n', u'|');
+        };
+        std::printf("  t=%.3fs %s %s\n", double(nowMs()) / 1000, qPrintable(requests.last()),
+                    qPrintable(request.verb == "PUT" ? firstLines(request.body) : firstLines(response.body.left(60))));
+    }
     return response;
 }
 

@@ -94,10 +94,9 @@ TEST(SyncSimulationTest, EveryStoryEndsWithTheSameDataEverywhereNothingLostNothi
     const int first = numberFromEnvironment("QUILLET_SIM_SEED", 1);
     const int steps = numberFromEnvironment("QUILLET_SIM_STEPS", 40);
     const int shown = numberFromEnvironment("QUILLET_SIM_SHOWN", 3);
-    // Stories of the fixed set that still end wrong, each for a fault not yet mended: an added
-    // collection removed on one computer that another brings back (14 38 57 64 84 138), and a
-    // collection saying's state lost (15). Asked for by seed, they run.
-    const QSet<int> stillWrong{14, 15, 38, 57, 64, 84, 138};
+    // Stories of the fixed set that still end wrong, for a fault not yet mended: a collection
+    // saying's state lost (15). Asked for by seed, they run.
+    const QSet<int> stillWrong{15};
     const bool fixedSet = !qEnvironmentVariableIsSet("QUILLET_SIM_STORIES") && !qEnvironmentVariableIsSet("QUILLET_SIM_SEED");
     QList<int> failed;
     for (int seed = first; seed < first + stories; ++seed) {
