@@ -184,15 +184,28 @@ void WebDavSyncEngine::fetchRun()
     });
 }
 
-void WebDavSyncEngine::dropDeletedHere(ReadResult& result) const
+void WebDavSyncEngine::dropDeletedHere(ReadResult& result)
 {
     // A record deleted here stays deleted: its delete goes with the fresh tag. Checked when
-    // the read is delivered, as the user may delete while the read is on its way.
+    // the read is delivered, as the user may delete while the read is on its way. Only a copy
+    // made again since (of a later generation than the marker would carry) is newer than the
+    // deletion: it is taken, and the deletion of the copy before it goes no more.
     QSet<QString> deleted;
+    QList<PendingRecordZoneChange> outdated;
     for (const PendingRecordZoneChange& change : state_.pendingRecordZoneChanges()) {
-        if (change.kind == PendingRecordZoneChange::Kind::deleteRecord)
-            deleted.insert(change.recordID.recordName);
+        if (change.kind != PendingRecordZoneChange::Kind::deleteRecord)
+            continue;
+        const QString& name = change.recordID.recordName;
+        const auto known = kept_.records.constFind(name);
+        const auto read = result.next.records.constFind(name);
+        if (known != kept_.records.cend() && !known->type.isEmpty() && known->type != sayingType &&
+            read != result.next.records.cend() && !read->deleted &&
+            read->generation > known->generation + (known->deleted ? 0 : 1))
+            outdated.append(change);
+        else
+            deleted.insert(name);
     }
+    state_.remove(outdated);
     result.records.removeIf([&](const Record& record) { return deleted.contains(record.recordID.recordName); });
     // A record made here again over a deletion known here, its save still to go, stays too: a
     // marker read now of no later generation is that very deletion.

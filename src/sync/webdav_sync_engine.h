@@ -173,7 +173,7 @@ private:
     // Keeps the read's listing and reports a zone reset; with `asEvents` also the changes.
     // False once no delegate is left.
     bool applyRead(ReadResult& result, bool asEvents);
-    void dropDeletedHere(ReadResult& result) const;
+    void dropDeletedHere(ReadResult& result);
 
     // Sending (webdav_engine_send.cpp).
     void sendRun();
