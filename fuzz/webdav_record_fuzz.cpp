@@ -21,9 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(typePattern.match(file->type).hasMatch());
         if (file->deleted) {
             FUZZ_CHECK(file->payload.isEmpty());
-            FUZZ_CHECK(webdav::encodeDeletionFile(file->type) == input);
+            FUZZ_CHECK(webdav::encodeDeletionFile(file->type, file->generation) == input);
         } else {
-            FUZZ_CHECK(webdav::encodeRecordFile(file->type, file->payload) == input);
+            FUZZ_CHECK(webdav::encodeRecordFile(file->type, file->payload, file->generation) == input);
         }
     } else {
         FUZZ_CHECK(!why.isEmpty());

@@ -279,7 +279,12 @@ void WebDavSyncEngine::readZone(std::function<void(ReadResult)> done)
                     listingLimit};
     client_->send(std::move(request), [this, zone, result, done = std::move(done)](const Response& response) {
         if (response.status == 404) {
-            if (!kept_.mark.isEmpty() || !kept_.records.isEmpty()) {
+            // Seen before: its mark, or a file in it, is known here (what is known of records
+            // whose files are in no folder says nothing of this one).
+            const bool seen = !kept_.mark.isEmpty() ||
+                              std::any_of(kept_.records.cbegin(), kept_.records.cend(),
+                                          [](const KeptListing::Entry& entry) { return entry.tag != noFileTag; });
+            if (seen) {
                 confirmZoneGone(result, std::move(done));
                 return;
             }

@@ -256,6 +256,15 @@ void WebDavSyncEngine::saveRecord(const Record& record, const std::shared_ptr<Se
     const auto kept = kept_.records.constFind(id.recordName);
     const bool known = kept != kept_.records.cend() && !kept->type.isEmpty();
     const bool overMarker = known && kept->deleted;
+    if (overMarker && record.recordType == sayingType) {
+        // Nothing makes a saying again after its deletion: this copy is an older one (a list's
+        // file put back), and the deletion wins here too.
+        batch->sent.failedRecordSaves.append(
+            {record, syncError(SyncError::unknownItem, QStringLiteral("The record was deleted on another device."))});
+        batch->finished.append(change);
+        QTimer::singleShot(0, this, [this, batch] { batchAnswered(batch); });
+        return;
+    }
     std::optional<QByteArray> tag;
     if (kept != kept_.records.cend() && kept->tag != noFileTag)
         tag = overMarker ? normalTag(kept->tag) : normalTag(record.changeTag.toLatin1());

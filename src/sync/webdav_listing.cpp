@@ -19,7 +19,6 @@ struct Response {
     QString href;
     QByteArray etag;
     bool hasEtag = false;
-    std::optional<qint64> modified;
     bool isCollection = false;
 };
 
@@ -45,7 +44,6 @@ std::optional<Listing> parseListing(const QByteArray& xml, const QString& zonePa
     // The propstat being read: whether its status is 200, and the tag inside it.
     bool propstatOk = false;
     std::optional<QByteArray> propstatTag;
-    std::optional<qint64> propstatModified;
     QString text;
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
@@ -71,7 +69,6 @@ std::optional<Listing> parseListing(const QByteArray& xml, const QString& zonePa
             } else if (inResponse && isDav && name == u"propstat") {
                 propstatOk = false;
                 propstatTag.reset();
-                propstatModified.reset();
             } else if (inResponse && isDav && name == u"collection") {
                 current.isCollection = true;
             }
@@ -92,16 +89,12 @@ std::optional<Listing> parseListing(const QByteArray& xml, const QString& zonePa
                 propstatOk = text.contains(QLatin1String(" 200 "));
             } else if (name == u"getetag") {
                 propstatTag = text.trimmed().toLatin1();
-            } else if (name == u"getlastmodified") {
-                propstatModified = serverTime(text.toLatin1());
             } else if (name == u"propstat") {
                 // Only a property in a propstat that says 200 counts.
                 if (propstatOk && propstatTag) {
                     current.etag = *propstatTag;
                     current.hasEtag = true;
                 }
-                if (propstatOk && propstatModified)
-                    current.modified = propstatModified;
             } else if (name == u"response" && depth == 1) {
                 inResponse = false;
                 const QString path = QUrl(current.href).path(QUrl::FullyDecoded);
@@ -119,8 +112,6 @@ std::optional<Listing> parseListing(const QByteArray& xml, const QString& zonePa
                     listing.markTag = *tag;
                 else
                     listing.files.insert(fileName, *tag);
-                if (current.modified && fileName != markFileName)
-                    listing.modified.insert(fileName, *current.modified);
             }
             break;
         }

@@ -22,12 +22,9 @@ inline constexpr char unknownTag[] = "-";
 inline constexpr char noFileTag[] = "~";
 
 // A PROPFIND (depth 1) answer of the zone: the entity tag of each record file by name, and of
-// the mark file, and the time each record file was last written by the server's clock (seconds
-// since 1970), where the server gives it. Folders inside the zone and files that are no record
-// are left out.
+// the mark file. Folders inside the zone and files that are no record are left out.
 struct Listing {
     QHash<QString, QByteArray> files;
-    QHash<QString, qint64> modified;
     std::optional<QByteArray> markTag;
 };
 

@@ -2,7 +2,6 @@
 
 #include "sync_server.h"
 
-#include <QDate>
 #include <QRegularExpression>
 
 namespace quillet::webdav {
@@ -119,39 +118,11 @@ std::optional<QByteArray> normalTag(const QByteArray& header)
     return tag;
 }
 
-std::optional<qint64> serverTime(QByteArrayView httpDate)
-{
-    // Read by hand: a listing gives one for every file, and the locale's parser is slow.
-    const QByteArrayView text = httpDate.trimmed();
-    static constexpr QByteArrayView months{"JanFebMarAprMayJunJulAugSepOctNovDec"};
-    const auto number = [&](qsizetype from, qsizetype size) {
-        int value = 0;
-        for (qsizetype i = from; i < from + size; ++i) {
-            if (text.at(i) < '0' || text.at(i) > '9')
-                return -1;
-            value = value * 10 + (text.at(i) - '0');
-        }
-        return value;
-    };
-    // "Sun, 06 Nov 1994 08:49:37 GMT"
-    if (text.size() != 29 || text.sliced(3, 2) != ", " || text.at(7) != ' ' || text.at(11) != ' ' ||
-        text.at(16) != ' ' || text.at(19) != ':' || text.at(22) != ':' || text.sliced(25) != " GMT")
-        return std::nullopt;
-    const qsizetype month = months.indexOf(text.sliced(8, 3));
-    const QDate date(number(12, 4), month < 0 || month % 3 ? 0 : int(month / 3) + 1, number(5, 2));
-    const int hour = number(17, 2);
-    const int minute = number(20, 2);
-    const int second = number(23, 2);
-    if (!date.isValid() || hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 60)
-        return std::nullopt;
-    return (date.toJulianDay() - QDate(1970, 1, 1).toJulianDay()) * 86400 + hour * 3600 + minute * 60 + second;
-}
-
 QByteArray propfindBody()
 {
     return QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
                              "<D:propfind xmlns:D=\"DAV:\"><D:prop>"
-                             "<D:resourcetype/><D:getetag/><D:getlastmodified/>"
+                             "<D:resourcetype/><D:getetag/>"
                              "</D:prop></D:propfind>\n");
 }
 

@@ -71,9 +71,6 @@ std::optional<RecordFile> decodeRecordFile(const QByteArray& bytes, QString* why
 // what If-Match must carry. Nothing for a value that is no quoted entity tag.
 std::optional<QByteArray> normalTag(const QByteArray& header);
 
-// An HTTP date ("Sun, 06 Nov 1994 08:49:37 GMT") as seconds since 1970, or nothing.
-std::optional<qint64> serverTime(QByteArrayView httpDate);
-
 // The PROPFIND body asking for what a listing needs.
 QByteArray propfindBody();
 

@@ -258,11 +258,22 @@ TEST(WebDavProtocolTest, RecordFilesAndTagsAreReadStrictly)
     EXPECT_EQ(normalTag("W/\"3-abc\""), QByteArray("\"3-abc\""));
     EXPECT_FALSE(normalTag("3-abc"));
     EXPECT_FALSE(normalTag("\"a\"b\""));
-    EXPECT_EQ(serverTime("Sun, 06 Nov 1994 08:49:37 GMT"), 784111777);
-    EXPECT_EQ(serverTime(" Thu, 01 Jan 1970 00:00:01 GMT\n"), 1);
-    for (const char* bad : {"06 Nov 1994 08:49:37", "Sun, 06 Nop 1994 08:49:37 GMT", "Sun, 31 Nov 1994 08:49:37 GMT",
-                            "Sun, 06 Nov 1994 24:49:37 GMT", "Sun, 06 Nov 1994 08:49:37 UTC"})
-        EXPECT_FALSE(serverTime(bad)) << bad;
+    // A record deleted and made again says how often; files without the line are of generation 0.
+    const auto again = decodeRecordFile(encodeRecordFile(QStringLiteral("Choices"), "{}", 2), &why);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->generation, 2);
+    EXPECT_EQ(again->payload, "{}");
+    const auto markerAgain = decodeRecordFile(encodeDeletionFile(QStringLiteral("Choices"), 3), &why);
+    ASSERT_TRUE(markerAgain);
+    EXPECT_TRUE(markerAgain->deleted);
+    EXPECT_EQ(markerAgain->generation, 3);
+    EXPECT_EQ(encodeRecordFile(QStringLiteral("Saying"), "{}", 0), "quillet-record 1\ntype Saying\n\n{}");
+    for (const QByteArray& bad :
+         {QByteArray("quillet-record 1\ntype Choices\ngeneration 0\n\n{}"),
+          QByteArray("quillet-record 1\ntype Choices\ngeneration -1\n\n{}"),
+          QByteArray("quillet-record 1\ntype Choices\ngeneration 02\n\n{}"),
+          QByteArray("quillet-record 1\ntype Choices\ngeneration 2\ndeleted\n\n")})
+        EXPECT_FALSE(decodeRecordFile(bad, &why)) << bad.constData();
 }
 
 TEST(WebDavProtocolTest, TheKeptListingReadsBackWithItsMarkersAndAsEarlierVersionsWroteIt)

@@ -1,5 +1,6 @@
 // Two computers make many random edits through a real Apache that stops and starts at random
-// moments, whose folder is emptied or put back from an older copy now and then; once both have
+// moments, whose folder is emptied or put back from an older copy (with its files' times or new
+// ones) now and then; once both have
 // synced they hold the same, every saying that no user deleted, and none that a user deleted.
 
 #include "webdav_device.h"
@@ -140,8 +141,20 @@ TEST(WebDavConvergenceTest, ThousandRandomEditsWithTheServerComingGoingAndLosing
             QThread::msleep(1100);
             ASSERT_TRUE(!running || server.start());
         }
+        // Or the copy is put back with new times (as `cp -r` or a restore through the share
+        // does).
         if (edit % 100 == 90) {
-            ASSERT_TRUE(pick(2) ? copyFolder(older, folder) : emptyFolder(folder));
+            switch (pick(3)) {
+            case 0:
+                ASSERT_TRUE(copyFolder(older, folder));
+                break;
+            case 1:
+                ASSERT_TRUE(copyFolder(older, folder, false));
+                break;
+            default:
+                ASSERT_TRUE(emptyFolder(folder));
+                break;
+            }
             ++faults;
         }
         // Let the engines work a little between edits.
@@ -151,7 +164,8 @@ TEST(WebDavConvergenceTest, ThousandRandomEditsWithTheServerComingGoingAndLosing
         while (!pause.hasExpired());
     }
     ASSERT_TRUE(server.start());
-    ASSERT_TRUE(exchange({&laptop, &desktop}, 3));
+    ASSERT_TRUE(exchange({&laptop, &desktop}, 3))
+        << "laptop: " << sorted(laptop.pending()) << "\ndesktop: " << sorted(desktop.pending());
 
     EXPECT_EQ(differences(laptop, desktop), "");
     EXPECT_FALSE(contents(laptop).isEmpty());

@@ -104,3 +104,43 @@ TEST_P(WebDavOlderCopyTest, NothingAddedSinceGoesMissingAndNothingDeletedSinceCo
     EXPECT_TRUE(hasCollection(later, addedAgain));
     EXPECT_FALSE(hasCollection(later, removedSince));
 }
+
+// The folder goes with its mark file (removed by hand, a quota script, a share set up again):
+// the computers make it again and send everything, deletions known included.
+TEST(WebDavLostFolderTest, AFolderLostWithItsMarkIsMadeAgainWithNothingDeletedBack)
+{
+    if (!LocalDavServer::isInstalled())
+        GTEST_SKIP() << "apache2 is not installed";
+    TestClock clock;
+    LocalDavServer server;
+    ASSERT_TRUE(server.start());
+    SyncDevice laptop;
+    SyncDevice desktop;
+    attachWebDav(laptop, account(server));
+    attachWebDav(desktop, account(server));
+    const QUuid kept = laptop.add(QStringLiteral("Kept"));
+    const QUuid deleted = laptop.add(QStringLiteral("Deleted on the desktop"));
+    const SharedCollection removed = collectionNamed(QStringLiteral("Cynics"));
+    laptop.model->addCollection(removed, clock.now);
+    ASSERT_TRUE(exchange({&laptop, &desktop}));
+    desktop.model->remove(deleted, clock.now);
+    desktop.model->removeCollection(removed.id(), clock.now);
+    ASSERT_TRUE(waitSettled({&desktop}));
+
+    ASSERT_TRUE(QDir(server.davFolder() + QStringLiteral("/Quillet")).removeRecursively());
+    // The laptop, which never read the deletions, looks first; the folder counts as gone only at
+    // a second look a pause later, and each makes it again as soon as it knows.
+    for (int look = 0; look < 2; ++look) {
+        ASSERT_TRUE(exchange({&laptop, &desktop}));
+        const QDeadlineTimer pause(300);
+        while (!pause.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    ASSERT_TRUE(exchange({&laptop, &desktop}, 3));
+    for (const SyncDevice* device : {&laptop, &desktop}) {
+        const char* which = device == &laptop ? "laptop" : "desktop";
+        EXPECT_TRUE(device->store().saying(kept)) << which;
+        EXPECT_FALSE(device->store().saying(deleted)) << which;
+        EXPECT_FALSE(hasCollection(*device, removed)) << which;
+    }
+}
