@@ -104,7 +104,7 @@ void AppDelegate::attachSyncEngine()
 {
     if (!syncAccount_ || !sync_->isOn() || sync_->engine())
         return;
-    sync_->attach(std::make_unique<WebDavSyncEngine>(*syncAccount_, sync_->memory().state()));
+    sync_->attach(std::make_unique<WebDavSyncEngine>(*syncAccount_, sync_->engineState()));
 }
 
 void AppDelegate::applicationDidFinishLaunching()

@@ -56,6 +56,12 @@ CloudSync::CloudSync(SayingModel& model, const QString& folder, UserDefaults& de
     if (damaged)
         memory_.keepRefill(true);
     refillMarked_ = memory_.needsRefill();
+    stateRetry_.setSingleShot(true);
+    stateRetry_.setInterval(std::chrono::seconds(10));
+    connect(&stateRetry_, &QTimer::timeout, this, [this] {
+        if (unsavedState_)
+            keepState(*unsavedState_);
+    });
     refilling_ = damaged || refillMarked_;
 
     // Each local change becomes one pending record change, queued only while an engine is
@@ -101,6 +107,8 @@ CloudSync::~CloudSync()
         engine_->reportStateNow();
         engine_->setDelegate(nullptr);
     }
+    if (unsavedState_)
+        memory_.keep(*unsavedState_);
 }
 
 void CloudSync::setStatus(const Status& status)
@@ -183,6 +191,8 @@ void CloudSync::detach()
     // What is pending goes on disk, and goes out with the next engine.
     engine_->reportStateNow();
     engine_->setDelegate(nullptr);
+    if (unsavedState_)
+        keepState(*unsavedState_);
     // The engine may be the one calling: it goes once control is back in the event loop.
     engine_.release()->deleteLater();
     // A catch-up still waiting for its answer will not get one.
@@ -219,12 +229,12 @@ void CloudSync::queueLatest(const RecordID& id, bool saved, bool keepAtOnce)
     // starts from, when sync has one.
     if (saved && !keepAtOnce)
         return;
-    const std::optional<SyncEngine::State::Serialization> stored = memory_.state();
+    const std::optional<SyncEngine::State::Serialization> stored = engineState();
     if (!stored)
         return;
     SyncEngine::State state(*stored);
     queueIn(state);
-    memory_.keep(state.serialization());
+    keepState(state.serialization());
 }
 
 void CloudSync::remember(const Record& record, bool payloadKnown)
@@ -240,9 +250,31 @@ void CloudSync::forget(const QString& name)
     kept_.forget(name);
 }
 
+std::optional<SyncEngine::State::Serialization> CloudSync::engineState() const
+{
+    return unsavedState_ ? unsavedState_ : memory_.state();
+}
+
+void CloudSync::keepState(const SyncEngine::State::Serialization& state)
+{
+    if (!memory_.keep(state)) {
+        unsavedState_ = state;
+        stateRetry_.start();
+        return;
+    }
+    stateRetry_.stop();
+    if (std::exchange(unsavedState_, std::nullopt))
+        keepRecords();
+}
+
 bool CloudSync::keepRecords()
 {
     if (!engine_)
+        return false;
+    // The engine's state goes on disk first: kept records ahead of its listing would count a
+    // record as sent that the engine, started again, does not know to send again when lost.
+    engine_->reportStateNow();
+    if (unsavedState_)
         return false;
     noteSaves();
     // Without the mark, the next start would read what the file lacks as deleted here.

@@ -13,6 +13,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -122,6 +123,8 @@ public:
     SyncEngine* engine() const { return engine_.get(); }
 
     const SyncMemory& memory() const { return memory_; }
+    // The state the next engine starts from: the one on disk, or a later one not yet written.
+    std::optional<SyncEngine::State::Serialization> engineState() const;
     // For each record, the system fields of the newest copy seen from the cloud (a copy).
     QHash<QString, QByteArray> systemFields() const { return kept_.systemFieldsByName(); }
     // Those fields with the digest of each record's payload as last sent or fetched.
@@ -179,6 +182,8 @@ private:
     bool keepRecords();
     // Whether a list's file lags behind the list (a failed or held-back save).
     bool listsBehind() const;
+    // Writes the engine's state, or keeps it to be written again.
+    void keepState(const SyncEngine::State::Serialization& state);
     // Marks the next start for a refill while a list's file lags behind; takes the mark away
     // once the files are caught up and no refill waits.
     void noteSaves();
@@ -243,6 +248,11 @@ private:
     bool refilling_ = false;
     // Whether the refill mark is known to be in the data folder.
     bool refillMarked_ = false;
+    // The engine's state when its file could not be written: written again after a pause and at
+    // the end, and until then the kept records wait (they must never run ahead of the engine's
+    // listing, or a record the server lost meanwhile would count as sent and never go again).
+    std::optional<SyncEngine::State::Serialization> unsavedState_;
+    QTimer stateRetry_;
     // Whether the running catch-up reads every record.
     bool refillRun_ = false;
     // Tells a catch-up's answers from those of a run that ended when its engine was detached.

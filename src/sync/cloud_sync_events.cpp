@@ -19,7 +19,7 @@ void CloudSync::handleEvent(const SyncEngine::Event& event, SyncEngine& syncEngi
 {
     if (const auto* update = std::get_if<Engine::StateUpdate>(&event)) {
         if (engine_)
-            memory_.keep(update->stateSerialization);
+            keepState(update->stateSerialization);
     } else if (const auto* change = std::get_if<Engine::AccountChange>(&event)) {
         accountChanged(*change);
     } else if (const auto* zones = std::get_if<Engine::FetchedDatabaseChanges>(&event)) {

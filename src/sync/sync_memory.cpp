@@ -59,9 +59,9 @@ void SyncMemory::forgetPlace() const
         qCWarning(lcSync, "What sync remembers could not be removed: %s", qUtf8Printable(file.errorString()));
 }
 
-void SyncMemory::keep(const SyncEngine::State::Serialization& state) const
+bool SyncMemory::keep(const SyncEngine::State::Serialization& state) const
 {
-    write(stateFileName, state.toJson());
+    return write(stateFileName, state.toJson());
 }
 
 bool SyncMemory::keepRefill(bool needed) const

@@ -52,7 +52,8 @@ public:
     void keep(const std::optional<ServerChangeToken>& place) const;
     // Removes the place file; a missing one is fine.
     void forgetPlace() const;
-    void keep(const SyncEngine::State::Serialization& state) const;
+    // Gives whether the file was written.
+    bool keep(const SyncEngine::State::Serialization& state) const;
     // Marks that a local list must be refilled from the server, or that it was; gives whether
     // the mark is now as asked.
     bool keepRefill(bool needed) const;

@@ -86,7 +86,7 @@ void SimWorld::attach(int computer)
     device.sync->setHasAccount(true);
     auto engine = std::make_unique<WebDavSyncEngine>(WebDavAccount{server.address(), QStringLiteral("ann"),
                                                                    QStringLiteral("secret")},
-                                                     device.sync->memory().state(), nullptr,
+                                                     device.sync->engineState(), nullptr,
                                                      &server.transport(computer));
     engine->setTiming(simulatedTiming());
     device.sync->attach(std::move(engine));

@@ -9,7 +9,9 @@
 #include "webdav_device.h"
 
 #include "core/uuid_text.h"
+#include "sync/sync_memory.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <functional>
@@ -249,5 +251,40 @@ TEST(WebDavSendTest, AChangeMadeWhileItsRecordIsBeingSavedFollowsIt)
         attachWebDav(other, WebDavAccount{s.server.address(), QStringLiteral("ann"), QStringLiteral("pw")});
         ASSERT_TRUE(waitSettled({&other}));
         EXPECT_TRUE(c.has(other, id)) << s.log().toStdString();
+    }
+}
+
+// The engine's state could not be written when a saying went out (a folder stands in its file's
+// place). Whether the program then quits normally or is killed before the state is written, a
+// saying the server loses afterwards still goes again from here: what is kept of the records
+// never runs ahead of the engine's state.
+TEST(WebDavSendTest, ASayingSentWhileTheEnginesStateCouldNotBeWrittenGoesAgainWhenTheServerLosesIt)
+{
+    for (const bool killed : {false, true}) {
+        SCOPED_TRACE(killed ? "killed" : "quit");
+        Setting s;
+        s.device.add(QStringLiteral("Sent before"));
+        s.attach();
+        ASSERT_TRUE(waitFor([&] { return s.settled(); })) << s.log().toStdString();
+
+        const QString state = s.device.path(SyncMemory::stateFileName);
+        const QString aside = state + QStringLiteral(".aside");
+        ASSERT_TRUE(QFile::rename(state, aside));
+        ASSERT_TRUE(QDir().mkdir(state));
+        const QUuid id = s.device.add(QStringLiteral("Sent while the state could not be written"));
+        const QByteArray name = uuidText(id).toLatin1();
+        ASSERT_TRUE(waitFor([&] { return s.settled() && s.server.file(name); })) << s.log().toStdString();
+        const auto unblock = [&] { return QDir().rmdir(state) && QFile::rename(aside, state); };
+        if (!killed) {
+            ASSERT_TRUE(unblock());
+        }
+        s.device.restart();
+        if (killed) {
+            ASSERT_TRUE(unblock());
+        }
+
+        s.server.removeFile(name);
+        s.attach();
+        ASSERT_TRUE(waitFor([&] { return s.settled() && s.server.file(name); })) << s.log().toStdString();
     }
 }
