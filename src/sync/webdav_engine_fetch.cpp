@@ -415,11 +415,14 @@ void WebDavSyncEngine::readFiles(const Listing& listing, const std::shared_ptr<R
             // Failed too often as it is: left until it changes or the next later try, also by a
             // read of every record. Its kept entry stays as it was, so its loss is still seen;
             // only a deletion here learns its tag (the deletion wins over whatever it holds).
+            // Whatever it holds, it is no marker known here: the file changed since. A marker
+            // known here that goes again keeps its generation.
             const RecordID id{it.key(), RecordZoneID{QString(zoneFolder), QString(currentUserDefaultName)}};
             if (kept != base.records.cend() &&
-                state_.pendingRecordZoneChanges().contains(PendingRecordZoneChange::deleteRecord(id)))
-                result->next.records.insert(it.key(),
-                                            KeptListing::Entry{*it, kept->type, kept->deleted, kept->generation});
+                state_.pendingRecordZoneChanges().contains(PendingRecordZoneChange::deleteRecord(id))) {
+                const qint64 generation = kept->deleted ? std::max<qint64>(kept->generation - 1, 0) : kept->generation;
+                result->next.records.insert(it.key(), KeptListing::Entry{*it, kept->type, false, generation});
+            }
             continue;
         }
         if (!chainRead_.contains(it.key()))

@@ -215,3 +215,33 @@ TEST(WebDavMarkersTest, ACollectionRemovedAndAddedAgainBeforeTheRemovalWentOutSt
     ASSERT_TRUE(waitSettled({&other}));
     EXPECT_EQ(other.collections().added().size(), 1);
 }
+
+// The folder is lost with its mark and made again by a computer that sends its copy of a saying
+// deleted here, and that copy cannot be read for now (the server answers it with a web page): the
+// marker known here goes over it all the same, once its tag is known, and is not taken as there.
+TEST(WebDavMarkersTest, AMarkerKnownHereGoesOverACopyThatCannotBeReadInAFolderMadeAgain)
+{
+    Setting s;
+    const QUuid gone = s.device.add(QStringLiteral("Deleted here"));
+    s.attach();
+    ASSERT_TRUE(waitFor([&] { return s.settled(); })) << s.log().toStdString();
+    const QByteArray name = uuidText(gone).toLatin1();
+    const QByteArray copy = *s.server.file(name);
+    s.device.model->remove(gone, s.clock.now);
+    ASSERT_TRUE(waitFor([&] { return s.settled() && isMarker(s.server.file(name)); })) << s.log().toStdString();
+
+    s.server.removeFolder();
+    s.server.writeFile(".quillet-zone", QUuid::createUuid().toByteArray(QUuid::WithoutBraces));
+    s.server.writeFile(name, copy);
+    s.server.script = [&](const Request& r) -> std::optional<Answer> {
+        if (r.method == "GET" && r.path.endsWith('/' + name))
+            return Answer{200, "<html><body>Sign in</body></html>", {{"Content-Type", "text/html"}}};
+        return std::nullopt;
+    };
+    s.engine->fetchChanges();
+    const QString conflict = QStringLiteral("PUT /dav/Quillet/%1 412").arg(QString::fromLatin1(name));
+    ASSERT_TRUE(waitFor([&] { return s.server.count(conflict) > 0 && s.engine->leavesRecordsUnread(); }))
+        << s.log().toStdString();
+    EXPECT_TRUE(waitFor([&] { return isMarker(s.server.file(name)); })) << s.log().toStdString();
+    EXPECT_FALSE(s.device.store().saying(gone));
+}
