@@ -540,7 +540,11 @@ void WebDavSyncEngine::fileRead(FileReads& reads, const QString& name, const QBy
         (file->type == sayingType ? known->deleted : file->generation < known->generation)) {
         result.older.append(file->deleted ? PendingRecordZoneChange::saveRecord(id)
                                           : PendingRecordZoneChange::deleteRecord(id));
-        result.next.records.insert(name, KeptListing::Entry{tag, file->type, file->deleted, known->generation});
+        // A deletion here still to go deletes the copy known here, one generation on: the older
+        // marker read is not that deletion.
+        const bool deletingHere = file->deleted && state_.isPending(PendingRecordZoneChange::deleteRecord(id));
+        result.next.records.insert(name,
+                                   KeptListing::Entry{tag, file->type, file->deleted && !deletingHere, known->generation});
         return;
     }
     const qint64 generation = knownRecord ? std::max(known->generation, file->generation) : file->generation;

@@ -245,3 +245,38 @@ TEST(WebDavMarkersTest, AMarkerKnownHereGoesOverACopyThatCannotBeReadInAFolderMa
     EXPECT_TRUE(waitFor([&] { return isMarker(s.server.file(name)); })) << s.log().toStdString();
     EXPECT_FALSE(s.device.store().saying(gone));
 }
+
+// A collection removed, added again and removed again here while the server holds the first
+// removal's marker again (sent again by a computer that never read the adding again): the second
+// removal goes over that older marker, and a computer that read the adding again removes it too.
+TEST(WebDavMarkersTest, ARemovalHereGoesOverAnOlderMarkerOfTheSameCollection)
+{
+    Setting s;
+    const SharedCollection stoics = stoicsCollection();
+    const QByteArray name = stoics.id().toLatin1();
+    s.device.model->addCollection(stoics, s.clock.now);
+    s.attach();
+    ASSERT_TRUE(waitFor([&] { return s.settled(); })) << s.log().toStdString();
+    s.device.model->removeCollection(stoics.id(), s.clock.now);
+    ASSERT_TRUE(waitFor([&] { return s.settled() && isMarker(s.server.file(name)); })) << s.log().toStdString();
+    const QByteArray firstMarker = *s.server.file(name);
+    s.device.model->addCollection(stoics, s.clock.now);
+    ASSERT_TRUE(waitFor([&] { return s.settled() && !isMarker(s.server.file(name)); })) << s.log().toStdString();
+
+    SyncDevice other;
+    WebDavSyncEngine& otherEngine =
+        attachWebDav(other, WebDavAccount{s.server.address(), QStringLiteral("ann"), QStringLiteral("pw")});
+    ASSERT_TRUE(waitSettled({&other}));
+    ASSERT_EQ(other.collections().added().size(), 1);
+
+    s.server.writeFile(name, firstMarker);
+    s.device.model->removeCollection(stoics.id(), s.clock.now);
+    ASSERT_TRUE(waitFor([&] { return s.settled(); })) << s.log().toStdString();
+    otherEngine.fetchChanges();
+    ASSERT_TRUE(waitSettled({&other}));
+    s.engine->fetchChanges();
+    ASSERT_TRUE(waitFor([&] { return s.settled(); })) << s.log().toStdString();
+    EXPECT_TRUE(s.device.collections().added().isEmpty()) << s.log().toStdString();
+    EXPECT_TRUE(other.collections().added().isEmpty()) << s.log().toStdString();
+    EXPECT_TRUE(isMarker(s.server.file(name)));
+}
