@@ -540,11 +540,16 @@ void WebDavSyncEngine::fileRead(FileReads& reads, const QString& name, const QBy
         (file->type == sayingType ? known->deleted : file->generation < known->generation)) {
         result.older.append(file->deleted ? PendingRecordZoneChange::saveRecord(id)
                                           : PendingRecordZoneChange::deleteRecord(id));
-        // A deletion here still to go deletes the copy known here, one generation on: the older
-        // marker read is not that deletion.
-        const bool deletingHere = file->deleted && state_.isPending(PendingRecordZoneChange::deleteRecord(id));
-        result.next.records.insert(name,
-                                   KeptListing::Entry{tag, file->type, file->deleted && !deletingHere, known->generation});
+        // What goes over it is a change here still to go, or else what was known. Its kept entry
+        // is of the other kind, so that the change goes over the file with its tag, and of the
+        // generation that gives the change its own: what was known goes again as it was, a
+        // change here goes one generation on.
+        const bool deletes = state_.isPending(PendingRecordZoneChange::deleteRecord(id))  ? true
+                             : state_.isPending(PendingRecordZoneChange::saveRecord(id)) ? false
+                                                                                          : known->deleted;
+        const qint64 generation =
+            deletes == known->deleted ? std::max<qint64>(known->generation - 1, 0) : known->generation;
+        result.next.records.insert(name, KeptListing::Entry{tag, file->type, !deletes, generation});
         return;
     }
     const qint64 generation = knownRecord ? std::max(known->generation, file->generation) : file->generation;

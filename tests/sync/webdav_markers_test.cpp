@@ -280,3 +280,39 @@ TEST(WebDavMarkersTest, ARemovalHereGoesOverAnOlderMarkerOfTheSameCollection)
     EXPECT_TRUE(other.collections().added().isEmpty()) << s.log().toStdString();
     EXPECT_TRUE(isMarker(s.server.file(name)));
 }
+
+// The server put back from a copy older than a removal and an adding again: the computer that
+// knew only the removal sends its marker again as it was, and the adding again, which came after
+// it, stays on every computer.
+TEST(WebDavMarkersTest, AMarkerSentAgainOverAFolderPutBackKeepsItsGenerationAndAnAddingAgainWins)
+{
+    Setting s;
+    const SharedCollection stoics = stoicsCollection();
+    const QByteArray name = stoics.id().toLatin1();
+    s.device.model->addCollection(stoics, s.clock.now);
+    s.attach();
+    ASSERT_TRUE(waitFor([&] { return s.settled(); })) << s.log().toStdString();
+    const QByteArray firstCopy = *s.server.file(name);
+    SyncDevice other;
+    WebDavSyncEngine& otherEngine =
+        attachWebDav(other, WebDavAccount{s.server.address(), QStringLiteral("ann"), QStringLiteral("pw")});
+    ASSERT_TRUE(waitSettled({&other}));
+
+    s.device.model->removeCollection(stoics.id(), s.clock.now);
+    ASSERT_TRUE(waitFor([&] { return s.settled() && isMarker(s.server.file(name)); })) << s.log().toStdString();
+    otherEngine.fetchChanges();
+    ASSERT_TRUE(waitSettled({&other}));
+    ASSERT_TRUE(other.collections().added().isEmpty());
+    s.device.model->addCollection(stoics, s.clock.now);
+    ASSERT_TRUE(waitFor([&] { return s.settled() && !isMarker(s.server.file(name)); })) << s.log().toStdString();
+
+    s.server.writeFile(name, firstCopy);
+    otherEngine.fetchChanges();
+    ASSERT_TRUE(waitSettled({&other}));
+    s.engine->fetchChanges();
+    ASSERT_TRUE(waitFor([&] { return s.settled(); })) << s.log().toStdString();
+    otherEngine.fetchChanges();
+    ASSERT_TRUE(waitSettled({&other}));
+    EXPECT_EQ(s.device.collections().added().size(), 1) << s.log().toStdString();
+    EXPECT_EQ(other.collections().added().size(), 1) << s.log().toStdString();
+}
