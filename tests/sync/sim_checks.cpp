@@ -36,15 +36,17 @@ QString nameOf(const SimRecord& record, const QUuid& id)
     return record.names.value(id, id.toString(QUuid::WithoutBraces).left(8));
 }
 
-// Which of the values carry the latest date.
+// Which of the values still held somewhere carry the latest date; none when none is held.
 QStringList latest(const QList<SimRecord::Value>& values)
 {
     QString date;
-    for (const SimRecord::Value& value : values)
-        date = std::max(date, value.date);
+    for (const SimRecord::Value& value : values) {
+        if (!value.lost)
+            date = std::max(date, value.date);
+    }
     QStringList texts;
     for (const SimRecord::Value& value : values) {
-        if (value.date == date && !texts.contains(value.value))
+        if (!value.lost && value.date == date && !texts.contains(value.value))
             texts.append(value.value);
     }
     return texts;
@@ -168,7 +170,10 @@ QStringList checkKept(const SimWorld& world, const SimRecord& record)
         for (auto it = record.sayings.cbegin(); it != record.sayings.cend(); ++it) {
             if (record.deletedSayings.contains(it.key()) || record.inSameWords.contains(it.key()))
                 continue;
-            const QStringList expected = latest(*it);
+            // Lost in all it held, it was never anywhere but in what is gone.
+            QStringList expected = latest(*it);
+            if (expected.isEmpty())
+                expected.append(QStringLiteral("no such saying"));
             const std::optional<Saying> saying = device.store().saying(it.key());
             const QString got = saying ? sayingValue(*saying).value : QStringLiteral("no such saying");
             if (!expected.contains(got))
@@ -181,9 +186,12 @@ QStringList checkKept(const SimWorld& world, const SimRecord& record)
                 if (saying.text == group.text)
                     withWords.append(saying);
             }
-            if (withWords.isEmpty())
+            if (withWords.isEmpty() && group.lost.size() < group.copies.size())
                 broken.append(where + QStringLiteral("no saying \"%1\" (added on two computers)").arg(group.text));
-            for (const SayingDraft& copy : group.copies) {
+            for (qsizetype i = 0; i < group.copies.size(); ++i) {
+                if (group.lost.contains(i))
+                    continue;
+                const SayingDraft& copy = group.copies.at(i);
                 for (const QString& typed : {copy.note, copy.credit, copy.work, copy.link}) {
                     const bool kept = std::any_of(withWords.cbegin(), withWords.cend(), [&](const Saying& s) {
                         return s.note.contains(typed) || s.credit.contains(typed) || s.work.contains(typed) ||
@@ -202,11 +210,14 @@ QStringList checkKept(const SimWorld& world, const SimRecord& record)
             QSet<bool> allowed;
             for (const SimRecord::CollectionAct& act : *it) {
                 const bool superseded = std::any_of(it->cbegin(), it->cend(), [&](const SimRecord::CollectionAct& b) {
-                    return b.act != act.act && b.knownBefore.contains(act.act);
+                    return !b.lost && b.act != act.act && b.knownBefore.contains(act.act);
                 });
-                if (!superseded)
+                if (!act.lost && !superseded)
                     allowed.insert(act.present);
             }
+            // Every act lost: the collection was never anywhere but in what is gone.
+            if (allowed.isEmpty())
+                allowed.insert(false);
             if (!allowed.contains(present.contains(it.key())))
                 broken.append(where + QStringLiteral("collection %1 expected %2, got %3")
                                           .arg(it.key(), *allowed.cbegin() ? QStringLiteral("added") : QStringLiteral("removed"),
@@ -219,9 +230,9 @@ QStringList checkKept(const SimWorld& world, const SimRecord& record)
         }
         const auto compare = [&](const QString& what, const QList<SimRecord::Value>& values,
                                  const std::optional<SimRecord::Value>& got) {
-            if (values.isEmpty())
-                return;
             const QStringList expected = latest(values);
+            if (expected.isEmpty())
+                return;
             const QString value = got ? got->value : QStringLiteral("none");
             if (!expected.contains(value))
                 broken.append(where + QStringLiteral("%1 expected %2, got %3").arg(what, expectedOneOf(expected), value));

@@ -28,6 +28,8 @@ struct SimRecord {
     struct Value {
         QString date;
         QString value;
+        // Held nowhere any more (see markLost): no computer and no server can give it back.
+        bool lost = false;
     };
     // Every value a user gave a saying (its whole content as it stood after the act), by id.
     QMap<QUuid, QList<Value>> sayings;
@@ -36,6 +38,8 @@ struct SimRecord {
     struct SameWords {
         QString text;
         QList<SayingDraft> copies;
+        // The copies held nowhere any more, by their place in `copies`.
+        QSet<qsizetype> lost;
     };
     QList<SameWords> sameWords;
     QSet<QUuid> inSameWords;
@@ -45,6 +49,7 @@ struct SimRecord {
         int act = 0;
         bool present = false;
         QSet<int> knownBefore;
+        bool lost = false;
     };
     QMap<QString, QList<CollectionAct>> collections;
     // The collection choices, each saying's state in them, and the schedule times, as a user set them.

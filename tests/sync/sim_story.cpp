@@ -1,5 +1,6 @@
 #include "sim_story.h"
 
+#include "sim_losses.h"
 #include "sim_time.h"
 
 namespace quillet::testing {
@@ -358,6 +359,20 @@ void SimStory::recordCollection(int computer, const QString& id, bool present)
     known.insert(act);
 }
 
+void SimStory::putBackCopy(int computer)
+{
+    const SimComputer& c = world_.computers[computer];
+    if (c.copies.isEmpty())
+        return;
+    const QString name = c.copies.keys().at(below(int(c.copies.size())));
+    const auto before = holdingsOf(world_);
+    world_.putBack(computer, name);
+    markLost(*before, *holdingsOf(world_), record_);
+    if (name == QLatin1String("added-collections.json"))
+        markLostActs(world_, record_, computer, c.knownAtCopy.value(name));
+    note(QStringLiteral("c%1's %2 is put back from an older copy").arg(computer).arg(name));
+}
+
 void SimStory::programStep()
 {
     const int computer = below(SimWorld::computerCount);
@@ -365,28 +380,26 @@ void SimStory::programStep()
     const QString file = SimWorld::fileNames().at(below(int(SimWorld::fileNames().size())));
     const int kind = below(100);
     if (!c.running) {
-        if (kind < 40 && !c.copies.isEmpty()) {
-            const QString name = c.copies.keys().at(below(int(c.copies.size())));
-            world_.putBack(computer, name);
-            note(QStringLiteral("c%1's %2 is put back from an older copy").arg(computer).arg(name));
-        }
+        if (kind < 40)
+            putBackCopy(computer);
         world_.start(computer);
         note(QStringLiteral("c%1 starts").arg(computer));
         return;
     }
     if (kind < 25) {
         const bool killed = chance(50);
+        const auto before = holdingsOf(world_);
         world_.stop(computer, killed);
+        markLost(*before, *holdingsOf(world_), record_);
         note(QStringLiteral("c%1 %2").arg(computer).arg(killed ? QStringLiteral("is killed") : QStringLiteral("quits")));
-        if (chance(60) && !c.copies.isEmpty()) {
-            const QString name = c.copies.keys().at(below(int(c.copies.size())));
-            world_.putBack(computer, name);
-            note(QStringLiteral("c%1's %2 is put back from an older copy").arg(computer).arg(name));
-        }
+        if (chance(60))
+            putBackCopy(computer);
         world_.start(computer);
         note(QStringLiteral("c%1 starts").arg(computer));
     } else if (kind < 35) {
+        const auto before = holdingsOf(world_);
         world_.stop(computer, chance(50));
+        markLost(*before, *holdingsOf(world_), record_);
         note(QStringLiteral("c%1 stops for a while").arg(computer));
     } else if (kind < 60) {
         world_.freeze(computer, file);
@@ -480,13 +493,18 @@ void SimStory::serverStep()
         note(QStringLiteral("two writes of %1 race and both go through").arg(shown));
         lastFor(steps, QStringLiteral("racing writes of %1").arg(shown), [&faults] { faults.racingFile.clear(); });
         break;
-    case 5:
+    case 5: {
+        const auto before = holdingsOf(world_);
         server.emptyFolder();
+        markLost(*before, *holdingsOf(world_), record_);
         note(QStringLiteral("the folder is emptied"));
         break;
+    }
     case 6: {
         const bool again = chance(50);
+        const auto before = holdingsOf(world_);
         server.loseFolder(again);
+        markLost(*before, *holdingsOf(world_), record_);
         note(again ? QStringLiteral("the folder is lost with its mark and made again")
                    : QStringLiteral("the folder is lost with its mark"));
         break;
@@ -499,7 +517,9 @@ void SimStory::serverStep()
     case 9:
         if (server.hasCopy()) {
             const bool times = chance(50);
+            const auto before = holdingsOf(world_);
             server.putBackCopy(times);
+            markLost(*before, *holdingsOf(world_), record_);
             note(times ? QStringLiteral("the folder is put back from the copy, with its files' times")
                        : QStringLiteral("the folder is put back from the copy, without its files' times"));
         }

@@ -42,6 +42,8 @@ private:
 
     void userStep();
     void programStep();
+    // While the computer is stopped: one of its files put back from its older copy, if it has one.
+    void putBackCopy(int computer);
     void clockStep();
     void serverStep();
 

@@ -151,8 +151,10 @@ void SimWorld::keepCopy(int computer, const QString& name)
 {
     SimComputer& c = computers[computer];
     QFile file(c.filePath(name));
-    if (!c.frozen.contains(name) && file.open(QIODevice::ReadOnly))
+    if (!c.frozen.contains(name) && file.open(QIODevice::ReadOnly)) {
         c.copies.insert(name, file.readAll());
+        c.knownAtCopy.insert(name, c.known);
+    }
 }
 
 bool SimWorld::putBack(int computer, const QString& name)

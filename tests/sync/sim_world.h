@@ -28,8 +28,9 @@ struct SimComputer {
     bool running = true;
     // Files that cannot be saved now: a folder stands where each was (it is moved aside).
     QStringList frozen;
-    // Older copies of files of its folder, by name.
+    // Older copies of files of its folder, by name, and the user acts known when each was taken.
     QHash<QString, QByteArray> copies;
+    QHash<QString, QHash<QString, QSet<int>>> knownAtCopy;
     // The user acts this computer knows of, by record name (from its own acts and its reads).
     QHash<QString, QSet<int>> known;
 
