@@ -281,13 +281,12 @@ void WebDavSyncEngine::saveRecord(const Record& record, const std::shared_ptr<Se
     // the copy known here (a higher generation), or, with nothing known of its file here, when
     // it was sent or fetched before (it carries a change tag). Such a copy goes again because
     // the server lost its file or the folder was made again, while another computer deleted the
-    // record. A record made here again after a deletion this computer knows of goes over the
-    // marker, and so does one made anew under an earlier record's name (a collection added
-    // again).
+    // record. A record made here again after a deletion this computer knows of goes over that
+    // marker (its generation is one on from it), and so does one made anew under an earlier
+    // record's name (a collection added again).
     const std::optional<qint64> knownGeneration =
         known ? std::optional(kept->generation) : std::nullopt;
-    const bool yieldsToMarker =
-        !overMarker && (record.recordType == sayingType || known || !record.changeTag.isEmpty());
+    const bool yieldsToMarker = record.recordType == sayingType || known || !record.changeTag.isEmpty();
     if (tag)
         request.headers.append({QByteArray("If-Match"), *tag});
     else
@@ -315,7 +314,7 @@ void WebDavSyncEngine::saveRecord(const Record& record, const std::shared_ptr<Se
             conflicted_.insert(record.recordID);
             if (batch->held + recordFileLimit <= readHoldLimit) {
                 batch->held += recordFileLimit;
-                readServerCopy(record, yieldsToMarker, knownGeneration, batch);
+                readServerCopy(record, yieldsToMarker, knownGeneration, generation, batch);
                 return;
             }
             // The batch holds all the server copies it may: this one is left pending, and the
@@ -337,12 +336,13 @@ void WebDavSyncEngine::saveRecord(const Record& record, const std::shared_ptr<Se
 }
 
 void WebDavSyncEngine::readServerCopy(const Record& record, bool yieldsToMarker,
-                                      std::optional<qint64> knownGeneration, const std::shared_ptr<SendBatch>& batch)
+                                      std::optional<qint64> knownGeneration, qint64 sentGeneration,
+                                      const std::shared_ptr<SendBatch>& batch)
 {
     const QString& name = record.recordID.recordName;
     const auto change = PendingRecordZoneChange::saveRecord(record.recordID);
     Request request{"GET", fileUrl(zoneUrl(account_.address), name), {}, {}, recordFileLimit};
-    client_->send(std::move(request), [this, record, yieldsToMarker, knownGeneration, name, change,
+    client_->send(std::move(request), [this, record, yieldsToMarker, knownGeneration, sentGeneration, name, change,
                                        batch](const Response& response) {
         if (batch->run != run_)
             return;
@@ -356,10 +356,11 @@ void WebDavSyncEngine::readServerCopy(const Record& record, bool yieldsToMarker,
         if (response.isSuccess() && file && tag && file->deleted) {
             kept_.records.insert(name, KeptListing::Entry{*tag, file->type, true, generation});
             keepListing(kept_);
-            // A record other than a saying yields only to a marker that did not come before the
-            // copy known here (of a lower generation).
+            // A record other than a saying yields only to a marker of the generation it went with
+            // or a later one: a marker of a lower one came before it (a copy known here sent again,
+            // or a making again over a deletion).
             const bool markerLater = record.recordType == sayingType || !knownGeneration ||
-                                     file->generation >= *knownGeneration;
+                                     file->generation >= sentGeneration;
             if (!yieldsToMarker || !markerLater) {
                 // Made here after the deletion: it goes again, over the marker.
                 batchAnswered(batch);

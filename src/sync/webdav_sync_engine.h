@@ -185,10 +185,11 @@ private:
     void sendNextBatch();
     void saveRecord(const Record& record, const std::shared_ptr<SendBatch>& batch);
     void deleteRecord(const RecordID& id, const std::shared_ptr<SendBatch>& batch);
-    // `yieldsToMarker`: a deletion marker met there wins over the record (see saveRecord).
-    // `knownGeneration`: of the copy known here, when one is.
+    // `yieldsToMarker`: a deletion marker met there wins over the record (see saveRecord) when
+    // it is of the generation the record went with or a later one. `knownGeneration`: of what is
+    // known here of the file, when anything is.
     void readServerCopy(const Record& record, bool yieldsToMarker, std::optional<qint64> knownGeneration,
-                        const std::shared_ptr<SendBatch>& batch);
+                        qint64 sentGeneration, const std::shared_ptr<SendBatch>& batch);
     // The record's file is no longer on the server; what is known of the record stays (noFileTag).
     void forgetFile(const QString& name);
     // Queues again every deletion marker the kept listing knows (into a folder made again).

@@ -94,15 +94,8 @@ TEST(SyncSimulationTest, EveryStoryEndsWithTheSameDataEverywhereNothingLostNothi
     const int first = numberFromEnvironment("QUILLET_SIM_SEED", 1);
     const int steps = numberFromEnvironment("QUILLET_SIM_STEPS", 40);
     const int shown = numberFromEnvironment("QUILLET_SIM_SHOWN", 3);
-    // Stories of the fixed set whose ending the checks cannot judge yet: a list's file put back
-    // from a copy older than a change made only there, before it went out, leaves no copy of that
-    // change anywhere (15). Asked for by seed, they run.
-    const QSet<int> stillWrong{15};
-    const bool fixedSet = !qEnvironmentVariableIsSet("QUILLET_SIM_STORIES") && !qEnvironmentVariableIsSet("QUILLET_SIM_SEED");
     QList<int> failed;
     for (int seed = first; seed < first + stories; ++seed) {
-        if (fixedSet && stillWrong.contains(seed))
-            continue;
         const Outcome outcome = play(quint32(seed), steps);
         if (outcome.broken.isEmpty())
             continue;

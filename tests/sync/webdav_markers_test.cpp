@@ -316,3 +316,35 @@ TEST(WebDavMarkersTest, AMarkerSentAgainOverAFolderPutBackKeepsItsGenerationAndA
     EXPECT_EQ(s.device.collections().added().size(), 1) << s.log().toStdString();
     EXPECT_EQ(other.collections().added().size(), 1) << s.log().toStdString();
 }
+
+// A collection added here again goes again over the older marker the server holds once more (a
+// folder put back), and meets on its way the marker of another computer that removed this very
+// adding again: that later removal wins.
+TEST(WebDavMarkersTest, ACopySentAgainOverAnOlderMarkerYieldsToALaterRemovalMetOnItsWay)
+{
+    Setting s;
+    const SharedCollection stoics = stoicsCollection();
+    const QByteArray name = stoics.id().toLatin1();
+    s.device.model->addCollection(stoics, s.clock.now);
+    s.attach();
+    ASSERT_TRUE(waitFor([&] { return s.settled(); })) << s.log().toStdString();
+    s.device.model->removeCollection(stoics.id(), s.clock.now);
+    ASSERT_TRUE(waitFor([&] { return s.settled() && isMarker(s.server.file(name)); })) << s.log().toStdString();
+    const QByteArray firstMarker = *s.server.file(name);
+    s.device.model->addCollection(stoics, s.clock.now);
+    ASSERT_TRUE(waitFor([&] { return s.settled() && !isMarker(s.server.file(name)); })) << s.log().toStdString();
+
+    s.server.writeFile(name, firstMarker);
+    bool removedElsewhere = false;
+    s.server.script = [&](const Request& r) -> std::optional<Answer> {
+        if (!removedElsewhere && r.method == "PUT" && r.path.endsWith('/' + name)) {
+            removedElsewhere = true;
+            s.server.writeFile(name, webdav::encodeDeletionFile(QStringLiteral("Choices"), 3));
+        }
+        return std::nullopt;
+    };
+    s.engine->fetchChanges();
+    ASSERT_TRUE(waitFor([&] { return removedElsewhere && s.settled(); })) << s.log().toStdString();
+    EXPECT_TRUE(s.device.collections().added().isEmpty()) << s.log().toStdString();
+    EXPECT_TRUE(isMarker(s.server.file(name))) << s.log().toStdString();
+}
