@@ -48,6 +48,12 @@ bool shouldRetry(const Response& response)
 
 } // namespace
 
+bool WebDavSyncEngine::retriesAfterPause(const SyncError& error) const
+{
+    // What shouldRetry() tries again: the passing failures, and a refused write (403).
+    return isPassing(error.code) || error.code == SyncError::permissionFailure;
+}
+
 void WebDavSyncEngine::sendRun()
 {
     sentSomething_ = false;

@@ -108,6 +108,8 @@ public:
 
     CloudDatabase& database() override { return *this; }
     bool leavesRecordsUnread() const override;
+    // A refused write (403) is tried again after a pause too.
+    bool retriesAfterPause(const SyncError& error) const override;
     const WebDavAccount& account() const { return account_; }
 
     void setTiming(const Timing& timing);

@@ -1,11 +1,12 @@
 // A server that takes every conditional write (nginx's WebDAV module, started by the test), or
 // one of them, or lists no tags (scripted), is refused when the folder is made, before anything of
-// the user's is written to it.
+// the user's is written to it, and the refusal is not tried again after a pause.
 
 #include "scripted_device.h"
 #include "webdav_device.h"
 
 #include "support/local_nginx_dav_server.h"
+#include "support/log_capture.h"
 
 #include <QDir>
 #include <QTest>
@@ -16,6 +17,19 @@ using namespace quillet;
 using namespace quillet::testing;
 
 namespace {
+
+constexpr QLatin1StringView syncCategory{"studio.velmora.quillet.sync"};
+
+// The lines of warning or worse written under the sync category.
+QStringList syncWarnings(const LogCapture& log)
+{
+    QStringList warnings;
+    for (const LogCapture::Line& line : log.lines) {
+        if (line.category == syncCategory && line.type != QtDebugMsg && line.type != QtInfoMsg)
+            warnings.append(line.text);
+    }
+    return warnings;
+}
 
 const CloudSync::Status unguarded = CloudSync::Status::problem(
     QStringLiteral("Your sync server doesn't refuse conflicting changes (If-Match, If-None-Match), so Quillet can't "
@@ -90,9 +104,17 @@ TEST(WebDavUnfitServerTest, AServerThatTakesOneKindOfConditionalWriteOrListsNoTa
         Setting s;
         s.device.add(QStringLiteral("Kept here"));
         s.server.script = [&](const Request& r) { return c.script(s.server, r); };
+        LogCapture log;
         s.attach();
         ASSERT_TRUE(waitFor([&] { return s.device.sync->status() == c.says; })) << s.log().toStdString();
         QTest::qWait(100);
+        // Not tried again after a pause, and the log says so.
+        EXPECT_TRUE(s.pauses.isEmpty()) << s.pauses.size();
+        const QStringList warnings = syncWarnings(log);
+        ASSERT_EQ(warnings.size(), 1) << log.text().toStdString();
+        EXPECT_TRUE(warnings[0].startsWith(
+            QStringLiteral("Syncing failed, and is not tried again after a pause, only with a later sync: ")))
+            << warnings[0].toStdString();
         EXPECT_TRUE(s.server.requests.filter(QStringLiteral("PUT /dav/Quillet/"))
                         .filter(QRegularExpression(QStringLiteral("^PUT /dav/Quillet/[^.]")))
                         .isEmpty())
