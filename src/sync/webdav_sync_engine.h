@@ -34,7 +34,8 @@
 //   catch-up reads from there whatever token it brings.
 // - Whenever the zone is saved (made, or found made), the server is first tried in it with a
 //   test file (webdav_write_probe.h): one that takes a write whose If-Match or If-None-Match
-//   does not hold, or lists no tags, gets nothing, and the zone save fails.
+//   does not hold, or lists no tags, gets nothing, and the zone save fails; a folder made for
+//   that trial goes again when it holds nothing.
 // - A folder gone, or made again, is reported as a zone deletion with the reason
 //   encryptedDataReset: the server's copy is lost, and the devices send everything again. A
 //   folder seen before counts as gone only when its listing and its mark file answer 404, on two

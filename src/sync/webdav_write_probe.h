@@ -35,4 +35,10 @@ struct WriteProbe {
 // `done` is called once, later, unless the client is cancelled first.
 void probeWrites(Client& client, const QUrl& folder, std::function<void(const WriteProbe&)> done);
 
+// Removes `folder` (an address ending in a slash), made for a trial that refused the server, when
+// its listing shows nothing in it, so that a refused server keeps no empty folder of ours; a
+// folder that holds anything stays. `done` is called once, later, unless the client is cancelled
+// first.
+void removeEmptyFolder(Client& client, const QUrl& folder, std::function<void()> done);
+
 } // namespace quillet::webdav

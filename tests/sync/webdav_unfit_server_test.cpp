@@ -1,6 +1,7 @@
 // A server that takes every conditional write (nginx's WebDAV module, started by the test), or
 // one of them, or lists no tags (scripted), is refused when the folder is made, before anything of
-// the user's is written to it, and the refusal is not tried again after a pause.
+// the user's is written to it; the folder made for the trial goes again, and the refusal is not
+// tried again after a pause.
 
 #include "scripted_device.h"
 #include "webdav_device.h"
@@ -57,13 +58,15 @@ TEST(WebDavUnfitServerTest, AServerThatTakesEveryConditionalWriteGetsNothingAndT
     // Whatever was on its way has arrived.
     QTest::qWait(200);
 
-    // The folder was made, and nothing is in it: no mark, no record, no test file.
-    const QDir zone(server.davFolder() + QStringLiteral("/Quillet"));
-    EXPECT_TRUE(zone.exists());
-    EXPECT_TRUE(zone.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty())
-        << zone.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(u' ').toStdString();
-    EXPECT_EQ(QDir(server.davFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-              QStringList{QStringLiteral("Quillet")});
+    // Nothing is left on the server: no folder (made for the trial, it went again), no mark, no
+    // record, no test file.
+    EXPECT_TRUE(QDir(server.davFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty())
+        << QDir(server.davFolder())
+               .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+               .join(u' ')
+               .toStdString()
+        << "\n"
+        << server.requests().join(u'\n').toStdString();
     // Everything waits here, the folder's making too.
     EXPECT_FALSE(laptop.pending().isEmpty());
     EXPECT_FALSE(webDavEngine(laptop)->state().pendingDatabaseChanges().isEmpty());
@@ -120,6 +123,7 @@ TEST(WebDavUnfitServerTest, AServerThatTakesOneKindOfConditionalWriteOrListsNoTa
                         .isEmpty())
             << "only the test file is written: " << s.log().toStdString();
         EXPECT_FALSE(s.server.file(".quillet-zone"));
+        EXPECT_FALSE(s.server.hasFolder()) << "made for the trial, it went again";
         EXPECT_FALSE(s.device.pending().isEmpty());
     }
 }
