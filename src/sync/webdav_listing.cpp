@@ -103,6 +103,11 @@ std::optional<Listing> parseListing(const QByteArray& xml, const QString& zonePa
                 const QString fileName = path.mid(zonePath.size());
                 if (fileName.isEmpty() || current.isCollection)
                     break;
+                if (isProbeFileName(fileName)) {
+                    if (const auto tag = current.hasEtag ? normalTag(current.etag) : std::nullopt)
+                        listing.probeFiles.insert(fileName, *tag);
+                    break;
+                }
                 if (fileName != markFileName && !isRecordName(fileName))
                     break;
                 const std::optional<QByteArray> tag = current.hasEtag ? normalTag(current.etag) : std::nullopt;

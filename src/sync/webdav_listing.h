@@ -26,6 +26,8 @@ inline constexpr char noFileTag[] = "~";
 struct Listing {
     QHash<QString, QByteArray> files;
     std::optional<QByteArray> markTag;
+    // The test files of trials of the server's writes (isProbeFileName), with their tags.
+    QHash<QString, QByteArray> probeFiles;
 };
 
 // Strict: a multistatus document, no DTD or entity, no element deeper than a few levels, every

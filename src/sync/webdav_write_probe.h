@@ -15,9 +15,6 @@
 
 namespace quillet::webdav {
 
-// The test file's name begins so; no record is named like it, so a listing passes it over.
-inline constexpr QLatin1StringView probeFilePrefix{".quillet-probe-"};
-
 struct WriteProbe {
     // The answer that ended the probe early: no answer, a refused password or write, a server
     // error. Nothing is known then of the conditions.

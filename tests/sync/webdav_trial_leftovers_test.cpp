@@ -1,12 +1,16 @@
 // What a trial of the server's writes leaves behind goes, and nothing else: the folder made for a
-// trial that refused the server, while it holds nothing.
+// trial that refused the server, while it holds nothing, and a test file left by a trial cut
+// short, once it has stayed longer than any trial takes.
 
 #include "scripted_device.h"
+
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
 using namespace quillet;
 using namespace quillet::testing;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -60,4 +64,37 @@ TEST(WebDavTrialLeftoversTest, ARefusedServerKeepsOnlyAFolderThatWasThereOrHolds
         EXPECT_FALSE(s.device.pending().isEmpty());
         EXPECT_FALSE(s.engine->state().pendingDatabaseChanges().isEmpty());
     }
+}
+
+TEST(WebDavTrialLeftoversTest, ATestFileLeftBehindGoesOnceItStayedLongerThanATrialTakes)
+{
+    Setting s;
+    s.device.add(QStringLiteral("Kept here"));
+    s.attach();
+    ASSERT_TRUE(waitFor([&] { return s.settled(); })) << s.log().toStdString();
+
+    // A trial cut short left its file; another file only looks alike.
+    const QByteArray left = ".quillet-probe-" + QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1();
+    const QByteArray alike = ".quillet-probe-notes";
+    s.server.writeFile(left, "Quillet tries whether this server refuses conflicting writes.");
+    s.server.writeFile(alike, "Someone's notes");
+
+    // Within the time a trial may take, it may be another computer's going on: it stays.
+    WebDavSyncEngine::Timing timing;
+    timing.sendDelay = 5ms;
+    timing.probeLeftover = 1h;
+    s.engine->setTiming(timing);
+    for (int i = 0; i < 2; ++i) {
+        s.engine->fetchChanges();
+        ASSERT_TRUE(waitFor([&] { return s.settled(); })) << s.log().toStdString();
+    }
+    EXPECT_TRUE(s.server.file(left));
+
+    timing.probeLeftover = 1ms;
+    s.engine->setTiming(timing);
+    s.engine->fetchChanges();
+    ASSERT_TRUE(waitFor([&] { return !s.server.file(left) && s.settled(); })) << s.log().toStdString();
+    EXPECT_TRUE(s.server.file(alike));
+    EXPECT_EQ(s.server.count(QStringLiteral("DELETE /dav/Quillet/%1 ").arg(QString::fromLatin1(left))), 1)
+        << s.log().toStdString();
 }
