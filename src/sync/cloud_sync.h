@@ -211,11 +211,16 @@ private:
     // reads as changes turned away.
     static Trouble sendTroubleOf(const SyncError& error);
     static QString troubleText(Trouble trouble);
+    // What follows a failure, as its log line tells: the engine tries again after a pause (as it
+    // does every failed fetch), tries again only with a later run, or a catch-up failed.
+    enum class Retry { afterPause, laterRun, catchUp };
     // Records what the last fetch or send met (none: it worked), logs a kind of trouble once
     // until everything works again, and shows it in the status.
     void fetchMet(Trouble trouble, const QString& description, bool catchingUp = false);
-    void sendMet(Trouble trouble, const QString& description);
-    void logOnce(Trouble trouble, const QString& description, bool catchingUp);
+    void sendMet(Trouble trouble, const QString& description, Retry retry = Retry::afterPause);
+    void logOnce(Trouble trouble, const QString& description, Retry retry);
+    // How the engine goes on after it failed to send something with this error.
+    Retry sendRetry(const SyncError& error) const;
     // The trouble shown, fetching's first, then sending's, then records the engine leaves
     // unread; none when all is well.
     Trouble trouble() const;

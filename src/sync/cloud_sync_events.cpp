@@ -30,7 +30,7 @@ void CloudSync::handleEvent(const SyncEngine::Event& event, SyncEngine& syncEngi
         sent(*sentChanges);
     } else if (const auto* zonesSent = std::get_if<Engine::SentDatabaseChanges>(&event)) {
         for (const auto& failure : zonesSent->failedZoneSaves)
-            sendMet(troubleOf(failure.error), failure.error.description);
+            sendMet(troubleOf(failure.error), failure.error.description, sendRetry(failure.error));
         if (zonesSent->failedZoneSaves.isEmpty() && !zonesSent->savedZones.isEmpty())
             sendMet(Trouble::none, {});
     } else if (std::holds_alternative<Engine::WillFetchChanges>(event) ||
@@ -135,32 +135,45 @@ bool CloudSync::isPasswordRefused() const
     return status_ == Status::problem(troubleText(Trouble::password));
 }
 
-void CloudSync::logOnce(Trouble trouble, const QString& description, bool catchingUp)
+void CloudSync::logOnce(Trouble trouble, const QString& description, Retry retry)
 {
     const unsigned bit = 1u << unsigned(trouble);
     if (trouble == Trouble::none || (loggedTroubles_ & bit))
         return;
     loggedTroubles_ |= bit;
-    if (catchingUp)
+    switch (retry) {
+    case Retry::catchUp:
         qCInfo(lcSync, "Catching up failed: %s", qUtf8Printable(description));
-    else
+        break;
+    case Retry::afterPause:
         qCWarning(lcSync, "Syncing failed, and is tried again after a pause: %s", qUtf8Printable(description));
+        break;
+    case Retry::laterRun:
+        qCWarning(lcSync, "Syncing failed, and is not tried again after a pause, only with a later sync: %s",
+                  qUtf8Printable(description));
+        break;
+    }
+}
+
+CloudSync::Retry CloudSync::sendRetry(const SyncError& error) const
+{
+    return !engine_ || engine_->retriesAfterPause(error) ? Retry::afterPause : Retry::laterRun;
 }
 
 void CloudSync::fetchMet(Trouble trouble, const QString& description, bool catchingUp)
 {
     fetchTrouble_ = trouble;
-    logOnce(trouble, description, catchingUp);
+    logOnce(trouble, description, catchingUp ? Retry::catchUp : Retry::afterPause);
     if (this->trouble() == Trouble::none)
         loggedTroubles_ = 0;
     else
         setStatus(Status::problem(troubleText(this->trouble())));
 }
 
-void CloudSync::sendMet(Trouble trouble, const QString& description)
+void CloudSync::sendMet(Trouble trouble, const QString& description, Retry retry)
 {
     sendTrouble_ = trouble;
-    logOnce(trouble, description, false);
+    logOnce(trouble, description, retry);
     if (this->trouble() == Trouble::none)
         loggedTroubles_ = 0;
     else
@@ -242,13 +255,18 @@ void CloudSync::sent(const SyncEngine::SentRecordZoneChanges& changes)
         conflictStreaks_.remove(id.recordName);
     }
     // A send that got through ends what kept sends from working; what failed in it says anew.
-    std::optional<std::pair<Trouble, QString>> met;
+    struct Met {
+        Trouble trouble;
+        QString description;
+        Retry retry = Retry::afterPause;
+    };
+    std::optional<Met> met;
     if (!changes.savedRecords.isEmpty() || !changes.deletedRecordIDs.isEmpty())
-        met = std::pair(Trouble::none, QString());
+        met = Met{Trouble::none, {}};
     // A record that meets a changed server copy again and again: the server turns every write away.
     const auto conflicted = [&](const QString& name, const SyncError& error) {
         if (++conflictStreaks_[name] >= 3)
-            met = std::pair(Trouble::conflicts, error.description);
+            met = Met{Trouble::conflicts, error.description};
     };
 
     for (const auto& failure : changes.failedRecordSaves) {
@@ -284,7 +302,7 @@ void CloudSync::sent(const SyncEngine::SentRecordZoneChanges& changes)
         default:
             // Tried again by the engine, or turned away for good: either way the status tells
             // why the change has not gone, until a send gets through.
-            met = std::pair(sendTroubleOf(failure.error), failure.error.description);
+            met = Met{sendTroubleOf(failure.error), failure.error.description, sendRetry(failure.error)};
             break;
         }
     }
@@ -301,14 +319,14 @@ void CloudSync::sent(const SyncEngine::SentRecordZoneChanges& changes)
                 engine_->state().add({Engine::PendingDatabaseChange::saveZone(RecordZone{zoneID()})});
             break;
         default:
-            met = std::pair(sendTroubleOf(failure.error), failure.error.description);
+            met = Met{sendTroubleOf(failure.error), failure.error.description, sendRetry(failure.error)};
             break;
         }
     }
 
     keepRecords();
     if (met)
-        sendMet(met->first, met->second);
+        sendMet(met->trouble, met->description, met->retry);
 }
 
 std::optional<SyncEngine::RecordZoneChangeBatch>

@@ -285,6 +285,10 @@ public:
 
     // Whether a failed save or delete with this error code stays pending.
     static bool isPassing(int code);
+    // Whether the engine tries again after a pause what failed to be sent with this error (a
+    // zone, a record or a deletion); otherwise nothing is tried again before a later run. By
+    // default a passing failure is.
+    virtual bool retriesAfterPause(const SyncError& error) const { return isPassing(error.code); }
 
 protected:
     State state_;

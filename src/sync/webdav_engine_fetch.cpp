@@ -310,6 +310,7 @@ void WebDavSyncEngine::readZone(std::function<void(ReadResult)> done)
             return;
         }
         zoneMissingSince_.invalidate();
+        removeLeftoverProbes(*listing);
         readMark(*listing, result, [this, listing = *listing, result, done = std::move(done)] {
             readFiles(listing, result, std::move(done));
         });
@@ -344,6 +345,38 @@ void WebDavSyncEngine::confirmZoneGone(const std::shared_ptr<ReadResult>& result
         }
         done(*result);
     });
+}
+
+void WebDavSyncEngine::removeLeftoverProbes(const Listing& listing)
+{
+    // A trial of another computer's may be going on: only a file that stays listed unchanged
+    // for longer than any trial takes was left behind.
+    for (auto it = probesListed_.begin(); it != probesListed_.end();) {
+        if (listing.probeFiles.value(it.key()) != it->first)
+            it = probesListed_.erase(it);
+        else
+            ++it;
+    }
+    for (auto it = listing.probeFiles.cbegin(); it != listing.probeFiles.cend(); ++it) {
+        const auto listed = probesListed_.find(it.key());
+        if (listed == probesListed_.end()) {
+            QElapsedTimer since;
+            since.start();
+            probesListed_.insert(it.key(), {*it, since});
+            continue;
+        }
+        if (listed->second.elapsed() < timing_.probeLeftover.count())
+            continue;
+        // Seen anew if it stays.
+        probesListed_.erase(listed);
+        const QString name = it.key();
+        Request request{"DELETE", fileUrl(zoneUrl(account_.address), name), {{"If-Match", *it}}, {}};
+        client_->send(std::move(request), [name](const Response& response) {
+            if (response.isSuccess())
+                qCInfo(lcSync, "A test file left behind by a trial of the sync server was removed (%s).",
+                       qUtf8Printable(name));
+        });
+    }
 }
 
 void WebDavSyncEngine::readMark(const Listing& listing, const std::shared_ptr<ReadResult>& result,

@@ -48,6 +48,12 @@ bool shouldRetry(const Response& response)
 
 } // namespace
 
+bool WebDavSyncEngine::retriesAfterPause(const SyncError& error) const
+{
+    // What shouldRetry() tries again: the passing failures, and a refused write (403).
+    return isPassing(error.code) || error.code == SyncError::permissionFailure;
+}
+
 void WebDavSyncEngine::sendRun()
 {
     sentSomething_ = false;
@@ -107,19 +113,29 @@ void WebDavSyncEngine::probeZone(bool made)
             return;
         if (probe.passed()) {
             sendZoneCreated(made);
-        } else if (probe.failure) {
-            zoneSaved(errorFor(*probe.failure), shouldRetry(*probe.failure));
-        } else if (probe.ignoresIfNoneMatch || probe.ignoresIfMatch) {
-            // Shown as its own kind of trouble: nothing is sent until the server changes.
-            zoneSaved(syncError(SyncError::badDatabase,
-                                QStringLiteral("The sync server does not refuse conflicting writes (%1).")
-                                    .arg(probe.ignoredHeaders())),
-                      false);
-        } else {
-            zoneSaved(syncError(SyncError::serverRejectedRequest,
-                                QStringLiteral("The sync server lists no entity tags of its files.")),
-                      false);
+            return;
         }
+        if (probe.failure) {
+            zoneSaved(errorFor(*probe.failure), shouldRetry(*probe.failure));
+            return;
+        }
+        // Shown as its own kind of trouble: nothing is sent until the server changes.
+        const SyncError refusal =
+            probe.ignoresIfNoneMatch || probe.ignoresIfMatch
+                ? syncError(SyncError::badDatabase, QStringLiteral("The sync server does not refuse conflicting "
+                                                                   "writes (%1).")
+                                                        .arg(probe.ignoredHeaders()))
+                : syncError(SyncError::serverRejectedRequest,
+                            QStringLiteral("The sync server lists no entity tags of its files."));
+        if (!made) {
+            zoneSaved(refusal, false);
+            return;
+        }
+        // The folder was made for the trial: a refused server keeps no empty folder of ours.
+        removeEmptyFolder(*client_, zoneUrl(account_.address), [this, run, refusal] {
+            if (run == run_)
+                zoneSaved(refusal, false);
+        });
     });
 }
 

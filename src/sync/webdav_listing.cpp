@@ -103,6 +103,11 @@ std::optional<Listing> parseListing(const QByteArray& xml, const QString& zonePa
                 const QString fileName = path.mid(zonePath.size());
                 if (fileName.isEmpty() || current.isCollection)
                     break;
+                if (isProbeFileName(fileName)) {
+                    if (const auto tag = current.hasEtag ? normalTag(current.etag) : std::nullopt)
+                        listing.probeFiles.insert(fileName, *tag);
+                    break;
+                }
                 if (fileName != markFileName && !isRecordName(fileName))
                     break;
                 const std::optional<QByteArray> tag = current.hasEtag ? normalTag(current.etag) : std::nullopt;
@@ -124,6 +129,58 @@ std::optional<Listing> parseListing(const QByteArray& xml, const QString& zonePa
     if (!sawMultistatus)
         return fail(QStringLiteral("the answer is no multistatus listing"));
     return listing;
+}
+
+bool listsNothingInside(const QByteArray& xml, const QString& folderPath)
+{
+    if (xml.size() > listingLimit)
+        return false;
+    const QString dav = QStringLiteral("DAV:");
+    const auto withoutSlash = [](QString path) {
+        while (path.endsWith(u'/'))
+            path.chop(1);
+        return path;
+    };
+    const QString folder = withoutSlash(folderPath);
+    QXmlStreamReader reader(xml);
+    int depth = 0;
+    bool listsFolder = false;
+    // Whether the response being read named its address.
+    bool named = false;
+    QString text;
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::DTD:
+        case QXmlStreamReader::EntityReference:
+            return false;
+        case QXmlStreamReader::StartElement:
+            if (++depth > depthLimit ||
+                (depth == 1 && (reader.namespaceUri() != dav || reader.name() != u"multistatus")))
+                return false;
+            if (depth == 2)
+                named = false;
+            text.clear();
+            break;
+        case QXmlStreamReader::Characters:
+            text += reader.text();
+            break;
+        case QXmlStreamReader::EndElement:
+            // Each response's address: the folder's, or something in it.
+            if (depth == 3 && reader.namespaceUri() == dav && reader.name() == u"href") {
+                if (withoutSlash(QUrl(text.trimmed()).path(QUrl::FullyDecoded)) != folder)
+                    return false;
+                named = true;
+                listsFolder = true;
+            } else if (depth == 2 && reader.namespaceUri() == dav && reader.name() == u"response" && !named) {
+                return false;
+            }
+            --depth;
+            break;
+        default:
+            break;
+        }
+    }
+    return !reader.hasError() && listsFolder;
 }
 
 QByteArray KeptListing::token() const

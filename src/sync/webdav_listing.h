@@ -26,12 +26,18 @@ inline constexpr char noFileTag[] = "~";
 struct Listing {
     QHash<QString, QByteArray> files;
     std::optional<QByteArray> markTag;
+    // The test files of trials of the server's writes (isProbeFileName), with their tags.
+    QHash<QString, QByteArray> probeFiles;
 };
 
 // Strict: a multistatus document, no DTD or entity, no element deeper than a few levels, every
 // file with an entity tag, every address inside `zonePath` (the zone's path, with its trailing
 // slash, as sent). Nothing, with the reason, for anything else.
 std::optional<Listing> parseListing(const QByteArray& xml, const QString& zonePath, QString* why);
+
+// Whether a PROPFIND (depth 1) answer of the folder at `folderPath` (its path, as sent) lists the
+// folder and nothing inside it, read as strictly; false for anything else.
+bool listsNothingInside(const QByteArray& xml, const QString& folderPath);
 
 // What the engine has delivered of the zone: for each record its tag and type, and which copy
 // of the zone folder it was (the mark file's content and tag).

@@ -44,6 +44,13 @@ bool isRecordName(const QString& name)
     return pattern.match(name).hasMatch();
 }
 
+bool isProbeFileName(const QString& name)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"));
+    return name.startsWith(probeFilePrefix) && pattern.match(name.mid(probeFilePrefix.size())).hasMatch();
+}
+
 namespace {
 
 QByteArray generationLine(qint64 generation)

@@ -41,6 +41,9 @@ inline constexpr QLatin1StringView zoneFolder{"Quillet"};
 // A small file in the zone whose content names this copy of the folder: a folder made again
 // (after someone deleted it) has another mark.
 inline constexpr QLatin1StringView markFileName{".quillet-zone"};
+// The test file of a trial of the server's writes (webdav_write_probe.h) is named so, followed by
+// a fresh id; no record is named like it, so a listing passes it over.
+inline constexpr QLatin1StringView probeFilePrefix{".quillet-probe-"};
 
 inline constexpr qsizetype recordFileLimit = qsizetype(16) * 1024 * 1024 + 1024;
 inline constexpr qsizetype markFileLimit = 256;
@@ -55,6 +58,8 @@ QUrl fileUrl(const QUrl& zone, const QString& fileName);
 
 // Record names the engine stores: they become file names as they stand.
 bool isRecordName(const QString& name);
+// A name a trial gives its test file: the prefix and an id as the trial writes it, nothing else.
+bool isProbeFileName(const QString& name);
 
 QByteArray encodeRecordFile(const QString& type, const QByteArray& payload, qint64 generation = 0);
 QByteArray encodeDeletionFile(const QString& type, qint64 generation = 0);

@@ -34,7 +34,9 @@
 //   catch-up reads from there whatever token it brings.
 // - Whenever the zone is saved (made, or found made), the server is first tried in it with a
 //   test file (webdav_write_probe.h): one that takes a write whose If-Match or If-None-Match
-//   does not hold, or lists no tags, gets nothing, and the zone save fails.
+//   does not hold, or lists no tags, gets nothing, and the zone save fails; a folder made for
+//   that trial goes again when it holds nothing. A trial's test file that a listing shows
+//   unchanged for longer than any trial takes was left behind (a trial cut short), and goes.
 // - A folder gone, or made again, is reported as a zone deletion with the reason
 //   encryptedDataReset: the server's copy is lost, and the devices send everything again. A
 //   folder seen before counts as gone only when its listing and its mark file answer 404, on two
@@ -90,6 +92,9 @@ public:
         std::chrono::milliseconds leftRetry{std::chrono::hours(1)};
         // The most a request may take, from sending it to the last byte of its answer.
         std::chrono::milliseconds requestTimeout{std::chrono::seconds(30)};
+        // A trial's test file listed unchanged for this long was left behind (a trial takes a few
+        // requests), and goes.
+        std::chrono::milliseconds probeLeftover{std::chrono::minutes(10)};
     };
     // Records asked of the delegate per batch: each batch's outcome is one event, after which
     // the delegate writes its bookkeeping.
@@ -108,6 +113,8 @@ public:
 
     CloudDatabase& database() override { return *this; }
     bool leavesRecordsUnread() const override;
+    // A refused write (403) is tried again after a pause too.
+    bool retriesAfterPause(const SyncError& error) const override;
     const WebDavAccount& account() const { return account_; }
 
     void setTiming(const Timing& timing);
@@ -164,6 +171,8 @@ private:
     void confirmZoneGone(const std::shared_ptr<ReadResult>& result, std::function<void(ReadResult)> done);
     void readMark(const webdav::Listing& listing, const std::shared_ptr<ReadResult>& result,
                   std::function<void()> next);
+    // Removes the trial files a listing shows that were left behind (a trial cut short).
+    void removeLeftoverProbes(const webdav::Listing& listing);
     void readFiles(const webdav::Listing& listing, const std::shared_ptr<ReadResult>& result,
                    std::function<void(ReadResult)> done);
     void readMore(const std::shared_ptr<FileReads>& reads);
@@ -233,6 +242,8 @@ private:
     QTimer leftTimer_;
     // Since the folder, seen before, was first found missing.
     QElapsedTimer zoneMissingSince_;
+    // The trial files listed, with their listed tags, and since when they are listed so.
+    QHash<QString, std::pair<QByteArray, QElapsedTimer>> probesListed_;
     // The files taken in by the reads of a chain (each read leaving files for the next): a
     // later read of the chain leaves them to the first read after it.
     QSet<QString> chainRead_;

@@ -1,6 +1,7 @@
 #include "webdav_write_probe.h"
 
 #include "sync_log.h"
+#include "webdav_listing.h"
 #include "webdav_protocol.h"
 
 #include <QStringList>
@@ -148,6 +149,27 @@ void probeWrites(Client& client, const QUrl& folder, std::function<void(const Wr
         }
         tryCondition(run, "If-None-Match", "*", &WriteProbe::ignoresIfNoneMatch, [run, noSuchTag] {
             tryCondition(run, "If-Match", noSuchTag, &WriteProbe::ignoresIfMatch, [run] { readTag(run); });
+        });
+    });
+}
+
+void removeEmptyFolder(Client& client, const QUrl& folder, std::function<void()> done)
+{
+    Request request{
+        "PROPFIND", folder, {{"Depth", "1"}, {"Content-Type", "application/xml; charset=utf-8"}}, propfindBody()};
+    client.send(std::move(request), [&client, folder, done = std::move(done)](const Response& listed) mutable {
+        if (listed.status != 207 || !listsNothingInside(listed.body, folder.path(QUrl::FullyDecoded))) {
+            done();
+            return;
+        }
+        client.send(Request{"DELETE", folder, {}, {}}, [folder, done = std::move(done)](const Response& response) {
+            if (response.isSuccess())
+                qCInfo(lcSync, "The folder %s, made for the trial alone, was removed again.",
+                       qUtf8Printable(folder.path()));
+            else
+                qCInfo(lcSync, "The folder %s, made for the trial alone, could not be removed: %s",
+                       qUtf8Printable(folder.path()), qUtf8Printable(errorFor(response).description));
+            done();
         });
     });
 }

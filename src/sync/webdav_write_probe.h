@@ -15,9 +15,6 @@
 
 namespace quillet::webdav {
 
-// The test file's name begins so; no record is named like it, so a listing passes it over.
-inline constexpr QLatin1StringView probeFilePrefix{".quillet-probe-"};
-
 struct WriteProbe {
     // The answer that ended the probe early: no answer, a refused password or write, a server
     // error. Nothing is known then of the conditions.
@@ -34,5 +31,11 @@ struct WriteProbe {
 // Tries the server with a file in `folder` (an address ending in a slash) through `client`;
 // `done` is called once, later, unless the client is cancelled first.
 void probeWrites(Client& client, const QUrl& folder, std::function<void(const WriteProbe&)> done);
+
+// Removes `folder` (an address ending in a slash), made for a trial that refused the server, when
+// its listing shows nothing in it, so that a refused server keeps no empty folder of ours; a
+// folder that holds anything stays. `done` is called once, later, unless the client is cancelled
+// first.
+void removeEmptyFolder(Client& client, const QUrl& folder, std::function<void()> done);
 
 } // namespace quillet::webdav

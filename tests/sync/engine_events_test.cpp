@@ -99,6 +99,44 @@ TEST_F(EngineEventsTest, AFailureKeepsTheStatusFromSayingUpToDateUntilASendGoesT
     EXPECT_TRUE(device.sync->status() == CloudSync::Status::upToDate(clock.now));
 }
 
+TEST_F(EngineEventsTest, AZoneThatCouldNotBeSavedIsLoggedWithWhatFollows)
+{
+    device.attachIdle(server);
+    struct Case {
+        int code;
+        QString logged;
+    };
+    const Case cases[] = {
+        // The server refused by the trial of its writes: nothing is tried again after a pause.
+        {SyncError::badDatabase, QStringLiteral("Syncing failed, and is not tried again after a pause, only with a "
+                                                "later sync: The server takes conflicting writes.")},
+        {SyncError::serverRejectedRequest, QStringLiteral("Syncing failed, and is not tried again after a pause, "
+                                                          "only with a later sync: The server takes conflicting "
+                                                          "writes.")},
+        {SyncError::networkFailure,
+         QStringLiteral("Syncing failed, and is tried again after a pause: The server takes conflicting writes.")},
+    };
+    const RecordZone zone{CloudSync::zoneID()};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        Engine::SentDatabaseChanges failed;
+        failed.failedZoneSaves.append(
+            {zone, SyncError{c.code, QStringLiteral("The server takes conflicting writes."), std::nullopt}});
+        LogCapture log;
+        handle(Engine::WillSendChanges{});
+        handle(failed);
+        handle(Engine::DidSendChanges{});
+        ASSERT_EQ(log.count(QtWarningMsg, syncCategory), 1) << log.text().toStdString();
+        EXPECT_EQ(log.lines.value(0).text, c.logged);
+        EXPECT_EQ(device.sync->status().kind(), CloudSync::Status::Kind::problem);
+
+        // The zone is saved after all: the next failure is logged again.
+        Engine::SentDatabaseChanges saved;
+        saved.savedZones.append(zone);
+        handle(saved);
+    }
+}
+
 TEST_F(EngineEventsTest, EveryStateUpdateIsWrittenDown)
 {
     device.attach(server);
@@ -231,8 +269,9 @@ TEST_F(EngineEventsTest, EachSendFailureIsHandledByItsCode)
     struct Case {
         int code;
         bool withServerRecord;
-        // Warnings logged: each trouble shown is logged once.
-        int warnings;
+        // The warning logged, before the error's description, or nothing: each trouble shown is
+        // logged once, with what follows.
+        QString logged;
         std::function<void(SyncDevice&)> check;
     };
     const auto unchanged = [&local](SyncDevice& d) {
@@ -256,37 +295,40 @@ TEST_F(EngineEventsTest, EachSendFailureIsHandledByItsCode)
             EXPECT_TRUE(d.sync->status() == CloudSync::Status::problem(why)) << d.sync->status().text().toStdString();
         };
     };
+    const QString afterPause = QStringLiteral("Syncing failed, and is tried again after a pause: ");
+    const QString laterRun =
+        QStringLiteral("Syncing failed, and is not tried again after a pause, only with a later sync: ");
     const Case cases[] = {
-        {SyncError::unknownItem, false, 0, [](SyncDevice& d) { EXPECT_TRUE(d.store().sayings().isEmpty()); }},
-        {SyncError::serverRecordChanged, false, 0, unchanged},
-        {SyncError::serverRecordChanged, true, 0,
+        {SyncError::unknownItem, false, QString(), [](SyncDevice& d) { EXPECT_TRUE(d.store().sayings().isEmpty()); }},
+        {SyncError::serverRecordChanged, false, QString(), unchanged},
+        {SyncError::serverRecordChanged, true, QString(),
          [&](SyncDevice& d) {
              EXPECT_EQ(d.store().sayings()[0].text, QLatin1String("Changed there."));
              EXPECT_EQ(Record::fromSystemFields(d.sync->systemFields().value(name))->changeTag,
                        QLatin1String("tag-server"));
          }},
-        {SyncError::networkUnavailable, false, 1, waits(reachText)},
-        {SyncError::networkFailure, false, 1, waits(reachText)},
-        {SyncError::serviceUnavailable, false, 1, waits(unwellText)},
-        {SyncError::requestRateLimited, false, 1, waits(unwellText)},
-        {SyncError::notAuthenticated, false, 1, waits(passwordText)},
-        {SyncError::operationCancelled, false, 1, waits(reachText)},
-        {SyncError::zoneBusy, false, 1, waits(unwellText)},
-        {SyncError::quotaExceeded, false, 1, waits(quotaText)},
-        {SyncError::zoneNotFound, false, 0,
+        {SyncError::networkUnavailable, false, afterPause, waits(reachText)},
+        {SyncError::networkFailure, false, afterPause, waits(reachText)},
+        {SyncError::serviceUnavailable, false, afterPause, waits(unwellText)},
+        {SyncError::requestRateLimited, false, afterPause, waits(unwellText)},
+        {SyncError::notAuthenticated, false, afterPause, waits(passwordText)},
+        {SyncError::operationCancelled, false, afterPause, waits(reachText)},
+        {SyncError::zoneBusy, false, afterPause, waits(unwellText)},
+        {SyncError::quotaExceeded, false, afterPause, waits(quotaText)},
+        {SyncError::zoneNotFound, false, QString(),
          [&](SyncDevice& d) {
              EXPECT_EQ(d.pending(), QList<Pending>{pendingSave(name)});
              EXPECT_EQ(d.engine->state().pendingDatabaseChanges(), zoneSave());
              EXPECT_FALSE(d.sync->systemFields().contains(name));
          }},
-        {SyncError::userDeletedZone, false, 0,
+        {SyncError::userDeletedZone, false, QString(),
          [&](SyncDevice& d) {
              EXPECT_EQ(d.pending(), QList<Pending>{pendingSave(name)});
              EXPECT_EQ(d.engine->state().pendingDatabaseChanges(), zoneSave());
          }},
-        {5, false, 1, turnedAway},
-        {SyncError::changeTokenExpired, false, 1, turnedAway},
-        {99, false, 1, turnedAway},
+        {5, false, laterRun, turnedAway},
+        {SyncError::changeTokenExpired, false, laterRun, turnedAway},
+        {99, false, laterRun, turnedAway},
     };
     const std::optional<KeptRecords> kept = device.sync->memory().records();
     ASSERT_TRUE(kept);
@@ -306,10 +348,9 @@ TEST_F(EngineEventsTest, EachSendFailureIsHandledByItsCode)
         LogCapture log;
         handle(event);
         EXPECT_EQ(log.count(QtCriticalMsg, syncCategory), 0) << c.code;
-        EXPECT_EQ(log.count(QtWarningMsg, syncCategory), c.warnings) << c.code;
-        if (c.warnings) {
-            EXPECT_EQ(log.lines[0].text,
-                      QStringLiteral("Syncing failed, and is tried again after a pause: Error %1.").arg(c.code));
+        EXPECT_EQ(log.count(QtWarningMsg, syncCategory), c.logged.isEmpty() ? 0 : 1) << c.code;
+        if (!c.logged.isEmpty()) {
+            EXPECT_EQ(log.lines.value(0).text, c.logged + QStringLiteral("Error %1.").arg(c.code));
         }
         SCOPED_TRACE(c.code);
         c.check(device);

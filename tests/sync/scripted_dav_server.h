@@ -2,10 +2,10 @@
 
 // A small WebDAV folder on 127.0.0.1 whose answers a test can script: by default it behaves as an
 // honest server for one user's folder (MKCOL, PROPFIND of the folder, of the zone at depth 1 and
-// of a file, GET, conditional PUT, DELETE), and `script` may answer any request otherwise (412 to
-// every write, 507, 503, a refused password, a dropped connection, a connection closed mid-body).
-// Answers can also trickle out a byte at a time, or stream without an announced length. For what
-// a real Apache cannot be made to do.
+// of a file, GET, conditional PUT, DELETE of a file or of the zone with everything in it), and
+// `script` may answer any request otherwise (412 to every write, 507, 503, a refused password, a
+// dropped connection, a connection closed mid-body). Answers can also trickle out a byte at a
+// time, or stream without an announced length. For what a real Apache cannot be made to do.
 
 #include <QByteArray>
 #include <QHash>
@@ -91,6 +91,7 @@ public:
         const auto it = files_.constFind(name);
         return it == files_.cend() ? std::nullopt : std::optional(it->tag);
     }
+    bool hasFolder() const { return zoneMade_; }
     // Someone removes the folder, files and all.
     void removeFolder()
     {
@@ -108,6 +109,12 @@ public:
             if (request.path != zone)
                 return {405, {}, {}};
             return {std::exchange(zoneMade_, true) ? 405 : 201, {}, {}};
+        }
+        if (request.method == "DELETE" && request.path == zone) {
+            if (!zoneMade_)
+                return {404, {}, {}};
+            removeFolder();
+            return {204, {}, {}};
         }
         if (request.method == "PROPFIND" && request.path == top)
             return {207,

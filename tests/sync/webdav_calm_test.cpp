@@ -164,6 +164,8 @@ TEST(WebDavCalmTest, EveryKindOfRepeatedFailureWaitsLongerEachTimeAndSaysWhatIsW
         for (qsizetype i = first; i < shown.size(); ++i)
             EXPECT_TRUE(shown[i] == problem) << int(shown[i].kind());
         EXPECT_EQ(syncWarnings(log), 1) << log.text().toStdString();
+        EXPECT_TRUE(log.text().contains(QStringLiteral("Syncing failed, and is tried again after a pause: ")))
+            << log.text().toStdString();
 
         // The server mends: the change goes, and the next failure waits the shortest pause again.
         s.server.script = nullptr;
