@@ -464,6 +464,7 @@ void CollectionStore::write()
 {
     if (!fileURL_)
         return;
+    choicesIsSaved_ = false;
     const std::optional<QByteArray> data = choices().encoded();
     if (!data) {
         qCCritical(lcCore, "Saving the collection choices failed: %s", "a date is out of range");
@@ -472,7 +473,8 @@ void CollectionStore::write()
     if (!clearUnreadable(*fileURL_, choicesWhat, choicesUnreadable_))
         return;
     QString error;
-    if (!SafeFile::write(*fileURL_, *data, &error))
+    choicesIsSaved_ = SafeFile::write(*fileURL_, *data, &error);
+    if (!choicesIsSaved_)
         qCCritical(lcCore, "Saving the collection choices failed: %s", qUtf8Printable(error));
 }
 

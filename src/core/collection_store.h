@@ -86,6 +86,9 @@ public:
     // Whether added-collections.json holds the added collections as they are now: false after a
     // failed or held-back write, until a later one succeeds.
     bool addedIsSaved() const { return addedIsSaved_; }
+    // Whether collections.json holds the choices as they are now: false after a failed or
+    // held-back write, until a later one succeeds.
+    bool choicesIsSaved() const { return choicesIsSaved_; }
 
     // The sayings that can be picked: those of the switched-on collections in library order,
     // without hidden ones, each with its state's rating, lastShownAt and timesShown laid over it.
@@ -198,6 +201,7 @@ private:
     std::optional<QString> addedUnreadable_;
     bool addedCouldNotBeRead_ = false;
     bool addedIsSaved_ = true;
+    bool choicesIsSaved_ = true;
 };
 
 } // namespace quillet

@@ -54,8 +54,14 @@ bool CollectionStore::apply(const QByteArray& remoteChoices)
         else
             merged.states.insert(it.key(), *it);
     }
+    const Choices before = choices();
+    const bool savedBefore = choicesIsSaved_;
     take(merged);
     write();
+    // A merge that left the choices as they were leaves a saved file holding them, though it
+    // could not be written again.
+    if (savedBefore && choices() == before)
+        choicesIsSaved_ = true;
     return merged != *remote;
 }
 

@@ -238,6 +238,11 @@ std::optional<QByteArray> SayingModel::sharedTimesData() const
     return json::write(times.toJson(), json::Layout::compact);
 }
 
+bool SayingModel::timesAreSaved() const
+{
+    return defaults_.isSaved(scheduleKey) && defaults_.isSaved(timesChangedAtKey);
+}
+
 std::optional<SharedTimes> SayingModel::readTimes(const QByteArray& remoteTimes, QString* error)
 {
     const auto refuse = [&](const QString& reason) -> std::optional<SharedTimes> {

@@ -101,6 +101,9 @@ public:
     void updateSchedule(Date now, const std::function<void(Schedule&)>& edit);
     // The shared schedule times of this computer as a payload for other devices.
     std::optional<QByteArray> sharedTimesData() const;
+    // Whether the defaults' store holds the shared schedule times as they are now: false after
+    // a failed write of the schedule or of its change time, until a later one succeeds.
+    bool timesAreSaved() const;
     // Merges schedule times from another device; the later change wins. True when this
     // computer's times are newer and should be sent. Times that do not decode, or hold an hour,
     // minute or weekday out of range, are refused (false, nothing changes). Calls no

@@ -25,6 +25,10 @@ public:
     virtual std::optional<Value> value(const QString& key) const = 0;
     virtual void setValue(const QString& key, const Value& value) = 0;
     virtual void remove(const QString& key) = 0;
+    // Whether what was last set or removed under the key is what a restart would read: false
+    // after a write of the key that failed, until a later write of it succeeds. Always true for
+    // values held in memory only.
+    virtual bool isSaved(const QString& /*key*/) const { return true; }
 
     bool contains(const QString& key) const { return value(key).has_value(); }
     std::optional<bool> boolean(const QString& key) const;

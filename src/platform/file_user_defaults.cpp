@@ -239,6 +239,7 @@ void FileUserDefaults::update(const QString& key, const std::optional<QJsonObjec
         qCCritical(lcPlatform, "Could not save the setting %s: %s", qUtf8Printable(key),
                    qUtf8Printable(lockFailure(lock, errno, path_)));
         change(next);
+        unsaved_.insert(key);
         adopt(next);
         return;
     }
@@ -258,12 +259,18 @@ void FileUserDefaults::update(const QString& key, const std::optional<QJsonObjec
     }
     const bool alreadyThere = entry ? next.value(key) == QJsonValue(*entry) : !next.contains(key);
     change(next);
+    bool saved = writable && alreadyThere;
     if (writable && !alreadyThere) {
         QString error;
-        if (!SafeFile::write(path_, json::write(next, json::Layout::pretty, json::Slashes::plain), &error))
+        saved = SafeFile::write(path_, json::write(next, json::Layout::pretty, json::Slashes::plain), &error);
+        if (!saved)
             qCCritical(lcPlatform, "Could not save the settings file %s: %s", qUtf8Printable(path_),
                        qUtf8Printable(error));
     }
+    if (saved)
+        unsaved_.remove(key);
+    else
+        unsaved_.insert(key);
     adopt(next);
 }
 

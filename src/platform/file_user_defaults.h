@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QJsonObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -42,6 +43,7 @@ public:
     std::optional<Value> value(const QString& key) const override;
     void setValue(const QString& key, const Value& value) override;
     void remove(const QString& key) override;
+    bool isSaved(const QString& key) const override { return !unsaved_.contains(key); }
 
 private:
     // Writes one key's new entry (none removes it) into the file as it is now on disk.
@@ -53,6 +55,8 @@ private:
     QString path_;
     QHash<QString, QString> arguments_;
     QJsonObject entries_;
+    // Keys whose last change could not be written to the file.
+    QSet<QString> unsaved_;
 };
 
 } // namespace quillet

@@ -84,13 +84,16 @@ CloudSync::CloudSync(SayingModel& model, const QString& folder, UserDefaults& de
     model_.collections().onChange = [self] {
         if (!self)
             return;
-        // After the added collections' file was written, when they changed.
+        // After the choices' file was written, and the added collections' when they changed.
         self->noteSaves();
         self->queue({save(choicesName)});
     };
     model_.onTimesChange = [self] {
-        if (self)
-            self->queue({save(timesName)});
+        if (!self)
+            return;
+        // After the times were written to the settings.
+        self->noteSaves();
+        self->queue({save(timesName)});
     };
     model_.collections().onAddedChange = [self](const CollectionStore::AddedChange& change) {
         if (!self)
@@ -285,7 +288,9 @@ bool CloudSync::keepRecords()
 
 bool CloudSync::listsBehind() const
 {
-    return !model_.store().isSaved() || !model_.collections().addedIsSaved();
+    const CollectionStore& collections = model_.collections();
+    return !model_.store().isSaved() || !collections.addedIsSaved() || !collections.choicesIsSaved() ||
+           !model_.timesAreSaved();
 }
 
 void CloudSync::noteSaves()

@@ -180,7 +180,9 @@ private:
     // Writes the kept records, unless they hold what a list's file lacks while the next start
     // is not sure to refill; gives whether they were written.
     bool keepRecords();
-    // Whether a list's file lags behind the list (a failed or held-back save).
+    // Whether a list's file, the collection choices' file or the settings' schedule times lag
+    // behind what is in memory (a failed or held-back save): read as they stand at the next
+    // start, they would go out as this computer's latest.
     bool listsBehind() const;
     // Writes the engine's state, or keeps it to be written again.
     void keepState(const SyncEngine::State::Serialization& state);

@@ -192,6 +192,41 @@ TEST(FileUserDefaultsTest, AnEqualValueIsWrittenBackWhenTheFileLostIt)
     EXPECT_EQ(fileObject(path), (QJsonObject{{"k", entry("string", "v")}}));
 }
 
+// A change that could not be written stays unsaved until a write of that very key succeeds: a
+// later write of another key starts from the file, which still lacks it.
+TEST(FileUserDefaultsTest, AKeyWhoseChangeCouldNotBeWrittenIsUnsavedUntilItsOwnWriteSucceeds)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("settings");
+    const QString path = folder + "/suite.json";
+    FileUserDefaults defaults(path);
+    defaults.setString("changed", "one");
+    defaults.setString("removed", "one");
+    ASSERT_TRUE(defaults.isSaved("changed"));
+
+    // A file where the folder goes: neither the lock nor the settings file can be made there.
+    ASSERT_TRUE(QDir().rename(folder, folder + ".aside"));
+    ASSERT_TRUE(QFile(folder).open(QIODevice::WriteOnly));
+    defaults.setString("changed", "two");
+    defaults.remove("removed");
+    EXPECT_FALSE(defaults.isSaved("changed"));
+    EXPECT_FALSE(defaults.isSaved("removed"));
+    EXPECT_TRUE(defaults.isSaved("untouched"));
+
+    ASSERT_TRUE(QFile::remove(folder));
+    ASSERT_TRUE(QDir().rename(folder + ".aside", folder));
+    defaults.setString("other", "one");
+    EXPECT_TRUE(defaults.isSaved("other"));
+    EXPECT_FALSE(defaults.isSaved("changed"));
+    EXPECT_FALSE(defaults.isSaved("removed"));
+
+    defaults.setString("changed", "two");
+    defaults.remove("removed");
+    EXPECT_TRUE(defaults.isSaved("changed"));
+    EXPECT_TRUE(defaults.isSaved("removed"));
+    EXPECT_EQ(fileObject(path), (QJsonObject{{"changed", entry("string", "two")}, {"other", entry("string", "one")}}));
+}
+
 TEST(FileUserDefaultsTest, ADamagedFileIsSetAsideBeforeTheFirstWrite)
 {
     QTemporaryDir dir;

@@ -18,6 +18,7 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 #include <ostream>
 
@@ -80,9 +81,23 @@ struct TestClock {
 
 class SyncDevice {
 public:
+    // Makes the settings a start reads, as the program reads its settings file.
+    using Settings = std::function<std::unique_ptr<UserDefaults>()>;
+
     // The lists (sayings.json, collections.json, added-collections.json) go into listFolder when
-    // one is given, the sync's bookkeeping into dir either way.
-    explicit SyncDevice(QString listFolder = {}) : listFolder_(std::move(listFolder)) { start(); }
+    // one is given, the sync's bookkeeping into dir either way. The settings are `defaults`, in
+    // memory across restarts, unless made by `settings` at each start.
+    explicit SyncDevice(QString listFolder = {}, Settings settings = {})
+        : listFolder_(std::move(listFolder)), makeSettings_(std::move(settings))
+    {
+        start();
+    }
+    // The model and the coordinator go before the settings they were given.
+    ~SyncDevice()
+    {
+        sync.reset();
+        model.reset();
+    }
 
     QTemporaryDir dir;
     MemoryUserDefaults defaults;
@@ -128,6 +143,7 @@ public:
         engine = nullptr;
         sync.reset();
         model.reset();
+        settings_.reset();
         start();
     }
 
@@ -136,14 +152,19 @@ public:
 private:
     void start()
     {
+        if (makeSettings_)
+            settings_ = makeSettings_();
+        UserDefaults& settings = settings_ ? *settings_ : defaults;
         model = std::make_unique<SayingModel>(
             std::make_unique<SayingStore>(listPath(QStringLiteral("sayings.json"))),
             std::make_unique<CollectionStore>(QList<SayingCollection>(), listPath(QStringLiteral("collections.json"))),
-            defaults, Date(780000000), firstAwake());
-        sync = std::make_unique<CloudSync>(*model, dir.path(), defaults);
+            settings, Date(780000000), firstAwake());
+        sync = std::make_unique<CloudSync>(*model, dir.path(), settings);
     }
 
     QString listFolder_;
+    Settings makeSettings_;
+    std::unique_ptr<UserDefaults> settings_;
 
     static SayingModel::Picker firstAwake()
     {

@@ -2,11 +2,16 @@
 
 #include "sync_device.h"
 
+#include "platform/file_user_defaults.h"
 #include "support/printers.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -365,6 +370,135 @@ TEST(TwoDevicesSavingTest, AListThatCouldNotBeSavedSendsNoDeletionsAfterARestart
     }
     EXPECT_FALSE(laptop.store().saying(deleted));
     EXPECT_FALSE(desktop.store().saying(deleted));
+}
+
+namespace {
+
+// A record that both computers change and that nothing deletes, saved on its own: the collection
+// choices in collections.json, the schedule times in the settings file.
+struct SharedValue {
+    const char* name; // the record's name
+    // Where a computer saves it; putting the other kind of entry (a folder for a file, a file for
+    // a folder) in its place keeps it from being saved.
+    std::function<QString(const SyncDevice&, const QString& settingsFolder)> savedAt;
+    std::function<void(SyncDevice&, int value, Date now)> set;
+    std::function<int(const SyncDevice&)> value;
+    // The value a record's payload holds, or -1.
+    std::function<int(const QByteArray&)> held;
+    int first, laptops, desktops; // three values the story sets in turn, later and later
+};
+
+const SharedValue sharedValues[] = {
+    {"choices",
+     [](const SyncDevice& device, const QString&) { return device.listPath(QStringLiteral("collections.json")); },
+     [](SyncDevice& device, int value, Date now) { device.collections().setMix(CollectionMix(value), now); },
+     [](const SyncDevice& device) { return int(device.collections().mix()); },
+     [](const QByteArray& payload) {
+         if (!CollectionStore::readsAsChoices(payload))
+             return -1;
+         CollectionStore held({}, std::nullopt);
+         held.apply(payload);
+         return int(held.mix());
+     },
+     int(CollectionMix::halfAndHalf), int(CollectionMix::mostlyMine), int(CollectionMix::mostlyCollections)},
+    {"times", [](const SyncDevice&, const QString& settingsFolder) { return settingsFolder; },
+     [](SyncDevice& device, int value, Date now) {
+         device.model->updateSchedule(now, [&](Schedule& schedule) { schedule.hour = value; });
+     },
+     [](const SyncDevice& device) { return device.model->schedule().hour; },
+     [](const QByteArray& payload) {
+         const std::optional<SharedTimes> times = SayingModel::readTimes(payload);
+         return times ? times->hour : -1;
+     },
+     7, 9, 11},
+};
+
+} // namespace
+
+// The laptop cannot save the record for a while. It takes the desktop's later change in memory
+// only and quits with its own earlier change still to send; it then starts over the record as
+// it was last saved.
+TEST(TwoDevicesSavingTest, AValueThatCouldNotBeSavedGoesNotOverALaterOneAfterARestart)
+{
+    for (const SharedValue& shared : sharedValues) {
+        SCOPED_TRACE(shared.name);
+        TestClock clock;
+        MemoryCloudServer server;
+        QTemporaryDir settings;
+        const QString settingsFolder = settings.filePath(QStringLiteral("settings"));
+        SyncDevice laptop({}, [&] {
+            return std::make_unique<FileUserDefaults>(settingsFolder + QStringLiteral("/suite.json"));
+        });
+        SyncDevice desktop;
+        const auto exchange = [&] {
+            for (int round = 0; round < 3; ++round) {
+                laptop.engine->sync();
+                desktop.engine->sync();
+            }
+        };
+        const auto later = [&] { clock.now = clock.now.adding(60); };
+        laptop.attach(server);
+        desktop.attach(server);
+        shared.set(laptop, shared.first, clock.now);
+        exchange();
+        settle();
+        ASSERT_EQ(shared.value(desktop), shared.first);
+
+        const QString savedAt = shared.savedAt(laptop, settingsFolder);
+        const QString aside = savedAt + QStringLiteral(".aside");
+        const bool folder = QFileInfo(savedAt).isDir();
+        const auto block = [&] {
+            return QDir().rename(savedAt, aside) &&
+                   (folder ? QFile(savedAt).open(QIODevice::WriteOnly) : QDir().mkdir(savedAt));
+        };
+        const auto unblock = [&] {
+            return (folder ? QFile::remove(savedAt) : QDir().rmdir(savedAt)) && QDir().rename(aside, savedAt);
+        };
+        ASSERT_TRUE(block());
+        later();
+        shared.set(laptop, shared.laptops, clock.now);
+        later();
+        shared.set(desktop, shared.desktops, clock.now);
+        desktop.engine->sync();
+        laptop.engine->fetchChanges();
+        ASSERT_EQ(shared.value(laptop), shared.desktops);
+        ASSERT_TRUE(laptop.pending().contains(pendingSave(shared.name)));
+        settle();
+
+        ASSERT_TRUE(unblock());
+        laptop.restart();
+        ASSERT_EQ(shared.value(laptop), shared.first);
+        laptop.attach(server);
+        settle();
+        laptop.engine->sync();
+        // What the server holds now is what a third computer would take.
+        const std::optional<Record> onServer = server.record(syncedID(shared.name));
+        ASSERT_TRUE(onServer && onServer->payload);
+        EXPECT_EQ(shared.held(*onServer->payload), shared.desktops);
+
+        exchange();
+        settle();
+        EXPECT_EQ(shared.value(laptop), shared.desktops);
+        EXPECT_EQ(shared.value(desktop), shared.desktops);
+        EXPECT_FALSE(QFile::exists(laptop.path(SyncMemory::refillFileName)));
+        laptop.restart();
+        EXPECT_FALSE(laptop.sync->isRefilling());
+        EXPECT_EQ(shared.value(laptop), shared.desktops);
+
+        // Once it can be saved again, a save catches the file up, and the next start is as usual.
+        laptop.attach(server);
+        ASSERT_TRUE(block());
+        later();
+        shared.set(laptop, shared.laptops, clock.now);
+        EXPECT_TRUE(QFile::exists(laptop.path(SyncMemory::refillFileName)));
+        ASSERT_TRUE(unblock());
+        later();
+        shared.set(laptop, shared.first, clock.now);
+        EXPECT_FALSE(QFile::exists(laptop.path(SyncMemory::refillFileName)));
+        laptop.restart();
+        EXPECT_FALSE(laptop.sync->isRefilling());
+        EXPECT_EQ(shared.value(laptop), shared.first);
+    }
 }
 
 // A list's file put back from an older copy while the program was not running (a restore of
