@@ -63,7 +63,7 @@ WebDavSyncEngine::WebDavSyncEngine(WebDavAccount account, const std::optional<St
         request(RunKind::send);
     });
     connect(&leftTimer_, &QTimer::timeout, this, [this] {
-        if (!leavesRecordsUnread())
+        if (!leavesRecordsUnread() && unlisted_.isEmpty())
             return;
         retryLeft_ = true;
         if (!retryTimer_.isActive())
@@ -164,6 +164,13 @@ void WebDavSyncEngine::forgetFile(const QString& name)
         kept_.records.erase(it);
     else
         it->tag = webdav::noFileTag;
+}
+
+void WebDavSyncEngine::keepUnlisted(const QString& name)
+{
+    unlisted_.insert(name);
+    if (!leftTimer_.isActive())
+        leftTimer_.start(timing_.leftRetry);
 }
 
 void WebDavSyncEngine::sendKnownMarkers()

@@ -21,7 +21,11 @@
 //   knew a newer copy of the record, or a record older than the marker it knew (by the times the
 //   listing gives the files), shows a server gone back in time (a backup put back): what was
 //   known here goes again over it, instead of being taken; so does a marker known here over any
-//   copy of a saying, which can only be one sent again. A file that fails to be read for
+//   copy of a saying, which can only be one sent again. A file the listing leaves out while the
+//   server still holds it (sent again as a new file, it meets 412 and its copy is read there) is
+//   not taken as lost again at every listing: only once the listing shows it again, or at the
+//   later try of the files left unread (below), which sends it again if it is gone by then.
+//   A marker sent again so that meets its own marker there is done. A file that fails to be read for
 //   reasons of its own (not the server's) a few times in a row, while the folder lists well, is
 //   left until it changes, and tried again now and then meanwhile (leavesRecordsUnread tells).
 //   One read holds at most readHoldLimit bytes of records; what is left is read by the next
@@ -191,6 +195,11 @@ private:
                         const std::shared_ptr<SendBatch>& batch);
     // The record's file is no longer on the server; what is known of the record stays (noFileTag).
     void forgetFile(const QString& name);
+    // The server holds the record's file, which its listing left out (see unlisted_).
+    void keepUnlisted(const QString& name);
+    // A deletion marker sent as a new file met a file the listing left out: when that is its
+    // marker, the deletion is there.
+    void readUnlistedMarker(const RecordID& id, const std::shared_ptr<SendBatch>& batch);
     // Queues again every deletion marker the kept listing knows (into a folder made again).
     void sendKnownMarkers();
     void batchAnswered(const std::shared_ptr<SendBatch>& batch);
@@ -230,6 +239,10 @@ private:
     QHash<QString, std::pair<QByteArray, int>> readFailures_;
     bool retryLeft_ = false;
     QTimer leftTimer_;
+    // Record files the listing leaves out while the server holds them (a new file sent under
+    // their name met 412, and their copy was read): not taken as lost until the listing shows
+    // them, or the files left are tried again (retryLeft_).
+    QSet<QString> unlisted_;
     // Since the folder, seen before, was first found missing.
     QElapsedTimer zoneMissingSince_;
     // The files taken in by the reads of a chain (each read leaving files for the next): a
