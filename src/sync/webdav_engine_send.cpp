@@ -548,7 +548,8 @@ void WebDavSyncEngine::sendEnded(std::optional<bool> passingFailure)
     if (onlyConflicts)
         passingFailure = true;
     runEnded(passingFailure, onlyConflicts, conflicts);
-    if (passingFailure && *passingFailure)
+    // Pausing after a failure (of this send, or of the fetch before it): nothing more till then.
+    if (retryTimer_.isActive())
         return;
     if (learn)
         request(RunKind::fetch);

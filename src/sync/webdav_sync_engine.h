@@ -48,9 +48,11 @@
 //   every few minutes. A run that fails (the server unreachable or unwell, a refused password,
 //   a listing refused, a send that met nothing but changed server copies) is tried again after
 //   a pause that doubles with each failure up to a cap; nothing else runs meanwhile. A fetch
-//   that works does not end the pause of failing sends: only a send that works, meeting no
-//   changed server copy, does. A record that met a changed server copy goes again in a later
-//   run, after its tag can have become strong. Every request has an overall deadline, however
+//   that fails holds back no change, though: what is pending is sent before the pause (unless
+//   the folder may be gone), and the try counts as failed all the same. A fetch that works does
+//   not end the pause of failing sends: only a send that works, meeting no changed server copy,
+//   in a try whose fetch did not fail, does. A record that met a changed server copy goes again
+//   in a later run, after its tag can have become strong. Every request has an overall deadline, however
 //   slowly its answer trickles in, and an answer cut off on its way is a network failure.
 // - Only HTTPS, except to this computer; the password is sent as basic authentication and
 //   never logged. Answers are read with a size cap and strictly; what is refused is logged.
@@ -218,6 +220,8 @@ private:
     bool running_ = false;
     bool wantFetch_ = false;
     bool wantSend_ = false;
+    // A fetch or catch-up failed with changes left to send: they go before the pause.
+    bool sendBeforePause_ = false;
     QList<Read> reads_;
     // Tells a run's answers from those of a run that was stopped.
     quint64 run_ = 0;
