@@ -429,8 +429,12 @@ void WebDavSyncEngine::readFiles(const Listing& listing, const std::shared_ptr<R
     reads->result = result;
     reads->done = std::move(done);
     reads->run = run_;
-    if (result->zoneReset)
+    if (result->zoneReset) {
         chainRead_.clear();
+        unlisted_.clear();
+    }
+    // A file listed again is listed.
+    unlisted_.removeIf([&](const QString& name) { return listing.files.contains(name); });
     // Failures of a file that changed or left the listing no longer count.
     for (auto it = readFailures_.begin(); it != readFailures_.end();) {
         if (listing.files.value(it.key()) != it->first)
@@ -601,6 +605,7 @@ void WebDavSyncEngine::fileRead(FileReads& reads, const QString& name, const QBy
 void WebDavSyncEngine::readsEnded(FileReads& reads)
 {
     ReadResult& result = *reads.result;
+    const bool lookAgain = retryLeft_;
     result.moreComing = !result.error && reads.next < reads.toRead.size();
     // The files left were tried again once this read got through the whole listing.
     if (!result.error && !result.moreComing)
@@ -619,6 +624,11 @@ void WebDavSyncEngine::readsEnded(FileReads& reads)
             // Known to have no file here already: told when it went.
             if (it->tag == noFileTag)
                 continue;
+            // Held by the server though left out of its listing: looked at again only at the
+            // later try of the files left.
+            if (unlisted_.contains(it.key()) && !lookAgain)
+                continue;
+            unlisted_.remove(it.key());
             if (it->type.isEmpty()) {
                 result.next.records.remove(it.key());
                 continue;

@@ -364,11 +364,17 @@ void WebDavSyncEngine::readServerCopy(const Record& record, bool yieldsToMarker,
             return;
         // The room kept for this copy; only a copy handed over stays counted.
         batch->held -= recordFileLimit;
+        // Sent as a new file, as the listing had lost it: a copy read now is one the listing
+        // leaves out.
+        const auto known = kept_.records.constFind(name);
+        const bool unlisted = known != kept_.records.cend() && known->tag == noFileTag;
         QString why;
         std::optional<RecordFile> file = response.isSuccess() ? decodeRecordFile(response.body, &why) : std::nullopt;
         const std::optional<QByteArray> tag = normalTag(response.etag);
         SyncError error;
         const qint64 generation = std::max(file ? file->generation : 0, knownGeneration.value_or(0));
+        if (response.isSuccess() && file && tag && unlisted)
+            keepUnlisted(name);
         if (response.isSuccess() && file && tag && file->deleted) {
             kept_.records.insert(name, KeptListing::Entry{*tag, file->type, true, generation});
             keepListing(kept_);
@@ -440,6 +446,8 @@ void WebDavSyncEngine::deleteRecord(const RecordID& id, const std::shared_ptr<Se
     // goes again (into a folder made again) stays as it was.
     const bool known = kept != kept_.records.cend() && !kept->type.isEmpty();
     const qint64 generation = known && type != sayingType ? kept->generation + (kept->deleted ? 0 : 1) : 0;
+    // A marker known here whose file the listing lost goes again as a new file.
+    const bool markerLost = known && kept->deleted && kept->tag == noFileTag;
     Request request{"PUT",
                     fileUrl(zoneUrl(account_.address), id.recordName),
                     {{"Content-Type", "application/octet-stream"}},
@@ -448,9 +456,14 @@ void WebDavSyncEngine::deleteRecord(const RecordID& id, const std::shared_ptr<Se
         request.headers.append({QByteArray("If-Match"), *tag});
     else
         request.headers.append({QByteArray("If-None-Match"), QByteArray("*")});
-    client_->send(std::move(request), [this, id, type, generation, change, batch](const Response& response) {
+    client_->send(std::move(request), [this, id, type, generation, markerLost, change,
+                                       batch](const Response& response) {
         if (batch->run != run_)
             return;
+        if (response.status == 412 && markerLost) {
+            readUnlistedMarker(id, batch);
+            return;
+        }
         if (response.isSuccess()) {
             const std::optional<QByteArray> tag = normalTag(response.etag);
             sentSomething_ = true;
@@ -476,6 +489,39 @@ void WebDavSyncEngine::deleteRecord(const RecordID& id, const std::shared_ptr<Se
             }
             batch->passing = batch->passing || shouldRetry(response);
             batch->sent.failedRecordDeletes.append({id, errorFor(response)});
+        }
+        batchAnswered(batch);
+    });
+}
+
+void WebDavSyncEngine::readUnlistedMarker(const RecordID& id, const std::shared_ptr<SendBatch>& batch)
+{
+    const auto change = PendingRecordZoneChange::deleteRecord(id);
+    Request request{"GET", fileUrl(zoneUrl(account_.address), id.recordName), {}, {}, recordFileLimit};
+    client_->send(std::move(request), [this, id, change, batch](const Response& response) {
+        if (batch->run != run_)
+            return;
+        QString why;
+        const std::optional<RecordFile> file =
+            response.isSuccess() ? decodeRecordFile(response.body, &why) : std::nullopt;
+        const std::optional<QByteArray> tag = normalTag(response.etag);
+        const auto kept = kept_.records.constFind(id.recordName);
+        if (file && tag && file->deleted && kept != kept_.records.cend() && kept->deleted) {
+            // The deletion is there, out of the listing's sight.
+            kept_.records.insert(id.recordName, KeptListing::Entry{*tag, kept->type, true,
+                                                                   std::max(kept->generation, file->generation)});
+            keepListing(kept_);
+            keepUnlisted(id.recordName);
+            batch->sent.deletedRecordIDs.append(id);
+            batch->finished.append(change);
+        } else {
+            // Something else is there (or nothing could be read): the delete stays pending, as
+            // after any 412, and goes again with the tag a listing teaches.
+            learnTags_ = true;
+            conflicted_.insert(id);
+            batch->passing = batch->passing || (!response.isSuccess() && shouldRetry(response));
+            batch->sent.failedRecordDeletes.append(
+                {id, syncError(SyncError::serverRecordChanged, QStringLiteral("The sync server answered 412."))});
         }
         batchAnswered(batch);
     });
@@ -519,7 +565,8 @@ void WebDavSyncEngine::sendEnded(std::optional<bool> passingFailure)
     if (onlyConflicts)
         passingFailure = true;
     runEnded(passingFailure, onlyConflicts, conflicts);
-    if (passingFailure && *passingFailure)
+    // Pausing after a failure (of this send, or of the fetch before it): nothing more till then.
+    if (retryTimer_.isActive())
         return;
     if (learn)
         request(RunKind::fetch);

@@ -63,7 +63,7 @@ WebDavSyncEngine::WebDavSyncEngine(WebDavAccount account, const std::optional<St
         request(RunKind::send);
     });
     connect(&leftTimer_, &QTimer::timeout, this, [this] {
-        if (!leavesRecordsUnread())
+        if (!leavesRecordsUnread() && unlisted_.isEmpty())
             return;
         retryLeft_ = true;
         if (!retryTimer_.isActive())
@@ -166,6 +166,13 @@ void WebDavSyncEngine::forgetFile(const QString& name)
         it->tag = webdav::noFileTag;
 }
 
+void WebDavSyncEngine::keepUnlisted(const QString& name)
+{
+    unlisted_.insert(name);
+    if (!leftTimer_.isActive())
+        leftTimer_.start(timing_.leftRetry);
+}
+
 void WebDavSyncEngine::sendKnownMarkers()
 {
     // In a folder made again, the deletions known here go again: another computer may still hold
@@ -244,12 +251,14 @@ void WebDavSyncEngine::startNextRun()
 {
     if (running_ || !delegate())
         return;
-    // Catch-ups first (someone waits for them), then fetches, then sends.
-    if (!reads_.isEmpty()) {
+    // Catch-ups first (someone waits for them), then fetches, then sends; but a send let go by a
+    // failed read before its pause goes first of all.
+    const bool sendFirst = sendBeforePause_ && wantSend_;
+    if (!reads_.isEmpty() && !sendFirst) {
         running_ = true;
         currentRun_ = RunKind::read;
         readRun();
-    } else if (wantFetch_) {
+    } else if (wantFetch_ && !sendFirst) {
         wantFetch_ = false;
         running_ = true;
         currentRun_ = RunKind::fetch;
@@ -269,10 +278,26 @@ void WebDavSyncEngine::runEnded(std::optional<bool> passingFailure, bool conflic
         return;
     running_ = false;
     ++run_;
-    failed_ = passingFailure.has_value();
     const bool sending = currentRun_ == RunKind::send;
+    // A read failed just before this send: the try failed, whatever the send met.
+    const bool readFailed = sending && std::exchange(sendBeforePause_, false);
+    failed_ = passingFailure.has_value() || readFailed;
     // A fetch is read again whatever its failure; a send's records refused for good are not.
-    const bool tryAgain = sending ? passingFailure.value_or(false) : failed_;
+    const bool tryAgain = sending ? passingFailure.value_or(false) || readFailed : failed_;
+    const bool toSend =
+        !state_.pendingRecordZoneChanges().isEmpty() || !state_.pendingDatabaseChanges().isEmpty();
+    if (tryAgain && !sending && toSend && !zoneMissingSince_.isValid()) {
+        // A listing or a read that fails (one trickling in until its deadline, one refused)
+        // holds back no change: the send goes first, and the pause comes after it. Not while the
+        // folder may be gone: the next try tells.
+        sendBeforePause_ = true;
+        wantFetch_ = false;
+        wantSend_ = true;
+        sendTimer_.stop();
+        reportState();
+        QTimer::singleShot(0, this, &WebDavSyncEngine::startNextRun);
+        return;
+    }
     if (tryAgain) {
         // Offline, the server unwell or refusing: nothing more until the pause is over.
         failures_ = std::min(failures_ + 1, 16);
@@ -304,6 +329,7 @@ void WebDavSyncEngine::stop()
     ++run_;
     running_ = false;
     wantFetch_ = wantSend_ = false;
+    sendBeforePause_ = false;
     reads_.clear();
     for (QTimer* timer : {&sendTimer_, &retryTimer_, &fetchTimer_, &reportTimer_, &leftTimer_})
         timer->stop();

@@ -21,7 +21,11 @@
 //   knew a newer copy of the record, or a record older than the marker it knew (by the times the
 //   listing gives the files), shows a server gone back in time (a backup put back): what was
 //   known here goes again over it, instead of being taken; so does a marker known here over any
-//   copy of a saying, which can only be one sent again. A file that fails to be read for
+//   copy of a saying, which can only be one sent again. A file the listing leaves out while the
+//   server still holds it (sent again as a new file, it meets 412 and its copy is read there) is
+//   not taken as lost again at every listing: only once the listing shows it again, or at the
+//   later try of the files left unread (below), which sends it again if it is gone by then.
+//   A marker sent again so that meets its own marker there is done. A file that fails to be read for
 //   reasons of its own (not the server's) a few times in a row, while the folder lists well, is
 //   left until it changes, and tried again now and then meanwhile (leavesRecordsUnread tells).
 //   One read holds at most readHoldLimit bytes of records; what is left is read by the next
@@ -46,9 +50,11 @@
 //   every few minutes. A run that fails (the server unreachable or unwell, a refused password,
 //   a listing refused, a send that met nothing but changed server copies) is tried again after
 //   a pause that doubles with each failure up to a cap; nothing else runs meanwhile. A fetch
-//   that works does not end the pause of failing sends: only a send that works, meeting no
-//   changed server copy, does. A record that met a changed server copy goes again in a later
-//   run, after its tag can have become strong. Every request has an overall deadline, however
+//   that fails holds back no change, though: what is pending is sent before the pause (unless
+//   the folder may be gone), and the try counts as failed all the same. A fetch that works does
+//   not end the pause of failing sends: only a send that works, meeting no changed server copy,
+//   in a try whose fetch did not fail, does. A record that met a changed server copy goes again
+//   in a later run, after its tag can have become strong. Every request has an overall deadline, however
 //   slowly its answer trickles in, and an answer cut off on its way is a network failure.
 // - Only HTTPS, except to this computer; the password is sent as basic authentication and
 //   never logged. Answers are read with a size cap and strictly; what is refused is logged.
@@ -201,6 +207,11 @@ private:
                         qint64 sentGeneration, const std::shared_ptr<SendBatch>& batch);
     // The record's file is no longer on the server; what is known of the record stays (noFileTag).
     void forgetFile(const QString& name);
+    // The server holds the record's file, which its listing left out (see unlisted_).
+    void keepUnlisted(const QString& name);
+    // A deletion marker sent as a new file met a file the listing left out: when that is its
+    // marker, the deletion is there.
+    void readUnlistedMarker(const RecordID& id, const std::shared_ptr<SendBatch>& batch);
     // Queues again every deletion marker the kept listing knows (into a folder made again).
     void sendKnownMarkers();
     void batchAnswered(const std::shared_ptr<SendBatch>& batch);
@@ -219,6 +230,8 @@ private:
     bool running_ = false;
     bool wantFetch_ = false;
     bool wantSend_ = false;
+    // A fetch or catch-up failed with changes left to send: they go before the pause.
+    bool sendBeforePause_ = false;
     QList<Read> reads_;
     // Tells a run's answers from those of a run that was stopped.
     quint64 run_ = 0;
@@ -240,6 +253,10 @@ private:
     QHash<QString, std::pair<QByteArray, int>> readFailures_;
     bool retryLeft_ = false;
     QTimer leftTimer_;
+    // Record files the listing leaves out while the server holds them (a new file sent under
+    // their name met 412, and their copy was read): not taken as lost until the listing shows
+    // them, or the files left are tried again (retryLeft_).
+    QSet<QString> unlisted_;
     // Since the folder, seen before, was first found missing.
     QElapsedTimer zoneMissingSince_;
     // The trial files listed, with their listed tags, and since when they are listed so.

@@ -43,6 +43,8 @@ public:
         // Above zero: the body goes out this many times over, without a length, as fast as the
         // client takes it, and the connection closes after the last.
         qsizetype repeat = 0;
+        // Above zero: this answer's body trickles out as with `trickleMs` below.
+        int trickleMs = 0;
     };
 
     // An answer in place of the folder's own, or nothing to let the folder answer.
@@ -261,7 +263,8 @@ private:
             stream(socket, bytes, answer.body, answer.repeat);
             return;
         }
-        if (trickleMs <= 0 || answer.body.isEmpty()) {
+        const int trickle = answer.trickleMs > 0 ? answer.trickleMs : trickleMs;
+        if (trickle <= 0 || answer.body.isEmpty()) {
             socket->write(bytes + answer.body);
             socket->disconnectFromHost();
             return;
@@ -279,7 +282,7 @@ private:
                 guard->disconnectFromHost();
             }
         });
-        timer->start(trickleMs);
+        timer->start(trickle);
     }
 
     // Writes `piece` `times` times after `head`, a little ahead of what the client takes.

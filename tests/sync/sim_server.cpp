@@ -212,6 +212,8 @@ QByteArray SimServer::listing(const QString& zone) const
     const QByteArray href = zone.toUtf8();
     QByteArray body = xmlStart + entry(href, nullptr);
     for (auto it = files_.cbegin(); it != files_.cend(); ++it) {
+        if (faults.unlisted.contains(it.key()))
+            continue;
         QByteArray name = it.key().toUtf8();
         if (it.key() == faults.listedLowerCase)
             name = name.toLower();

@@ -53,6 +53,9 @@ public:
         QString listedTwice;
         QString listedLowerCase;
         QString listedEncoded;
+        // The listing leaves these files out while the server still holds them (a listing cached
+        // on its way, an index behind the files).
+        QSet<QString> unlisted;
     };
 
     // The server's clock and the clock its Date header comes from, in milliseconds since 1970
@@ -84,6 +87,7 @@ public:
 
     // Faults on the folder itself.
     void emptyFolder();                // every file but the mark goes
+    void loseFile(const QString& name) { files_.remove(name); }
     void loseFolder(bool madeAgain);   // the folder goes with its mark; perhaps made again empty
     void takeCopy();                   // a copy of the folder for later
     bool hasCopy() const { return copy_ != nullptr; }

@@ -3,7 +3,8 @@
 // afresh once a send gets through. A folder removed on the server takes no deletion with it, one
 // that only answers 404 for a moment is no folder removed, and a server answering 412 with huge
 // copies never makes one send hold more than a read may. A server whose tags differ between its
-// listing and its files, or change at every listing, is not read again and again.
+// listing and its files, or change at every listing, is not read again and again, and one whose
+// listing never comes whole holds back no change.
 
 #include "listening_delegate.h"
 #include "scripted_device.h"
@@ -330,6 +331,47 @@ TEST(WebDavCalmTest, AnAnswerTricklingInIsGivenUpAtTheRequestsDeadline)
 
     // Later requests are not held behind it.
     s.server.trickleMs = 0;
+    ASSERT_TRUE(waitFor([&] { return s.settled(); })) << s.log().toStdString();
+}
+
+TEST(WebDavCalmTest, ChangesGoThoughTheFoldersListingTricklesInUntilItsDeadline)
+{
+    Setting s;
+    s.attach(std::chrono::milliseconds(timeLimit(600)));
+    ASSERT_TRUE(waitFor([&] { return s.settled(); }));
+    // The folder's listing drips in, one byte every 100 ms, until its deadline cuts it off; every
+    // other request is answered at once, writes taken.
+    s.server.script = [&](const Request& r) -> std::optional<Answer> {
+        if (r.method != "PROPFIND" || r.path != "/dav/Quillet/")
+            return std::nullopt;
+        Answer answer = s.server.folder(r);
+        answer.trickleMs = 100;
+        return answer;
+    };
+    const qsizetype listingsBefore = s.server.count(QStringLiteral("PROPFIND /dav/Quillet/"));
+    // The user adds sayings while a fetch waits for the listing.
+    s.engine->fetchChanges();
+    ASSERT_TRUE(waitFor([&] { return s.server.count(QStringLiteral("PROPFIND /dav/Quillet/")) > listingsBefore; }));
+    QList<QUuid> added;
+    for (int i = 0; i < 7; ++i)
+        added.append(s.device.add(QStringLiteral("Added %1").arg(i)));
+    const auto allThere = [&] {
+        return std::all_of(added.cbegin(), added.cend(),
+                           [&](const QUuid& id) { return s.server.file(uuidText(id).toLatin1()).has_value(); });
+    };
+
+    // They go at the first try, behind the failed listing.
+    ASSERT_TRUE(waitFor([&] { return (allThere() && s.device.pending().isEmpty()) || s.pauses.size() >= 4; }))
+        << s.log().toStdString();
+    EXPECT_TRUE(allThere()) << s.log().toStdString();
+    EXPECT_TRUE(s.device.pending().isEmpty());
+    EXPECT_LE(s.server.count(QStringLiteral("PROPFIND /dav/Quillet/")) - listingsBefore, 2) << s.log().toStdString();
+    // The listing still fails: the tries go on, each after a longer pause.
+    ASSERT_TRUE(waitFor([&] { return s.pauses.size() >= 2; })) << s.log().toStdString();
+    EXPECT_TRUE(s.engine->hasFailed());
+    EXPECT_EQ(s.pauses.mid(0, 2), (QList<int>{firstPause, 2 * firstPause}));
+
+    s.server.script = nullptr;
     ASSERT_TRUE(waitFor([&] { return s.settled(); })) << s.log().toStdString();
 }
 
