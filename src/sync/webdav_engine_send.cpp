@@ -408,7 +408,10 @@ void WebDavSyncEngine::readServerCopy(const Record& record, bool yieldsToMarker,
             error = syncError(SyncError::serverRecordChanged, QStringLiteral("The record changed on the sync server."));
             error.serverRecord = server;
             batch->held += file->payload.size();
-            kept_.records.insert(name, KeptListing::Entry{*tag, file->type, false, generation});
+            // A making again here met a copy made elsewhere (one that never knew the deletion):
+            // both leave the record there, and the making's generation stays known, so that the
+            // deletion it went over does not win when it is sent again over that copy.
+            kept_.records.insert(name, KeptListing::Entry{*tag, file->type, false, std::max(generation, sentGeneration)});
             keepListing(kept_);
         } else if (response.isSuccess()) {
             qCWarning(lcSync, "A file on the sync server was refused (%s): %s", qUtf8Printable(name),

@@ -348,3 +348,36 @@ TEST(WebDavMarkersTest, ACopySentAgainOverAnOlderMarkerYieldsToALaterRemovalMetO
     EXPECT_TRUE(s.device.collections().added().isEmpty()) << s.log().toStdString();
     EXPECT_TRUE(isMarker(s.server.file(name))) << s.log().toStdString();
 }
+
+// A collection added here again over its removal meets, on its way, a copy another computer sent
+// that never learned of the removal; then a third computer, which knew only the removal, sends
+// that removal's marker again over the copy. The adding again, the last act, stays.
+TEST(WebDavMarkersTest, AnAddingAgainThatMetAnOlderCopyOnItsWayStaysOverTheRemovalSentAgain)
+{
+    Setting s;
+    const SharedCollection stoics = stoicsCollection();
+    const QByteArray name = stoics.id().toLatin1();
+    s.device.model->addCollection(stoics, s.clock.now);
+    s.attach();
+    ASSERT_TRUE(waitFor([&] { return s.settled(); })) << s.log().toStdString();
+    const QByteArray firstCopy = *s.server.file(name);
+    s.device.model->removeCollection(stoics.id(), s.clock.now);
+    ASSERT_TRUE(waitFor([&] { return s.settled() && isMarker(s.server.file(name)); })) << s.log().toStdString();
+    const QByteArray marker = *s.server.file(name);
+
+    bool copySent = false;
+    s.server.script = [&](const Request& r) -> std::optional<Answer> {
+        if (!copySent && r.method == "PUT" && r.path.endsWith('/' + name)) {
+            copySent = true;
+            s.server.writeFile(name, firstCopy);
+        }
+        return std::nullopt;
+    };
+    s.device.model->addCollection(stoics, s.clock.now);
+    ASSERT_TRUE(waitFor([&] { return copySent && s.settled(); })) << s.log().toStdString();
+    s.server.writeFile(name, marker);
+    s.engine->fetchChanges();
+    ASSERT_TRUE(waitFor([&] { return s.settled(); })) << s.log().toStdString();
+    EXPECT_EQ(s.device.collections().added().size(), 1) << s.log().toStdString();
+    EXPECT_FALSE(isMarker(s.server.file(name))) << s.log().toStdString();
+}
