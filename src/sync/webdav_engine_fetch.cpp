@@ -48,6 +48,9 @@ struct WebDavSyncEngine::FileReads {
     QSet<QString> taken;
     quint64 run = 0;
     bool ended = false;
+    // Whether the files left were tried again by this read's listing: only such a read ends
+    // their later try (one already on its way when that try came due does not).
+    bool retriesLeft = false;
 };
 
 namespace {
@@ -429,6 +432,7 @@ void WebDavSyncEngine::readFiles(const Listing& listing, const std::shared_ptr<R
     reads->result = result;
     reads->done = std::move(done);
     reads->run = run_;
+    reads->retriesLeft = retryLeft_;
     if (result->zoneReset) {
         chainRead_.clear();
         unlisted_.clear();
@@ -605,10 +609,10 @@ void WebDavSyncEngine::fileRead(FileReads& reads, const QString& name, const QBy
 void WebDavSyncEngine::readsEnded(FileReads& reads)
 {
     ReadResult& result = *reads.result;
-    const bool lookAgain = retryLeft_;
+    const bool lookAgain = reads.retriesLeft;
     result.moreComing = !result.error && reads.next < reads.toRead.size();
     // The files left were tried again once this read got through the whole listing.
-    if (!result.error && !result.moreComing)
+    if (lookAgain && !result.error && !result.moreComing)
         retryLeft_ = false;
     // A read that leaves files for the next goes on a chain of reads; one that does not ends it.
     if (result.moreComing)

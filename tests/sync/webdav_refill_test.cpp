@@ -237,3 +237,43 @@ TEST(WebDavRefillTest, ARefillWhoseRecordsFileCouldNotBeWrittenIsDoneAgainAtTheN
     waitFor([&] { return s.server.file(name) != file; }, 1000);
     EXPECT_EQ(s.server.file(name), file) << s.log().toStdString();
 }
+
+// The later try of a file left after its failures comes due while a read of other files is on its
+// way: that read, whose listing did not try the file again, does not end the try, and the file
+// the server gives again is read.
+TEST(WebDavRefillTest, TheLaterTryOfAFileLeftIsNotEndedByAReadAlreadyOnItsWay)
+{
+    Setting s;
+    s.leftRetry = std::chrono::milliseconds(1500);
+    s.device.add(QStringLiteral("Here"));
+    s.attach();
+    ASSERT_TRUE(waitFor([&] { return s.settled(); })) << s.log().toStdString();
+
+    const SharedCollection stoics = stoicsCollection();
+    const QByteArray left = stoics.id().toLatin1();
+    s.server.writeFile(left, webdav::encodeRecordFile(QStringLiteral("Choices"), stoics.data()));
+    bool answersAgain = false;
+    const SharedCollection haiku(QStringLiteral("Haiku"), QStringLiteral("Bo"), QString(),
+                                 {Saying(QUuid::createUuid(), QStringLiteral("An old pond."), {}, {}, {}, {}, {}, {}, 0,
+                                         false, Date(1), {}, {}, 0, {})});
+    const QByteArray slow = haiku.id().toLatin1();
+    s.server.script = [&](const Request& r) -> std::optional<Answer> {
+        if (r.method == "GET" && r.path.endsWith('/' + left) && !answersAgain)
+            return Answer{200, "<html><body>Sign in</body></html>", {{"Content-Type", "text/html"}}};
+        if (r.method == "GET" && r.path.endsWith('/' + slow)) {
+            Answer answer{200, *s.server.file(slow), {{"Content-Type", "application/octet-stream"}}};
+            answer.trickleMs = 5;
+            return answer;
+        }
+        return std::nullopt;
+    };
+    s.engine->fetchChanges();
+    ASSERT_TRUE(waitFor([&] { return s.engine->leavesRecordsUnread() && s.engine->isIdle(); }))
+        << s.log().toStdString();
+
+    // A file that takes longer to read than the try of the file left takes to come due.
+    answersAgain = true;
+    s.server.writeFile(slow, webdav::encodeRecordFile(QStringLiteral("Choices"), haiku.data()));
+    s.engine->fetchChanges();
+    EXPECT_TRUE(waitFor([&] { return s.device.collections().added().size() == 2; }, 15000)) << s.log().toStdString();
+}
