@@ -247,6 +247,11 @@ void CloudSync::queueLocalChanges(bool atAttach)
             (name.startsWith(addedPrefix) || kept_.digest(name)))
             unexplained = true;
     };
+    // Unchanged since it was sent or fetched, yet unknown to the engine: it goes again.
+    const auto unknownToEngine = [&](const QString& name) {
+        if (!engine_->knowsRecord(RecordID{name, zoneID()}))
+            changes.append(save(name));
+    };
     KeptRecords::Digester digester;
     kept_.beginWalk();
     // Every saying's payload is written into the same buffer: only its digest is needed here.
@@ -258,6 +263,8 @@ void CloudSync::queueLocalChanges(bool atAttach)
         payload = writer.take();
         if (!kept_.meet(saying.id, payload, digester))
             changed(uuidText(saying.id));
+        else
+            unknownToEngine(uuidText(saying.id));
     }
     const auto saveIfChanged = [&](const QString& name) {
         const auto content = outgoing(name);
@@ -265,6 +272,8 @@ void CloudSync::queueLocalChanges(bool atAttach)
             kept_.meet(name);
         else if (!kept_.meet(name, content->first, digester))
             changed(name);
+        else
+            unknownToEngine(name);
     };
     for (const SharedCollection& collection : model_.collections().added())
         saveIfChanged(collection.id());

@@ -274,6 +274,11 @@ public:
     // their own (not the server's), so they hold back no fetch, and the engine tries them again
     // later. What the delegate has of them may be out of date meanwhile.
     virtual bool leavesRecordsUnread() const { return false; }
+    // Whether the engine's own bookkeeping knows the record's file on the server. What the
+    // delegate keeps as sent may run ahead of it (the engine's state put back from an older copy,
+    // or lost with a write that failed): such a record is sent again, lest the server lose it
+    // unnoticed.
+    virtual bool knowsRecord(const RecordID&) const { return true; }
 
     // Hands a state that changed since it was last handed over to the delegate at once, as a
     // state update; an engine that gathers changes for a moment first is asked this before it is

@@ -116,6 +116,7 @@ public:
                               QObject* parent = nullptr, webdav::Transport* transport = nullptr);
     ~WebDavSyncEngine() override;
     void reportStateNow() override { reportState(); }
+    bool knowsRecord(const RecordID& id) const override { return kept_.records.contains(id.recordName); }
 
     CloudDatabase& database() override { return *this; }
     bool leavesRecordsUnread() const override;

@@ -254,33 +254,46 @@ TEST(WebDavSendTest, AChangeMadeWhileItsRecordIsBeingSavedFollowsIt)
     }
 }
 
-// The engine's state could not be written when a saying went out (a folder stands in its file's
-// place). Whether the program then quits normally or is killed before the state is written, a
-// saying the server loses afterwards still goes again from here: what is kept of the records
-// never runs ahead of the engine's state.
-TEST(WebDavSendTest, ASayingSentWhileTheEnginesStateCouldNotBeWrittenGoesAgainWhenTheServerLosesIt)
+// The engine's state on disk lags behind a saying it sent: its file could not be written (a folder
+// stands in its place) and the program then quits normally or is killed before the state is
+// written, or the file is put back from a copy taken before. A saying the server loses afterwards
+// still goes again from here: what is kept of the records never counts as sent what the engine,
+// started again, does not know of.
+TEST(WebDavSendTest, ASayingSentWhileTheEnginesStateLaggedGoesAgainWhenTheServerLosesIt)
 {
-    for (const bool killed : {false, true}) {
-        SCOPED_TRACE(killed ? "killed" : "quit");
+    enum class Lag { unwritableThenQuit, unwritableThenKilled, putBack };
+    for (const Lag lag : {Lag::unwritableThenQuit, Lag::unwritableThenKilled, Lag::putBack}) {
+        SCOPED_TRACE(int(lag));
         Setting s;
         s.device.add(QStringLiteral("Sent before"));
         s.attach();
         ASSERT_TRUE(waitFor([&] { return s.settled(); })) << s.log().toStdString();
 
         const QString state = s.device.path(SyncMemory::stateFileName);
+        QFile before(state);
+        ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+        const QByteArray olderCopy = before.readAll();
+        before.close();
         const QString aside = state + QStringLiteral(".aside");
-        ASSERT_TRUE(QFile::rename(state, aside));
-        ASSERT_TRUE(QDir().mkdir(state));
-        const QUuid id = s.device.add(QStringLiteral("Sent while the state could not be written"));
+        if (lag != Lag::putBack) {
+            ASSERT_TRUE(QFile::rename(state, aside));
+            ASSERT_TRUE(QDir().mkdir(state));
+        }
+        const QUuid id = s.device.add(QStringLiteral("Sent while the state lagged"));
         const QByteArray name = uuidText(id).toLatin1();
         ASSERT_TRUE(waitFor([&] { return s.settled() && s.server.file(name); })) << s.log().toStdString();
         const auto unblock = [&] { return QDir().rmdir(state) && QFile::rename(aside, state); };
-        if (!killed) {
+        if (lag == Lag::unwritableThenQuit) {
             ASSERT_TRUE(unblock());
         }
         s.device.restart();
-        if (killed) {
+        if (lag == Lag::unwritableThenKilled) {
             ASSERT_TRUE(unblock());
+        }
+        if (lag == Lag::putBack) {
+            QFile file(state);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(olderCopy);
         }
 
         s.server.removeFile(name);
