@@ -251,7 +251,7 @@ QStringList checkGone(const SimWorld& world, const SimRecord& record)
 {
     QStringList broken;
     for (const SimComputer* computer : running(world)) {
-        QList<QUuid> ids = record.deletedSayings.values();
+        QList<QUuid> ids = (record.deletedSayings - record.lostDeletions).values();
         std::sort(ids.begin(), ids.end(), [](const QUuid& a, const QUuid& b) { return a.toString() < b.toString(); });
         for (const QUuid& id : ids) {
             if (const std::optional<Saying> saying = computer->device->store().saying(id))

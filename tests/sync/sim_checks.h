@@ -34,6 +34,8 @@ struct SimRecord {
     // Every value a user gave a saying (its whole content as it stood after the act), by id.
     QMap<QUuid, QList<Value>> sayings;
     QSet<QUuid> deletedSayings;
+    // Deletions no file holds any more (see markLost): the saying may come back.
+    QSet<QUuid> lostDeletions;
     // The same words added on two computers, each with its own details.
     struct SameWords {
         QString text;

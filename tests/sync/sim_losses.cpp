@@ -3,9 +3,11 @@
 #include "sim_world.h"
 
 #include "core/json.h"
+#include "core/uuid_text.h"
 #include "core/saying_list_reader.h"
 #include "sync/cloud_sync.h"
 #include "sync/sync_memory.h"
+#include "sync/webdav_listing.h"
 #include "sync/webdav_protocol.h"
 
 #include <QFile>
@@ -90,15 +92,62 @@ void markUnheld(QList<SimRecord::Value>& values, const std::function<std::option
 
 struct SimHoldings {
     QList<Holder> places;
+    // Names of the records whose deletion some place holds.
+    QSet<QString> deletions;
 };
+
+namespace {
+
+// The deletions a computer's sync state holds: those still to go, and the markers its engine's
+// listing knows.
+void addDeletions(const SyncEngine::State::Serialization& serialization, QSet<QString>& deletions)
+{
+    const SyncEngine::State state(serialization);
+    for (const SyncEngine::PendingRecordZoneChange& change : state.pendingRecordZoneChanges()) {
+        if (change.kind == SyncEngine::PendingRecordZoneChange::Kind::deleteRecord)
+            deletions.insert(change.recordID.recordName);
+    }
+    const QByteArray& data = state.engineData();
+    const qsizetype account = data.indexOf("\naccount ");
+    const qsizetype listing = account < 0 ? -1 : data.indexOf('\n', account + 1);
+    if (listing < 0)
+        return;
+    if (const auto kept = webdav::KeptListing::decoded(data.mid(listing + 1))) {
+        for (auto it = kept->records.cbegin(); it != kept->records.cend(); ++it) {
+            if (it->deleted)
+                deletions.insert(it.key());
+        }
+    }
+}
+
+} // namespace
 
 std::shared_ptr<const SimHoldings> holdingsOf(const SimWorld& world)
 {
-    return std::make_shared<const SimHoldings>(SimHoldings{holders(world)});
+    auto holdings = std::make_shared<SimHoldings>(SimHoldings{holders(world), {}});
+    for (const SimComputer& computer : world.computers) {
+        if (const auto onDisk = SyncMemory(computer.device->dir.path()).state())
+            addDeletions(*onDisk, holdings->deletions);
+        if (const WebDavSyncEngine* engine = computer.running ? computer.engine() : nullptr)
+            addDeletions(engine->state().serialization(), holdings->deletions);
+    }
+    const auto& files = world.server.files();
+    for (auto it = files.cbegin(); it != files.cend(); ++it) {
+        QString why;
+        const std::optional<webdav::RecordFile> file = webdav::decodeRecordFile(it->content, &why);
+        if (file && file->deleted)
+            holdings->deletions.insert(it.key());
+    }
+    return holdings;
 }
 
 void markLost(const SimHoldings& before, const SimHoldings& after, SimRecord& record)
 {
+    for (const QUuid& id : std::as_const(record.deletedSayings)) {
+        const QString name = uuidText(id);
+        if (before.deletions.contains(name) && !after.deletions.contains(name))
+            record.lostDeletions.insert(id);
+    }
     for (auto it = record.sayings.begin(); it != record.sayings.end(); ++it) {
         const QUuid id = it.key();
         markUnheld(*it,

@@ -22,8 +22,10 @@ class SimWorld;
 struct SimHoldings;
 std::shared_ptr<const SimHoldings> holdingsOf(const SimWorld& world);
 
-// Marks the sayings' values, the copies of the same words, the choices and the states that some
-// place held before an event and none holds after it. What no place held already before is not
+// Marks the sayings' values, the copies of the same words, the choices, the states and the
+// deletions of sayings that some place held before an event and none holds after it (a deletion
+// is held by a marker on the server, or by a computer's sync state: a deletion still to go, or a
+// marker it knows). What no place held already before is not
 // marked: the program lost it, and the checks tell.
 void markLost(const SimHoldings& before, const SimHoldings& after, SimRecord& record);
 // After a computer's added collections' file was put back from a copy that knew `copyKnown`: marks
