@@ -10,6 +10,9 @@
 #include "core/uuid_text.h"
 #include "sync/webdav_protocol.h"
 
+#include <functional>
+#include <optional>
+
 #include <gtest/gtest.h>
 
 using namespace quillet;
@@ -63,6 +66,63 @@ const Loss losses[] = {
     {"the file lost by the server",
      [](ScriptedDavServer& server, const QByteArray& record) { server.removeFile(record); }},
     {"the folder removed and made again", [](ScriptedDavServer& server, const QByteArray&) { server.removeFolder(); }},
+};
+
+// A collection added here and synced, removed (its marker on the server) and, unless told
+// otherwise, added again: the server's files along the way, and another computer that took them
+// in on request.
+class CollectionHistory {
+public:
+    Setting s;
+    const SharedCollection stoics = stoicsCollection();
+    const QByteArray name = stoics.id().toLatin1();
+    QByteArray firstCopy;
+    QByteArray marker;
+    std::optional<SyncDevice> other;
+    WebDavSyncEngine* otherEngine = nullptr;
+
+    // Each step, until one does not settle.
+    bool add() { return act([&] { s.device.model->addCollection(stoics, s.clock.now); }, false); }
+    bool remove() { return act([&] { s.device.model->removeCollection(stoics.id(), s.clock.now); }, true); }
+    bool start()
+    {
+        s.device.model->addCollection(stoics, s.clock.now);
+        s.attach();
+        if (!waitFor([&] { return s.settled(); }))
+            return false;
+        firstCopy = *s.server.file(name);
+        return true;
+    }
+    bool removed()
+    {
+        if (!remove())
+            return false;
+        marker = *s.server.file(name);
+        return true;
+    }
+    bool otherComputer()
+    {
+        other.emplace();
+        otherEngine = &attachWebDav(*other, WebDavAccount{s.server.address(), QStringLiteral("ann"), QStringLiteral("pw")});
+        return waitSettled({&*other});
+    }
+    bool otherFetches()
+    {
+        otherEngine->fetchChanges();
+        return waitSettled({&*other});
+    }
+    bool fetches()
+    {
+        s.engine->fetchChanges();
+        return waitFor([&] { return s.settled(); });
+    }
+
+private:
+    bool act(const std::function<void()>& change, bool leavesMarker)
+    {
+        change();
+        return waitFor([&] { return s.settled() && isMarker(s.server.file(name)) == leavesMarker; });
+    }
 };
 
 } // namespace
@@ -251,34 +311,16 @@ TEST(WebDavMarkersTest, AMarkerKnownHereGoesOverACopyThatCannotBeReadInAFolderMa
 // removal goes over that older marker, and a computer that read the adding again removes it too.
 TEST(WebDavMarkersTest, ARemovalHereGoesOverAnOlderMarkerOfTheSameCollection)
 {
-    Setting s;
-    const SharedCollection stoics = stoicsCollection();
-    const QByteArray name = stoics.id().toLatin1();
-    s.device.model->addCollection(stoics, s.clock.now);
-    s.attach();
-    ASSERT_TRUE(waitFor([&] { return s.settled(); })) << s.log().toStdString();
-    s.device.model->removeCollection(stoics.id(), s.clock.now);
-    ASSERT_TRUE(waitFor([&] { return s.settled() && isMarker(s.server.file(name)); })) << s.log().toStdString();
-    const QByteArray firstMarker = *s.server.file(name);
-    s.device.model->addCollection(stoics, s.clock.now);
-    ASSERT_TRUE(waitFor([&] { return s.settled() && !isMarker(s.server.file(name)); })) << s.log().toStdString();
+    CollectionHistory h;
+    ASSERT_TRUE(h.start() && h.removed() && h.add() && h.otherComputer()) << h.s.log().toStdString();
+    ASSERT_EQ(h.other->collections().added().size(), 1);
 
-    SyncDevice other;
-    WebDavSyncEngine& otherEngine =
-        attachWebDav(other, WebDavAccount{s.server.address(), QStringLiteral("ann"), QStringLiteral("pw")});
-    ASSERT_TRUE(waitSettled({&other}));
-    ASSERT_EQ(other.collections().added().size(), 1);
-
-    s.server.writeFile(name, firstMarker);
-    s.device.model->removeCollection(stoics.id(), s.clock.now);
-    ASSERT_TRUE(waitFor([&] { return s.settled(); })) << s.log().toStdString();
-    otherEngine.fetchChanges();
-    ASSERT_TRUE(waitSettled({&other}));
-    s.engine->fetchChanges();
-    ASSERT_TRUE(waitFor([&] { return s.settled(); })) << s.log().toStdString();
-    EXPECT_TRUE(s.device.collections().added().isEmpty()) << s.log().toStdString();
-    EXPECT_TRUE(other.collections().added().isEmpty()) << s.log().toStdString();
-    EXPECT_TRUE(isMarker(s.server.file(name)));
+    h.s.server.writeFile(h.name, h.marker);
+    ASSERT_TRUE(h.remove()) << h.s.log().toStdString();
+    ASSERT_TRUE(h.otherFetches() && h.fetches()) << h.s.log().toStdString();
+    EXPECT_TRUE(h.s.device.collections().added().isEmpty()) << h.s.log().toStdString();
+    EXPECT_TRUE(h.other->collections().added().isEmpty()) << h.s.log().toStdString();
+    EXPECT_TRUE(isMarker(h.s.server.file(h.name)));
 }
 
 // The server put back from a copy older than a removal and an adding again: the computer that
@@ -286,35 +328,15 @@ TEST(WebDavMarkersTest, ARemovalHereGoesOverAnOlderMarkerOfTheSameCollection)
 // it, stays on every computer.
 TEST(WebDavMarkersTest, AMarkerSentAgainOverAFolderPutBackKeepsItsGenerationAndAnAddingAgainWins)
 {
-    Setting s;
-    const SharedCollection stoics = stoicsCollection();
-    const QByteArray name = stoics.id().toLatin1();
-    s.device.model->addCollection(stoics, s.clock.now);
-    s.attach();
-    ASSERT_TRUE(waitFor([&] { return s.settled(); })) << s.log().toStdString();
-    const QByteArray firstCopy = *s.server.file(name);
-    SyncDevice other;
-    WebDavSyncEngine& otherEngine =
-        attachWebDav(other, WebDavAccount{s.server.address(), QStringLiteral("ann"), QStringLiteral("pw")});
-    ASSERT_TRUE(waitSettled({&other}));
+    CollectionHistory h;
+    ASSERT_TRUE(h.start() && h.otherComputer() && h.removed() && h.otherFetches()) << h.s.log().toStdString();
+    ASSERT_TRUE(h.other->collections().added().isEmpty());
+    ASSERT_TRUE(h.add()) << h.s.log().toStdString();
 
-    s.device.model->removeCollection(stoics.id(), s.clock.now);
-    ASSERT_TRUE(waitFor([&] { return s.settled() && isMarker(s.server.file(name)); })) << s.log().toStdString();
-    otherEngine.fetchChanges();
-    ASSERT_TRUE(waitSettled({&other}));
-    ASSERT_TRUE(other.collections().added().isEmpty());
-    s.device.model->addCollection(stoics, s.clock.now);
-    ASSERT_TRUE(waitFor([&] { return s.settled() && !isMarker(s.server.file(name)); })) << s.log().toStdString();
-
-    s.server.writeFile(name, firstCopy);
-    otherEngine.fetchChanges();
-    ASSERT_TRUE(waitSettled({&other}));
-    s.engine->fetchChanges();
-    ASSERT_TRUE(waitFor([&] { return s.settled(); })) << s.log().toStdString();
-    otherEngine.fetchChanges();
-    ASSERT_TRUE(waitSettled({&other}));
-    EXPECT_EQ(s.device.collections().added().size(), 1) << s.log().toStdString();
-    EXPECT_EQ(other.collections().added().size(), 1) << s.log().toStdString();
+    h.s.server.writeFile(h.name, h.firstCopy);
+    ASSERT_TRUE(h.otherFetches() && h.fetches() && h.otherFetches()) << h.s.log().toStdString();
+    EXPECT_EQ(h.s.device.collections().added().size(), 1) << h.s.log().toStdString();
+    EXPECT_EQ(h.other->collections().added().size(), 1) << h.s.log().toStdString();
 }
 
 // A collection added here again goes again over the older marker the server holds once more (a
@@ -322,31 +344,22 @@ TEST(WebDavMarkersTest, AMarkerSentAgainOverAFolderPutBackKeepsItsGenerationAndA
 // adding again: that later removal wins.
 TEST(WebDavMarkersTest, ACopySentAgainOverAnOlderMarkerYieldsToALaterRemovalMetOnItsWay)
 {
-    Setting s;
-    const SharedCollection stoics = stoicsCollection();
-    const QByteArray name = stoics.id().toLatin1();
-    s.device.model->addCollection(stoics, s.clock.now);
-    s.attach();
-    ASSERT_TRUE(waitFor([&] { return s.settled(); })) << s.log().toStdString();
-    s.device.model->removeCollection(stoics.id(), s.clock.now);
-    ASSERT_TRUE(waitFor([&] { return s.settled() && isMarker(s.server.file(name)); })) << s.log().toStdString();
-    const QByteArray firstMarker = *s.server.file(name);
-    s.device.model->addCollection(stoics, s.clock.now);
-    ASSERT_TRUE(waitFor([&] { return s.settled() && !isMarker(s.server.file(name)); })) << s.log().toStdString();
+    CollectionHistory h;
+    ASSERT_TRUE(h.start() && h.removed() && h.add()) << h.s.log().toStdString();
 
-    s.server.writeFile(name, firstMarker);
+    h.s.server.writeFile(h.name, h.marker);
     bool removedElsewhere = false;
-    s.server.script = [&](const Request& r) -> std::optional<Answer> {
-        if (!removedElsewhere && r.method == "PUT" && r.path.endsWith('/' + name)) {
+    h.s.server.script = [&](const Request& r) -> std::optional<Answer> {
+        if (!removedElsewhere && r.method == "PUT" && r.path.endsWith('/' + h.name)) {
             removedElsewhere = true;
-            s.server.writeFile(name, webdav::encodeDeletionFile(QStringLiteral("Choices"), 3));
+            h.s.server.writeFile(h.name, webdav::encodeDeletionFile(QStringLiteral("Choices"), 3));
         }
         return std::nullopt;
     };
-    s.engine->fetchChanges();
-    ASSERT_TRUE(waitFor([&] { return removedElsewhere && s.settled(); })) << s.log().toStdString();
-    EXPECT_TRUE(s.device.collections().added().isEmpty()) << s.log().toStdString();
-    EXPECT_TRUE(isMarker(s.server.file(name))) << s.log().toStdString();
+    h.s.engine->fetchChanges();
+    ASSERT_TRUE(waitFor([&] { return removedElsewhere && h.s.settled(); })) << h.s.log().toStdString();
+    EXPECT_TRUE(h.s.device.collections().added().isEmpty()) << h.s.log().toStdString();
+    EXPECT_TRUE(isMarker(h.s.server.file(h.name))) << h.s.log().toStdString();
 }
 
 // A collection added here again over its removal meets, on its way, a copy another computer sent
@@ -354,30 +367,21 @@ TEST(WebDavMarkersTest, ACopySentAgainOverAnOlderMarkerYieldsToALaterRemovalMetO
 // that removal's marker again over the copy. The adding again, the last act, stays.
 TEST(WebDavMarkersTest, AnAddingAgainThatMetAnOlderCopyOnItsWayStaysOverTheRemovalSentAgain)
 {
-    Setting s;
-    const SharedCollection stoics = stoicsCollection();
-    const QByteArray name = stoics.id().toLatin1();
-    s.device.model->addCollection(stoics, s.clock.now);
-    s.attach();
-    ASSERT_TRUE(waitFor([&] { return s.settled(); })) << s.log().toStdString();
-    const QByteArray firstCopy = *s.server.file(name);
-    s.device.model->removeCollection(stoics.id(), s.clock.now);
-    ASSERT_TRUE(waitFor([&] { return s.settled() && isMarker(s.server.file(name)); })) << s.log().toStdString();
-    const QByteArray marker = *s.server.file(name);
+    CollectionHistory h;
+    ASSERT_TRUE(h.start() && h.removed()) << h.s.log().toStdString();
 
     bool copySent = false;
-    s.server.script = [&](const Request& r) -> std::optional<Answer> {
-        if (!copySent && r.method == "PUT" && r.path.endsWith('/' + name)) {
+    h.s.server.script = [&](const Request& r) -> std::optional<Answer> {
+        if (!copySent && r.method == "PUT" && r.path.endsWith('/' + h.name)) {
             copySent = true;
-            s.server.writeFile(name, firstCopy);
+            h.s.server.writeFile(h.name, h.firstCopy);
         }
         return std::nullopt;
     };
-    s.device.model->addCollection(stoics, s.clock.now);
-    ASSERT_TRUE(waitFor([&] { return copySent && s.settled(); })) << s.log().toStdString();
-    s.server.writeFile(name, marker);
-    s.engine->fetchChanges();
-    ASSERT_TRUE(waitFor([&] { return s.settled(); })) << s.log().toStdString();
-    EXPECT_EQ(s.device.collections().added().size(), 1) << s.log().toStdString();
-    EXPECT_FALSE(isMarker(s.server.file(name))) << s.log().toStdString();
+    h.s.device.model->addCollection(h.stoics, h.s.clock.now);
+    ASSERT_TRUE(waitFor([&] { return copySent && h.s.settled(); })) << h.s.log().toStdString();
+    h.s.server.writeFile(h.name, h.marker);
+    ASSERT_TRUE(h.fetches()) << h.s.log().toStdString();
+    EXPECT_EQ(h.s.device.collections().added().size(), 1) << h.s.log().toStdString();
+    EXPECT_FALSE(isMarker(h.s.server.file(h.name))) << h.s.log().toStdString();
 }
