@@ -1,11 +1,12 @@
 // Two computers make many random edits through a real Apache that stops and starts at random
-// moments, whose folder is emptied or put back from an older copy (with its files' times or new
-// ones) now and then; once both have
-// synced they hold the same, every saying that no user deleted, and none that a user deleted.
+// moments, whose folder is emptied, lost with its mark file, or put back from an older copy (with
+// its files' times or new ones) now and then; once both have synced they hold the same, every saying that no user deleted, and none that a user deleted.
 
 #include "webdav_device.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -137,22 +138,34 @@ TEST(WebDavConvergenceTest, ThousandRandomEditsWithTheServerComingGoingAndLosing
         if (edit % 100 == 50) {
             const bool running = server.isRunning();
             server.stop();
-            ASSERT_TRUE(copyFolder(folder, older));
+            // A folder lost meanwhile leaves nothing to copy.
+            if (QFileInfo::exists(folder)) {
+                ASSERT_TRUE(copyFolder(folder, older));
+            }
             QThread::msleep(1100);
             ASSERT_TRUE(!running || server.start());
         }
         // Or the copy is put back with new times (as `cp -r` or a restore through the share
         // does).
+        // Or the folder is lost with its mark file (taken away while the server is stopped, as
+        // Apache keeps its own files in it).
         if (edit % 100 == 90) {
-            switch (pick(3)) {
+            switch (pick(4)) {
             case 0:
-                ASSERT_TRUE(copyFolder(older, folder));
+                ASSERT_TRUE(!QFileInfo::exists(older) || copyFolder(older, folder));
                 break;
             case 1:
-                ASSERT_TRUE(copyFolder(older, folder, false));
+                ASSERT_TRUE(!QFileInfo::exists(older) || copyFolder(older, folder, false));
                 break;
+            case 2: {
+                const bool running = server.isRunning();
+                server.stop();
+                ASSERT_TRUE(QDir(folder).removeRecursively());
+                ASSERT_TRUE(!running || server.start());
+                break;
+            }
             default:
-                ASSERT_TRUE(emptyFolder(folder));
+                ASSERT_TRUE(!QFileInfo::exists(folder) || emptyFolder(folder));
                 break;
             }
             ++faults;
