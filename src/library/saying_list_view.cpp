@@ -59,7 +59,7 @@ SayingListView::SayingListView(SayingListModel& model, std::function<SayingRow(c
     connect(&model_, &SayingListModel::queryChanged, this, [this] { place(0, 0); });
     // The keys went on to the live controls, in the middle of a row that may be taller than the
     // list: they come into view (a click on them leaves the list where it is).
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    followFocus_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         const SayingRowControls* controls = activeControls();
         if (!controls || !controls->isAncestorOf(now) || QGuiApplication::mouseButtons() != Qt::NoButton)
             return;
@@ -67,6 +67,11 @@ SayingListView::SayingListView(SayingListModel& model, std::function<SayingRow(c
         if (!viewport()->rect().contains(at))
             scrollByPixels(at.center().y() - viewport()->rect().center().y());
     });
+}
+
+SayingListView::~SayingListView()
+{
+    disconnect(followFocus_);
 }
 
 bool SayingListView::nearView(int row) const

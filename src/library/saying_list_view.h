@@ -23,6 +23,7 @@ class SayingListView : public QTreeView {
     Q_OBJECT
 public:
     SayingListView(SayingListModel& model, std::function<SayingRow(const Saying&)> makeRow, QWidget* parent = nullptr);
+    ~SayingListView() override;
 
     SayingListModel& listModel() const { return model_; }
     // The row that has the live controls, if any, and its controls.
@@ -68,6 +69,9 @@ private:
     std::function<SayingRow(const Saying&)> makeRow_;
     SayingRowDelegate* delegate_ = nullptr;
     QPersistentModelIndex active_;
+    // Follows the keyboard focus into the live controls; let go before the view is taken apart,
+    // as a view that has the focus hands it on while QWidget's destructor runs.
+    QMetaObject::Connection followFocus_;
     int measuredWidth_ = -1; // the viewport's width the rows were measured at
     int within_ = 0;         // how far the top row reaches above the list's top edge, in pixels
     bool placing_ = false;

@@ -5,6 +5,7 @@
 #include "library/saying_row_delegate.h"
 #include "library/segmented_control.h"
 #include "ui/buttons.h"
+#include "ui/focus_in_view.h"
 #include "ui/saying_fields.h"
 #include "ui/star_rating.h"
 #include "ui/words.h"
@@ -24,6 +25,7 @@
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyleFactory>
@@ -710,3 +712,27 @@ TEST_F(LibraryViewTest, EditingChangesTheSayingAndEscapeWritesNothing)
 }
 
 } // namespace
+
+// A list, or a page that keeps the focus in view, taken apart while it holds the keyboard focus
+// hands the focus on while QWidget's destructor runs: nothing of the list or the page is asked
+// then (under the sanitizers, that was a call on an object no longer of its type).
+TEST_F(LibraryViewTest, AListOrAPageThatHoldsTheFocusIsTakenApartCleanly)
+{
+    build();
+    auto frame = std::make_unique<QWidget>();
+    frame->resize(400, 300);
+    auto* listView = new SayingListView(list(), [](const Saying&) { return SayingRow{}; }, frame.get());
+    auto* area = new QScrollArea(frame.get());
+    area->setWidget(new QLineEdit);
+    keepFocusInView(area);
+    frame->show();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    for (QWidget* going : {static_cast<QWidget*>(listView), static_cast<QWidget*>(area)}) {
+        QWidget* holder = going == area ? area->widget() : going;
+        holder->setFocus();
+        ASSERT_TRUE(holder->hasFocus());
+        delete going;
+        EXPECT_NE(QApplication::focusWidget(), holder);
+    }
+}
