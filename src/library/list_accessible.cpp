@@ -17,9 +17,11 @@ namespace {
 
 constexpr const char* listProperty = "quilletAccessibleList";
 
+// A list being taken apart is no tree view any more (QWidget's destructor runs last), though it
+// still carries the mark: it is no list then.
 bool isList(const QObject* object)
 {
-    return object && object->property(listProperty).toBool();
+    return qobject_cast<const QTreeView*>(object) && object->property(listProperty).toBool();
 }
 
 QString rowText(const QModelIndex& index)
@@ -237,8 +239,8 @@ public:
 
     QAccessibleInterface* parent() const override
     {
-        auto* view = static_cast<QTreeView*>(widget()->parentWidget()->parentWidget());
-        auto* list = static_cast<ListAccessible*>(QAccessible::queryAccessibleInterface(view));
+        QWidget* view = widget()->parentWidget() ? widget()->parentWidget()->parentWidget() : nullptr;
+        auto* list = isList(view) ? static_cast<ListAccessible*>(QAccessible::queryAccessibleInterface(view)) : nullptr;
         if (QAccessibleInterface* row = list ? list->rowUnder(widget()) : nullptr)
             return row;
         return QAccessibleWidget::parent();
