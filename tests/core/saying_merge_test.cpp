@@ -250,6 +250,10 @@ TEST(SayingMergeTest, FoldingKeepsEveryNoteCreditWorkAndLink)
          {{{0, 1}, "One.\n\nTwo."}}},
         {"words inside another note are no repeat", {copy(1, note("See p. 42.")), copy(2, note("See p. 4."))},
          {{{0, 1}, "See p. 42.\n\nSee p. 4."}}},
+        {"a note that begins the kept one is no repeat", {copy(1, note("See p. 42")), copy(2, note("See p. 4"))},
+         {{{0, 1}, "See p. 42\n\nSee p. 4"}}},
+        {"a note that begins another is not taken in by it", {copy(1, note("See p. 4")), copy(2, note("See p. 42"))},
+         {{{0, 1}, "See p. 4\n\nSee p. 42"}}},
         {"a note on one copy only", {copy(1, note("")), copy(2, note("Mine."))}, {{{0, 1}, "Mine."}}},
         {"the same credit folds", {copy(1, [](Saying& s) { s.credit = "Seneca"; }), copy(2, [](Saying& s) {
              s.credit = "Seneca";
