@@ -100,10 +100,11 @@ public:
         marker = *s.server.file(name);
         return true;
     }
-    bool otherComputer()
+    // The other computer's requests carry the password given, by which a script may tell them.
+    bool otherComputer(const QString& password = QStringLiteral("pw"))
     {
         other.emplace();
-        otherEngine = &attachWebDav(*other, WebDavAccount{s.server.address(), QStringLiteral("ann"), QStringLiteral("pw")});
+        otherEngine = &attachWebDav(*other, WebDavAccount{s.server.address(), QStringLiteral("ann"), password});
         return waitSettled({&*other});
     }
     bool otherFetches()
@@ -383,5 +384,35 @@ TEST(WebDavMarkersTest, AnAddingAgainThatMetAnOlderCopyOnItsWayStaysOverTheRemov
     h.s.server.writeFile(h.name, h.marker);
     ASSERT_TRUE(h.fetches()) << h.s.log().toStdString();
     EXPECT_EQ(h.s.device.collections().added().size(), 1) << h.s.log().toStdString();
+    EXPECT_FALSE(isMarker(h.s.server.file(h.name))) << h.s.log().toStdString();
+}
+
+// A collection removed here while this computer cannot reach the server, and meanwhile removed
+// and added again on another computer: the adding again came after the removal here, which goes
+// no more, and the collection stays on both.
+TEST(WebDavMarkersTest, ARemovalHereWhileAwayYieldsToAnAddingAgainElsewhereMeanwhile)
+{
+    CollectionHistory h;
+    ASSERT_TRUE(h.start() && h.otherComputer(QStringLiteral("other")) && h.other->collections().added().size() == 1)
+        << h.s.log().toStdString();
+    const QByteArray others = "Basic " + QByteArray("ann:other").toBase64();
+    bool away = true;
+    h.s.server.script = [&](const Request& r) -> std::optional<Answer> {
+        if (away && r.headers.value("authorization") != others)
+            return Answer{0, {}, {}};
+        return std::nullopt;
+    };
+    h.s.device.model->removeCollection(h.stoics.id(), h.s.clock.now);
+    ASSERT_TRUE(waitFor([&] { return !h.s.pauses.isEmpty(); })) << h.s.log().toStdString();
+
+    h.other->model->removeCollection(h.stoics.id(), h.s.clock.now);
+    ASSERT_TRUE(waitSettled({&*h.other}) && isMarker(h.s.server.file(h.name))) << h.s.log().toStdString();
+    h.other->model->addCollection(h.stoics, h.s.clock.now);
+    ASSERT_TRUE(waitSettled({&*h.other}) && !isMarker(h.s.server.file(h.name))) << h.s.log().toStdString();
+
+    away = false;
+    ASSERT_TRUE(h.fetches() && h.otherFetches()) << h.s.log().toStdString();
+    EXPECT_EQ(h.s.device.collections().added().size(), 1) << h.s.log().toStdString();
+    EXPECT_EQ(h.other->collections().added().size(), 1) << h.s.log().toStdString();
     EXPECT_FALSE(isMarker(h.s.server.file(h.name))) << h.s.log().toStdString();
 }
