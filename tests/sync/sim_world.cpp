@@ -44,7 +44,8 @@ const QStringList& SimWorld::fileNames()
     return names;
 }
 
-SimWorld::SimWorld(quint32 seed) : server(seed)
+SimWorld::SimWorld(quint32 seed, std::optional<WebDavSyncEngine::Timing> timing)
+    : server(seed), timing_(timing.value_or(simulatedTiming()))
 {
     SimulatedTime::instance()->restart();
     clock_ = std::make_unique<clock::Override>([this] { return now(current_); });
@@ -88,7 +89,7 @@ void SimWorld::attach(int computer)
                                                                    QStringLiteral("secret")},
                                                      device.sync->engineState(), nullptr,
                                                      &server.transport(computer));
-    engine->setTiming(simulatedTiming());
+    engine->setTiming(timing_);
     device.sync->attach(std::move(engine));
 }
 

@@ -17,6 +17,7 @@
 #include <QSet>
 
 #include <memory>
+#include <optional>
 
 namespace quillet::testing {
 
@@ -44,7 +45,8 @@ public:
     // The files of a computer's folder a fault may hit.
     static const QStringList& fileNames();
 
-    explicit SimWorld(quint32 seed);
+    // The computers' engines pause as `timing` says, else as simulatedTiming() does.
+    explicit SimWorld(quint32 seed, std::optional<WebDavSyncEngine::Timing> timing = std::nullopt);
     ~SimWorld();
 
     SimServer server;
@@ -76,6 +78,7 @@ public:
 private:
     void attach(int computer);
 
+    WebDavSyncEngine::Timing timing_;
     int current_ = 0;
     std::unique_ptr<clock::Override> clock_;
 };
