@@ -58,7 +58,11 @@ SimWorld::SimWorld(quint32 seed) : server(seed)
         computers[computer].known[name].unite(known);
         current_ = computer;
     };
-    server.answering = [this](int computer) { current_ = computer; };
+    server.answering = [this](int computer) {
+        current_ = computer;
+        if (observing && computers[computer].running)
+            observing(computer);
+    };
     server.knownBy = [this](int computer, const QString& name, const QByteArray&) {
         current_ = computer;
         return computers[computer].known.value(name);
@@ -98,6 +102,8 @@ void SimWorld::stop(int computer, bool killed)
     if (!c.running)
         return;
     actFor(computer);
+    if (observing)
+        observing(computer);
     if (killed) {
         for (const QString& name : fileNames())
             freeze(computer, name);
@@ -121,6 +127,9 @@ void SimWorld::start(int computer)
     c.device->restart();
     attach(computer);
     c.running = true;
+    c.seen.clear();
+    if (observing)
+        observing(computer);
 }
 
 void SimWorld::freeze(int computer, const QString& name)
