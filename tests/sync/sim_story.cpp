@@ -5,6 +5,8 @@
 
 #include "core/uuid_text.h"
 
+#include <QJsonDocument>
+
 namespace quillet::testing {
 
 namespace {
@@ -64,16 +66,20 @@ void SimStory::observe(int computer)
         if (values != record_.sayings.cend())
             c.seen[sayingKey(saying.id)].unite(actsShown(*values, sayingValue(saying)));
     }
-    if (const auto choices = choicesValue(device))
-        c.seen[QStringLiteral("choices")].unite(actsShown(record_.choices, *choices));
-    const QMap<QString, QString> states = stateValues(device);
-    for (auto it = states.cbegin(); it != states.cend(); ++it) {
-        const auto values = record_.states.constFind(it.key());
-        if (values != record_.states.cend())
-            c.seen[stateKey(it.key())].unite(actsShown(*values, *it));
+    if (!record_.choices.isEmpty() || !record_.states.isEmpty()) {
+        const QJsonObject choices = QJsonDocument::fromJson(device.collections().choicesData().value_or(QByteArray())).object();
+        if (const auto value = choicesValue(choices))
+            c.seen[QStringLiteral("choices")].unite(actsShown(record_.choices, *value));
+        const QJsonObject states = choices.value(QStringLiteral("states")).toObject();
+        for (auto it = record_.states.cbegin(); it != record_.states.cend(); ++it) {
+            if (const QJsonValue state = states.value(it.key()); state.isObject())
+                c.seen[stateKey(it.key())].unite(actsShown(*it, stateValue(state.toObject())));
+        }
     }
-    if (const auto times = timesValue(device))
-        c.seen[QStringLiteral("times")].unite(actsShown(record_.times, *times));
+    if (!record_.times.isEmpty()) {
+        if (const auto times = timesValue(device))
+            c.seen[QStringLiteral("times")].unite(actsShown(record_.times, *times));
+    }
 }
 
 void SimStory::observeAll()
