@@ -9,9 +9,10 @@
 // that sets a value (a saying's content, the choices, a saying's state in them, the times) has a
 // number and the acts its computer had seen when it was made: those whose value, or a value
 // made after seeing them, its data had shown since it last started (what a computer starts from
-// is what its files give back). A value seen supersedes every act its own act had seen. The value
-// kept must be one of those no other act superseded: between acts made without seeing each
-// other, any one of them, as long as every computer keeps the same. An added collection is
+// is what its files give back). An act supersedes every act its computer had seen. The value kept
+// must be one of those no other act superseded: between acts made without seeing each other, any
+// one of them, as long as every computer keeps the same; a user's deletion of a saying wins over
+// any edit. An added collection is
 // judged the same way, by who could have known of what: a user's add or removal on a computer
 // supersedes every earlier one that the computer could have learned of (its own, and those whose
 // files it read on the server, with what their writers knew), and the collection must end as one
