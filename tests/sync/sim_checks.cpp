@@ -2,19 +2,24 @@
 
 #include "sim_world.h"
 
+#include "core/uuid_text.h"
+#include "sync/cloud_sync.h"
+#include "sync/webdav_protocol.h"
+
 #include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 
 #include <algorithm>
+#include <cmath>
 
 namespace quillet::testing {
 
 namespace {
 
-QString padded(double seconds)
+QString dateText(Date date)
 {
-    return QString::number(qint64(std::floor(seconds))).rightJustified(14, u'0');
+    return QString::number(date.seconds, 'f', 3);
 }
 
 QJsonObject decoded(const std::optional<QByteArray>& data)
@@ -36,17 +41,15 @@ QString nameOf(const SimRecord& record, const QUuid& id)
     return record.names.value(id, id.toString(QUuid::WithoutBraces).left(8));
 }
 
-// Which of the values still held somewhere carry the latest date; none when none is held.
-QStringList latest(const QList<SimRecord::Value>& values)
+// The values of the acts that are still held somewhere and that no other such act superseded.
+QStringList unsuperseded(const QList<SimRecord::Value>& values)
 {
-    QString date;
-    for (const SimRecord::Value& value : values) {
-        if (!value.lost)
-            date = std::max(date, value.date);
-    }
     QStringList texts;
     for (const SimRecord::Value& value : values) {
-        if (!value.lost && value.date == date && !texts.contains(value.value))
+        const bool superseded = std::any_of(values.cbegin(), values.cend(), [&](const SimRecord::Value& other) {
+            return !other.lost && other.act != value.act && other.knownBefore.contains(value.act);
+        });
+        if (!value.lost && !superseded && !texts.contains(value.value))
             texts.append(value.value);
     }
     return texts;
@@ -67,73 +70,158 @@ QString expectedOneOf(const QStringList& expected)
     return expected.size() == 1 ? expected.first() : QStringLiteral("one of {") + expected.join(QStringLiteral(" | ")) + u'}';
 }
 
-} // namespace
-
-SimRecord::Value sayingValue(const Saying& saying)
+QString stateShowing(const QJsonObject& state)
 {
-    const QString kind = saying.kind ? kindRawValue(*saying.kind) : QStringLiteral("-");
-    return {padded(saying.changedAt().seconds),
-            QStringLiteral("\"%1\" credit \"%2\" kind %3 work \"%4\" link \"%5\" themes [%6] note \"%7\" rating %8%9 "
-                           "modified %10")
-                .arg(saying.text, saying.credit, kind, saying.work, saying.link, saying.themes.join(u','), saying.note)
-                .arg(saying.rating)
-                .arg(saying.isResting ? QStringLiteral(" resting") : QString())
-                .arg(saying.modifiedAt ? padded(saying.modifiedAt->seconds) : QStringLiteral("-"))};
+    return QStringLiteral("shown %1 times, last at %2")
+        .arg(state.value(QStringLiteral("timesShown")).toInteger())
+        .arg(state.value(QStringLiteral("lastShownAt")).toString(QStringLiteral("-")));
 }
 
-std::optional<SimRecord::Value> choicesValue(const SyncDevice& device)
+// How the same words added on two computers may stand once synced, each as the sorted values of
+// the sayings with those words: the copies still held, folded into one of them when each one's
+// credit, work and link is missing in the other or the same (the note of the other after a
+// blank line, what the kept copy lacks from the other, dated as the later copy and at least a
+// second after the kept one), or side by side when they do not fit.
+QList<QStringList> sameWordsOutcomes(const SimRecord::SameWords& group)
 {
-    QJsonObject choices = decoded(device.collections().choicesData());
+    QList<Saying> held;
+    for (qsizetype i = 0; i < group.copies.size(); ++i) {
+        if (!group.lost.contains(i))
+            held.append(group.copies.at(i));
+    }
+    const auto values = [](const QList<Saying>& sayings) {
+        QStringList lines;
+        for (const Saying& saying : sayings)
+            lines.append(sayingValue(saying));
+        lines.sort();
+        return lines;
+    };
+    if (held.size() < 2)
+        return {values(held)};
+    const auto agree = [](const QString& a, const QString& b) { return a.isEmpty() || b.isEmpty() || a == b; };
+    const Saying& a = held.at(0);
+    const Saying& b = held.at(1);
+    if (!agree(a.credit, b.credit) || !agree(a.work, b.work) || !agree(a.link, b.link))
+        return {values(held)};
+    QList<QStringList> outcomes;
+    for (const auto& [kept, other] : {std::pair(a, b), std::pair(b, a)}) {
+        Saying folded = kept;
+        folded.note = kept.note + QStringLiteral("\n\n") + other.note;
+        for (auto field : {&Saying::credit, &Saying::work, &Saying::link}) {
+            if ((folded.*field).isEmpty())
+                folded.*field = other.*field;
+        }
+        folded.modifiedAt = Date(std::max(std::floor(other.changedAt().seconds), std::floor(kept.changedAt().seconds) + 1));
+        outcomes.append(values({folded}));
+    }
+    return outcomes;
+}
+
+} // namespace
+
+QSet<int> actsShown(const QList<SimRecord::Value>& values, const QString& value)
+{
+    std::optional<QSet<int>> shown;
+    for (const SimRecord::Value& set : values) {
+        if (set.value != value)
+            continue;
+        QSet<int> acts = set.knownBefore;
+        acts.insert(set.act);
+        if (shown)
+            shown->intersect(acts);
+        else
+            shown = acts;
+    }
+    return shown.value_or(QSet<int>());
+}
+
+bool holdsCopy(const Saying& saying, const Saying& copy)
+{
+    if (saying.text != copy.text)
+        return false;
+    const QStringList paragraphs = saying.note.split(QStringLiteral("\n\n"));
+    return saying.note == copy.note || paragraphs.contains(copy.note);
+}
+
+QString sayingValue(const Saying& saying)
+{
+    const QString kind = saying.kind ? kindRawValue(*saying.kind) : QStringLiteral("-");
+    return QStringLiteral("\"%1\" credit \"%2\" kind %3 work \"%4\" link \"%5\" themes [%6] note \"%7\" rating %8%9 "
+                          "added %10 modified %11%12")
+        .arg(saying.text, saying.credit, kind, saying.work, saying.link, saying.themes.join(u','), saying.note)
+        .arg(saying.rating)
+        .arg(saying.isResting ? QStringLiteral(" resting") : QString())
+        .arg(dateText(saying.addedAt), saying.modifiedAt ? dateText(*saying.modifiedAt) : QStringLiteral("-"),
+             saying.collectionID ? QStringLiteral(" of collection ") + *saying.collectionID : QString());
+}
+
+QString showingOf(const Saying& saying)
+{
+    return QStringLiteral("shown %1 times, last at %2")
+        .arg(saying.timesShown)
+        .arg(saying.lastShownAt ? dateText(*saying.lastShownAt) : QStringLiteral("-"));
+}
+
+std::optional<QString> choicesValue(const QJsonObject& choices)
+{
     if (choices.isEmpty())
         return std::nullopt;
     QStringList enabled;
     for (const QJsonValue& id : choices.value(QStringLiteral("enabled")).toArray())
         enabled.append(id.toString());
     enabled.sort();
-    return SimRecord::Value{choices.value(QStringLiteral("changedAt")).toString(),
-                            QStringLiteral("on [%1] mix %2").arg(enabled.join(u','),
-                                                                 choices.value(QStringLiteral("mix")).toString())};
+    return QStringLiteral("on [%1] mix %2 at %3")
+        .arg(enabled.join(u','), choices.value(QStringLiteral("mix")).toString(),
+             choices.value(QStringLiteral("changedAt")).toString(QStringLiteral("-")));
 }
 
-QMap<QString, SimRecord::Value> stateValues(const SyncDevice& device)
+QString stateValue(const QJsonObject& state)
 {
-    QMap<QString, SimRecord::Value> values;
+    return QStringLiteral("rating %1 hidden %2 at %3")
+        .arg(state.value(QStringLiteral("rating")).toInt())
+        .arg(state.value(QStringLiteral("hidden")).toBool())
+        .arg(state.value(QStringLiteral("changedAt")).toString(QStringLiteral("-")));
+}
+
+std::optional<QString> choicesValue(const SyncDevice& device)
+{
+    return choicesValue(decoded(device.collections().choicesData()));
+}
+
+QMap<QString, QString> stateValues(const SyncDevice& device)
+{
+    QMap<QString, QString> values;
     const QJsonObject states = decoded(device.collections().choicesData()).value(QStringLiteral("states")).toObject();
-    for (auto it = states.constBegin(); it != states.constEnd(); ++it) {
-        const QJsonObject state = it->toObject();
-        values.insert(it.key(), {state.value(QStringLiteral("changedAt")).toString(),
-                                 QStringLiteral("rating %1 hidden %2")
-                                     .arg(state.value(QStringLiteral("rating")).toInt())
-                                     .arg(state.value(QStringLiteral("hidden")).toBool())});
-    }
+    for (auto it = states.constBegin(); it != states.constEnd(); ++it)
+        values.insert(it.key(), stateValue(it->toObject()));
     return values;
 }
 
-std::optional<SimRecord::Value> timesValue(const SyncDevice& device)
+std::optional<QString> timesValue(const SyncDevice& device)
 {
-    QJsonObject times = decoded(device.model->sharedTimesData());
+    const QJsonObject times = decoded(device.model->sharedTimesData());
     if (times.isEmpty() || !device.model->timesChangedAt())
         return std::nullopt;
-    const QString date = padded(times.take(QStringLiteral("changedAt")).toDouble());
-    return SimRecord::Value{date, compact(times)};
+    return compact(times);
 }
 
 QStringList viewOf(const SyncDevice& device, const SimRecord& record)
 {
     QStringList lines;
     for (const Saying& saying : device.store().sayings())
-        lines.append(QStringLiteral("saying %1 %2").arg(nameOf(record, saying.id), sayingValue(saying).value));
+        lines.append(QStringLiteral("saying %1 %2; %3").arg(nameOf(record, saying.id), sayingValue(saying), showingOf(saying)));
     for (const SharedCollection& added : device.collections().added()) {
         const QByteArray digest = QCryptographicHash::hash(added.data(), QCryptographicHash::Md5).toHex().left(8);
         lines.append(QStringLiteral("collection %1 %2").arg(added.id(), QString::fromLatin1(digest)));
     }
-    if (const auto choices = choicesValue(device))
-        lines.append(QStringLiteral("choices %1 at %2").arg(choices->value, choices->date));
-    const QMap<QString, SimRecord::Value> states = stateValues(device);
-    for (auto it = states.cbegin(); it != states.cend(); ++it)
-        lines.append(QStringLiteral("state %1 %2 at %3").arg(it.key().left(8), it->value, it->date));
+    const QJsonObject choices = decoded(device.collections().choicesData());
+    if (const auto value = choicesValue(choices))
+        lines.append(QStringLiteral("choices ") + *value);
+    const QJsonObject states = choices.value(QStringLiteral("states")).toObject();
+    for (auto it = states.constBegin(); it != states.constEnd(); ++it)
+        lines.append(QStringLiteral("state %1 %2; %3").arg(it.key().left(8), stateValue(it->toObject()), stateShowing(it->toObject())));
     if (const auto times = timesValue(device))
-        lines.append(QStringLiteral("times %1 at %2").arg(times->value, times->date));
+        lines.append(QStringLiteral("times ") + *times);
     lines.sort();
     return lines;
 }
@@ -168,39 +256,37 @@ QStringList checkKept(const SimWorld& world, const SimRecord& record)
         const SyncDevice& device = *computer->device;
         const QString where = QStringLiteral("2. computer %1: ").arg(computer->index);
         for (auto it = record.sayings.cbegin(); it != record.sayings.cend(); ++it) {
-            if (record.deletedSayings.contains(it.key()) || record.inSameWords.contains(it.key()))
+            if (record.deletedSayings.contains(it.key()))
                 continue;
             // Lost in all it held, it was never anywhere but in what is gone.
-            QStringList expected = latest(*it);
+            QStringList expected = unsuperseded(*it);
             if (expected.isEmpty())
                 expected.append(QStringLiteral("no such saying"));
             const std::optional<Saying> saying = device.store().saying(it.key());
-            const QString got = saying ? sayingValue(*saying).value : QStringLiteral("no such saying");
+            const QString got = saying ? sayingValue(*saying) : QStringLiteral("no such saying");
             if (!expected.contains(got))
                 broken.append(where + QStringLiteral("saying %1 expected %2, got %3")
                                           .arg(nameOf(record, it.key()), expectedOneOf(expected), got));
         }
+        for (const Saying& saying : device.store().sayings()) {
+            if (!record.sayings.contains(saying.id) && !record.inSameWords.contains(saying.id))
+                broken.append(where + QStringLiteral("saying %1 that no user added: %2")
+                                          .arg(nameOf(record, saying.id), sayingValue(saying)));
+        }
         for (const SimRecord::SameWords& group : record.sameWords) {
-            QList<Saying> withWords;
+            QStringList got;
             for (const Saying& saying : device.store().sayings()) {
                 if (saying.text == group.text)
-                    withWords.append(saying);
+                    got.append(sayingValue(saying));
             }
-            if (withWords.isEmpty() && group.lost.size() < group.copies.size())
-                broken.append(where + QStringLiteral("no saying \"%1\" (added on two computers)").arg(group.text));
-            for (qsizetype i = 0; i < group.copies.size(); ++i) {
-                if (group.lost.contains(i))
-                    continue;
-                const SayingDraft& copy = group.copies.at(i);
-                for (const QString& typed : {copy.note, copy.credit, copy.work, copy.link}) {
-                    const bool kept = std::any_of(withWords.cbegin(), withWords.cend(), [&](const Saying& s) {
-                        return s.note.contains(typed) || s.credit.contains(typed) || s.work.contains(typed) ||
-                               s.link.contains(typed);
-                    });
-                    if (!typed.isEmpty() && !kept)
-                        broken.append(where + QStringLiteral("\"%1\" (added on two computers) lost \"%2\"")
-                                                  .arg(group.text, typed));
-                }
+            got.sort();
+            const QList<QStringList> outcomes = sameWordsOutcomes(group);
+            if (!outcomes.contains(got)) {
+                QStringList expected;
+                for (const QStringList& outcome : outcomes)
+                    expected.append(QStringLiteral("[") + outcome.join(QStringLiteral(", ")) + u']');
+                broken.append(where + QStringLiteral("\"%1\" (added on two computers) expected %2, got [%3]")
+                                          .arg(group.text, expectedOneOf(expected), got.join(QStringLiteral(", "))));
             }
         }
         QSet<QString> present;
@@ -229,17 +315,17 @@ QStringList checkKept(const SimWorld& world, const SimRecord& record)
                 broken.append(where + QStringLiteral("collection %1 that no user added").arg(id));
         }
         const auto compare = [&](const QString& what, const QList<SimRecord::Value>& values,
-                                 const std::optional<SimRecord::Value>& got) {
-            const QStringList expected = latest(values);
+                                 const std::optional<QString>& got) {
+            const QStringList expected = unsuperseded(values);
             if (expected.isEmpty())
                 return;
-            const QString value = got ? got->value : QStringLiteral("none");
+            const QString value = got.value_or(QStringLiteral("none"));
             if (!expected.contains(value))
                 broken.append(where + QStringLiteral("%1 expected %2, got %3").arg(what, expectedOneOf(expected), value));
         };
         compare(QStringLiteral("choices"), record.choices, choicesValue(device));
         compare(QStringLiteral("times"), record.times, timesValue(device));
-        const QMap<QString, SimRecord::Value> states = stateValues(device);
+        const QMap<QString, QString> states = stateValues(device);
         for (auto it = record.states.cbegin(); it != record.states.cend(); ++it)
             compare(QStringLiteral("state of ") + it.key().left(8), *it,
                     states.contains(it.key()) ? std::optional(states.value(it.key())) : std::nullopt);
@@ -257,8 +343,74 @@ QStringList checkGone(const SimWorld& world, const SimRecord& record)
             if (const std::optional<Saying> saying = computer->device->store().saying(id))
                 broken.append(QStringLiteral("3. computer %1: saying %2, deleted by a user, is back: %3")
                                   .arg(computer->index)
-                                  .arg(nameOf(record, id), sayingValue(*saying).value));
+                                  .arg(nameOf(record, id), sayingValue(*saying)));
         }
+    }
+    return broken;
+}
+
+QStringList checkServer(const SimWorld& world, const SimRecord& record)
+{
+    QStringList broken;
+    const QList<const SimComputer*> computers = running(world);
+    if (computers.isEmpty())
+        return broken;
+    const SyncDevice& device = *computers.first()->device;
+    const QString where = QStringLiteral("5. the server, against computer %1: ").arg(computers.first()->index);
+    QSet<QString> live;
+    const auto& files = world.server.files();
+    for (auto it = files.cbegin(); it != files.cend(); ++it) {
+        const QString& name = it.key();
+        const std::optional<QUuid> id = uuidFromText(name);
+        const bool synced = (id && uuidText(*id) == name) || name.startsWith(CloudSync::addedPrefix) ||
+                            name == CloudSync::choicesName || name == CloudSync::timesName;
+        if (!synced)
+            continue;
+        QString why;
+        const std::optional<webdav::RecordFile> file = webdav::decodeRecordFile(it->content, &why);
+        if (!file) {
+            broken.append(where + QStringLiteral("%1 is no record: %2").arg(name, why));
+            continue;
+        }
+        if (!file->deleted)
+            live.insert(name);
+        if (id && uuidText(*id) == name) {
+            const std::optional<Saying> here = device.store().saying(*id);
+            const QString shown = nameOf(record, *id);
+            if (file->deleted) {
+                if (here)
+                    broken.append(where + QStringLiteral("saying %1 has a marker, the computers hold it").arg(shown));
+                continue;
+            }
+            const std::optional<Saying> there =
+                Saying::fromJson(QJsonDocument::fromJson(file->payload).object(), json::DateCoding::secondsSince2001);
+            const QString got = there ? sayingValue(*there) + QStringLiteral("; ") + showingOf(*there)
+                                      : QStringLiteral("no saying");
+            const QString expected = here ? sayingValue(*here) + QStringLiteral("; ") + showingOf(*here)
+                                          : QStringLiteral("none (the computers do not hold it)");
+            if (got != expected)
+                broken.append(where + QStringLiteral("saying %1 expected %2, got %3").arg(shown, expected, got));
+        } else if (name.startsWith(CloudSync::addedPrefix)) {
+            const std::optional<QByteArray> here = device.collections().addedData(name);
+            if (file->deleted ? here.has_value() : here != file->payload)
+                broken.append(where + QStringLiteral("collection %1 %2 there, %3 on the computers")
+                                          .arg(name, file->deleted ? QStringLiteral("removed") : QStringLiteral("added"),
+                                               !here ? QStringLiteral("removed") : QStringLiteral("another copy")));
+        } else if (!file->deleted) {
+            const std::optional<QByteArray> here = name == CloudSync::choicesName ? device.collections().choicesData()
+                                                                                 : device.model->sharedTimesData();
+            const QJsonObject there = QJsonDocument::fromJson(file->payload).object();
+            if (decoded(here) != there)
+                broken.append(where + QStringLiteral("%1 expected %2, got %3").arg(name, compact(decoded(here)), compact(there)));
+        }
+    }
+    for (const Saying& saying : device.store().sayings()) {
+        if (!live.contains(uuidText(saying.id)))
+            broken.append(where + QStringLiteral("saying %1 is not there").arg(nameOf(record, saying.id)));
+    }
+    for (const SharedCollection& added : device.collections().added()) {
+        if (!live.contains(added.id()))
+            broken.append(where + QStringLiteral("collection %1 is not there").arg(added.id()));
     }
     return broken;
 }

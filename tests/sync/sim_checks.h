@@ -1,17 +1,27 @@
 #pragma once
 
 // What the users did in a story, as the checks need it, and the checks of its outcome once every
-// computer has synced: the same data everywhere; everything a user added and did not delete is
-// there, each value as a user last set it; nothing a user deleted is back; requests stop.
+// computer has synced: the same data everywhere and on the server; everything a user added and
+// did not delete is there, each value as a user last set it, nothing else; nothing a user deleted
+// is back; requests stop.
 //
-// "As a user last set it": each value carries the date its computer stamped it with (a change
-// is dated after the copy it changed, so a change made after another computer's wins wherever it
-// goes), and the value kept must be one of those with the latest date: the one, or, between
-// changes made in the same second, one of them, as long as every computer keeps the same. An
-// added collection carries no date: what counts there is who could have known of what. A
-// user's add or removal on a computer supersedes every earlier one that the computer could have
-// learned of (its own, and those whose files it read on the server, with what their writers
-// knew), and the collection must end as one of the acts nothing superseded left it.
+// "As a user last set it" follows the story, never a date the program wrote. Each act of a user
+// that sets a value (a saying's content, the choices, a saying's state in them, the times) has a
+// number and the acts its computer had seen when it was made: those whose value, or a value
+// made after seeing them, its data had shown since it last started (what a computer starts from
+// is what its files give back). An act supersedes every act its computer had seen. The value kept
+// must be one of those no other act superseded: between acts made without seeing each other, any
+// one of them, as long as every computer keeps the same; a user's deletion of a saying wins over
+// any edit. An added collection is
+// judged the same way, by who could have known of what: a user's add or removal on a computer
+// supersedes every earlier one that the computer could have learned of (its own, and those whose
+// files it read on the server, with what their writers knew), and the collection must end as one
+// of the acts nothing superseded left it.
+//
+// Every field a saying carries is compared: its content and dates as the act that set it left
+// them. The showing stamps (lastShownAt, timesShown) are the program's own, set when it shows a
+// saying and merged as the later time and the larger count: no user act sets them, so they are
+// only checked to be the same on every computer and on the server.
 
 #include "sync_device.h"
 
@@ -25,10 +35,12 @@ namespace quillet::testing {
 class SimWorld;
 
 struct SimRecord {
+    // One act's value, the acts its computer had seen then, and whether it is held nowhere any
+    // more (see markLost: no computer and no server can give it back).
     struct Value {
-        QString date;
+        int act = 0;
         QString value;
-        // Held nowhere any more (see markLost): no computer and no server can give it back.
+        QSet<int> knownBefore;
         bool lost = false;
     };
     // Every value a user gave a saying (its whole content as it stood after the act), by id.
@@ -36,10 +48,10 @@ struct SimRecord {
     QSet<QUuid> deletedSayings;
     // Deletions no file holds any more (see markLost): the saying may come back.
     QSet<QUuid> lostDeletions;
-    // The same words added on two computers, each with its own details.
+    // The same words added on two computers, each copy as it was added.
     struct SameWords {
         QString text;
-        QList<SayingDraft> copies;
+        QList<Saying> copies;
         // The copies held nowhere any more, by their place in `copies`.
         QSet<qsizetype> lost;
     };
@@ -54,7 +66,7 @@ struct SimRecord {
         bool lost = false;
     };
     QMap<QString, QList<CollectionAct>> collections;
-    // The collection choices, each saying's state in them, and the schedule times, as a user set them.
+    // The collection choices, each saying's state in them, and the schedule times, as users set them.
     QList<Value> choices;
     QMap<QString, QList<Value>> states;
     QList<Value> times;
@@ -62,19 +74,33 @@ struct SimRecord {
     QHash<QUuid, QString> names;
 };
 
+// The acts a value shows: the act that set it and every act that one had seen. A value that more
+// than one act set shows only what each of them does; one no act set shows none.
+QSet<int> actsShown(const QList<SimRecord::Value>& values, const QString& value);
+// Whether a copy of the same words stands whole in a saying: its words, and its note as the note
+// or as one of its paragraphs.
+bool holdsCopy(const Saying& saying, const Saying& copy);
+
 // A computer's data, as comparable lines: the sayings (every field), added collections, choices
 // and times.
 QStringList viewOf(const SyncDevice& device, const SimRecord& record);
-// Value and date of a saying, the choices, a state, the times on one computer.
-SimRecord::Value sayingValue(const Saying& saying);
-std::optional<SimRecord::Value> choicesValue(const SyncDevice& device);
-QMap<QString, SimRecord::Value> stateValues(const SyncDevice& device);
-std::optional<SimRecord::Value> timesValue(const SyncDevice& device);
+// The values acts set, as the checks compare them: a saying's content with its dates and
+// collection, its showing stamps, the choices (the switched-on collections, the mix and their
+// date), a saying's state in them, the times.
+QString sayingValue(const Saying& saying);
+QString showingOf(const Saying& saying);
+std::optional<QString> choicesValue(const QJsonObject& choices);
+QString stateValue(const QJsonObject& state);
+std::optional<QString> choicesValue(const SyncDevice& device);
+QMap<QString, QString> stateValues(const SyncDevice& device);
+std::optional<QString> timesValue(const SyncDevice& device);
 
 // The broken outcomes, each with what was expected and what came.
 QStringList checkSame(const SimWorld& world, const SimRecord& record);
 QStringList checkKept(const SimWorld& world, const SimRecord& record);
 QStringList checkGone(const SimWorld& world, const SimRecord& record);
+// The server's folder against what the computers hold.
+QStringList checkServer(const SimWorld& world, const SimRecord& record);
 // The requests after the computers were quiet for a while, beyond the periodic listing.
 QStringList checkQuiet(const QStringList& requestsWhenQuiet);
 

@@ -66,21 +66,16 @@ QList<Holder> holders(const SimWorld& world)
     return list;
 }
 
-QString stateDate(const QJsonObject& choices, const QString& key)
-{
-    const QJsonValue state = choices.value(QStringLiteral("states")).toObject().value(key);
-    return state.isObject() ? state.toObject().value(QStringLiteral("changedAt")).toString() : QString();
-}
-
-// Marks each value whose date a holder reached before and none does after.
-void markUnheld(QList<SimRecord::Value>& values, const std::function<std::optional<QString>(const Holder&)>& dateIn,
+// Marks each value that a holder showed before (it, or a value set after seeing it) and none
+// does after.
+void markUnheld(QList<SimRecord::Value>& values, const std::function<std::optional<QString>(const Holder&)>& valueIn,
                 const QList<Holder>& before, const QList<Holder>& after)
 {
     for (SimRecord::Value& value : values) {
         const auto heldIn = [&](const QList<Holder>& places) {
             return std::any_of(places.cbegin(), places.cend(), [&](const Holder& holder) {
-                const std::optional<QString> date = dateIn(holder);
-                return date && *date >= value.date;
+                const std::optional<QString> held = valueIn(holder);
+                return held && actsShown(values, *held).contains(value.act);
             });
         };
         if (!value.lost && heldIn(before) && !heldIn(after))
@@ -154,7 +149,7 @@ void markLost(const SimHoldings& before, const SimHoldings& after, SimRecord& re
                    [&](const Holder& holder) -> std::optional<QString> {
                        for (const Saying& saying : holder.sayings) {
                            if (saying.id == id)
-                               return sayingValue(saying).date;
+                               return sayingValue(saying);
                        }
                        return std::nullopt;
                    },
@@ -162,11 +157,11 @@ void markLost(const SimHoldings& before, const SimHoldings& after, SimRecord& re
     }
     for (SimRecord::SameWords& group : record.sameWords) {
         for (qsizetype i = 0; i < group.copies.size(); ++i) {
-            const QString& note = group.copies.at(i).note;
+            const Saying& copy = group.copies.at(i);
             const auto heldIn = [&](const QList<Holder>& places) {
                 return std::any_of(places.cbegin(), places.cend(), [&](const Holder& holder) {
                     return std::any_of(holder.sayings.cbegin(), holder.sayings.cend(), [&](const Saying& saying) {
-                        return saying.text == group.text && saying.note.contains(note);
+                        return holdsCopy(saying, copy);
                     });
                 });
             };
@@ -175,19 +170,16 @@ void markLost(const SimHoldings& before, const SimHoldings& after, SimRecord& re
         }
     }
     markUnheld(record.choices,
-               [](const Holder& holder) -> std::optional<QString> {
-                   if (holder.choices.isEmpty())
-                       return std::nullopt;
-                   return holder.choices.value(QStringLiteral("changedAt")).toString();
-               },
+               [](const Holder& holder) { return choicesValue(holder.choices); },
                before.places, after.places);
     for (auto it = record.states.begin(); it != record.states.end(); ++it) {
         const QString key = it.key();
         markUnheld(*it,
                    [&](const Holder& holder) -> std::optional<QString> {
-                       if (!holder.choices.value(QStringLiteral("states")).toObject().contains(key))
+                       const QJsonValue state = holder.choices.value(QStringLiteral("states")).toObject().value(key);
+                       if (!state.isObject())
                            return std::nullopt;
-                       return stateDate(holder.choices, key);
+                       return stateValue(state.toObject());
                    },
                    before.places, after.places);
     }

@@ -3,6 +3,10 @@
 #include "sim_losses.h"
 #include "sim_time.h"
 
+#include "core/uuid_text.h"
+
+#include <QJsonDocument>
+
 namespace quillet::testing {
 
 namespace {
@@ -27,7 +31,62 @@ constexpr qint64 aDay = 86400 * 1000;
 
 } // namespace
 
-SimStory::SimStory(quint32 seed, SimWorld& world) : world_(world), random_(seed) {}
+SimStory::SimStory(quint32 seed, SimWorld& world) : world_(world), random_(seed)
+{
+    world_.observing = [this](int computer) { observe(computer); };
+}
+
+SimStory::~SimStory()
+{
+    world_.observing = nullptr;
+}
+
+namespace {
+
+QString sayingKey(const QUuid& id)
+{
+    return QStringLiteral("saying ") + uuidText(id);
+}
+
+QString stateKey(const QString& key)
+{
+    return QStringLiteral("state ") + key;
+}
+
+} // namespace
+
+void SimStory::observe(int computer)
+{
+    SimComputer& c = world_.computers[computer];
+    if (!c.running || !c.device->model)
+        return;
+    const SyncDevice& device = *c.device;
+    for (const Saying& saying : device.store().sayings()) {
+        const auto values = record_.sayings.constFind(saying.id);
+        if (values != record_.sayings.cend())
+            c.seen[sayingKey(saying.id)].unite(actsShown(*values, sayingValue(saying)));
+    }
+    if (!record_.choices.isEmpty() || !record_.states.isEmpty()) {
+        const QJsonObject choices = QJsonDocument::fromJson(device.collections().choicesData().value_or(QByteArray())).object();
+        if (const auto value = choicesValue(choices))
+            c.seen[QStringLiteral("choices")].unite(actsShown(record_.choices, *value));
+        const QJsonObject states = choices.value(QStringLiteral("states")).toObject();
+        for (auto it = record_.states.cbegin(); it != record_.states.cend(); ++it) {
+            if (const QJsonValue state = states.value(it.key()); state.isObject())
+                c.seen[stateKey(it.key())].unite(actsShown(*it, stateValue(state.toObject())));
+        }
+    }
+    if (!record_.times.isEmpty()) {
+        if (const auto times = timesValue(device))
+            c.seen[QStringLiteral("times")].unite(actsShown(record_.times, *times));
+    }
+}
+
+void SimStory::observeAll()
+{
+    for (const SimComputer& computer : world_.computers)
+        observe(computer.index);
+}
 
 void SimStory::note(const QString& line)
 {
@@ -103,6 +162,7 @@ void SimStory::play(int steps)
             world_.pass(1000 + below(20000));
         }
         world_.pass(below(1500));
+        observeAll();
     }
 }
 
@@ -111,6 +171,7 @@ void SimStory::userStep()
     const int computer = userComputer();
     SyncDevice& device = *world_.computers[computer].device;
     world_.actFor(computer);
+    observe(computer);
     const auto choicesBefore = choicesValue(device);
     const auto statesBefore = stateValues(device);
     const auto timesBefore = timesValue(device);
@@ -132,9 +193,7 @@ void SimStory::userStep()
     if (!world_.computers[computer].running)
         return;
     recordChoices(computer, choicesBefore, statesBefore);
-    const auto times = timesValue(device);
-    if (times && (!timesBefore || times->date != timesBefore->date))
-        record_.times.append(*times);
+    recordValue(computer, QStringLiteral("times"), record_.times, timesBefore, timesValue(device));
 }
 
 void SimStory::addSaying(int computer)
@@ -148,7 +207,7 @@ void SimStory::addSaying(int computer)
     if (!added)
         return;
     note(QStringLiteral("c%1 adds %2 \"%3\"").arg(computer).arg(nameOf(added->id), draft.text));
-    recordSaying(computer, added->id);
+    recordSaying(computer, added->id, std::nullopt);
 }
 
 void SimStory::editSaying(int computer)
@@ -209,7 +268,7 @@ void SimStory::editSaying(int computer)
     if (draft != SayingDraft(saying))
         device.model->edit(saying.id, draft, now);
     note(QStringLiteral("c%1 edits %2: %3").arg(computer).arg(nameOf(saying.id), what));
-    recordSaying(computer, saying.id);
+    recordSaying(computer, saying.id, sayingValue(saying));
 }
 
 void SimStory::deleteSaying(int computer)
@@ -257,7 +316,7 @@ void SimStory::sameWords()
             world_.computers[computer].device->model->add(draft, world_.now(computer));
         if (!added)
             continue;
-        group.copies.append(draft);
+        group.copies.append(*added);
         record_.inSameWords.insert(added->id);
         note(QStringLiteral("c%1 adds %2 \"%3\" with %4").arg(computer).arg(nameOf(added->id), draft.text, draft.note));
     }
@@ -331,24 +390,33 @@ void SimStory::timesStep(int computer)
     note(QStringLiteral("c%1 sets the times to %2:%3").arg(computer).arg(hour).arg(minute, 2, 10, QLatin1Char('0')));
 }
 
-void SimStory::recordSaying(int computer, const QUuid& id)
+void SimStory::recordValue(int computer, const QString& key, QList<SimRecord::Value>& values,
+                           const std::optional<QString>& before, const std::optional<QString>& after)
 {
-    if (const std::optional<Saying> saying = world_.computers[computer].device->store().saying(id))
-        record_.sayings[id].append(sayingValue(*saying));
+    if (!after || after == before)
+        return;
+    QSet<int>& seen = world_.computers[computer].seen[key];
+    const int act = ++valueAct_;
+    values.append({act, *after, seen, false});
+    seen.insert(act);
 }
 
-void SimStory::recordChoices(int computer, const std::optional<SimRecord::Value>& choicesBefore,
-                             const QMap<QString, SimRecord::Value>& statesBefore)
+void SimStory::recordSaying(int computer, const QUuid& id, const std::optional<QString>& before)
+{
+    const std::optional<Saying> saying = world_.computers[computer].device->store().saying(id);
+    recordValue(computer, sayingKey(id), record_.sayings[id], before,
+                saying ? std::optional(sayingValue(*saying)) : std::nullopt);
+}
+
+void SimStory::recordChoices(int computer, const std::optional<QString>& choicesBefore,
+                             const QMap<QString, QString>& statesBefore)
 {
     const SyncDevice& device = *world_.computers[computer].device;
-    const auto choices = choicesValue(device);
-    if (choices && (!choicesBefore || choices->date != choicesBefore->date))
-        record_.choices.append(*choices);
-    const QMap<QString, SimRecord::Value> states = stateValues(device);
-    for (auto it = states.cbegin(); it != states.cend(); ++it) {
-        if (!statesBefore.contains(it.key()) || statesBefore.value(it.key()).date != it->date)
-            record_.states[it.key()].append(*it);
-    }
+    recordValue(computer, QStringLiteral("choices"), record_.choices, choicesBefore, choicesValue(device));
+    const QMap<QString, QString> states = stateValues(device);
+    for (auto it = states.cbegin(); it != states.cend(); ++it)
+        recordValue(computer, stateKey(it.key()), record_.states[it.key()],
+                    statesBefore.contains(it.key()) ? std::optional(statesBefore.value(it.key())) : std::nullopt, *it);
 }
 
 void SimStory::recordCollection(int computer, const QString& id, bool present)
@@ -555,6 +623,7 @@ bool SimStory::finish()
             computer.engine()->fetchChanges();
             settled = world_.settle(600000) && settled;
         }
+        observeAll();
     }
     // A file left unread after it kept failing is tried again a while later.
     world_.pass(simulatedTiming().leftRetry.count() + 1000);

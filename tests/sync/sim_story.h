@@ -18,6 +18,7 @@ namespace quillet::testing {
 class SimStory {
 public:
     SimStory(quint32 seed, SimWorld& world);
+    ~SimStory();
 
     // Plays the steps, each one line in the log.
     void play(int steps);
@@ -55,10 +56,15 @@ private:
     void choicesStep(int computer);
     void timesStep(int computer);
     // After a user act on a computer: what it set, as the checks need it.
-    void recordSaying(int computer, const QUuid& id);
-    void recordChoices(int computer, const std::optional<SimRecord::Value>& choicesBefore,
-                       const QMap<QString, SimRecord::Value>& statesBefore);
+    void recordSaying(int computer, const QUuid& id, const std::optional<QString>& before);
+    void recordChoices(int computer, const std::optional<QString>& choicesBefore,
+                       const QMap<QString, QString>& statesBefore);
+    void recordValue(int computer, const QString& key, QList<SimRecord::Value>& values,
+                     const std::optional<QString>& before, const std::optional<QString>& after);
     void recordCollection(int computer, const QString& id, bool present);
+    // What a running computer's data shows now: the acts it has seen.
+    void observe(int computer);
+    void observeAll();
     QString nameOf(const QUuid& id);
 
     SimWorld& world_;
@@ -67,6 +73,8 @@ private:
     QStringList log_;
     int step_ = 0;
     int act_ = 0;
+    // The numbers of the acts that set a value, apart from act_ (the words the story types).
+    int valueAct_ = 0;
     struct Lifting {
         int step;
         QString what;

@@ -59,7 +59,11 @@ SimWorld::SimWorld(quint32 seed, std::optional<WebDavSyncEngine::Timing> timing)
         computers[computer].known[name].unite(known);
         current_ = computer;
     };
-    server.answering = [this](int computer) { current_ = computer; };
+    server.answering = [this](int computer) {
+        current_ = computer;
+        if (observing && computers[computer].running)
+            observing(computer);
+    };
     server.knownBy = [this](int computer, const QString& name, const QByteArray&) {
         current_ = computer;
         return computers[computer].known.value(name);
@@ -99,6 +103,8 @@ void SimWorld::stop(int computer, bool killed)
     if (!c.running)
         return;
     actFor(computer);
+    if (observing)
+        observing(computer);
     if (killed) {
         for (const QString& name : fileNames())
             freeze(computer, name);
@@ -122,6 +128,9 @@ void SimWorld::start(int computer)
     c.device->restart();
     attach(computer);
     c.running = true;
+    c.seen.clear();
+    if (observing)
+        observing(computer);
 }
 
 void SimWorld::freeze(int computer, const QString& name)

@@ -34,6 +34,9 @@ struct SimComputer {
     QHash<QString, QHash<QString, QSet<int>>> knownAtCopy;
     // The user acts this computer knows of, by record name (from its own acts and its reads).
     QHash<QString, QSet<int>> known;
+    // The acts that set a value this computer's data has shown since it last started, by what
+    // they set (see SimRecord).
+    QHash<QString, QSet<int>> seen;
 
     WebDavSyncEngine* engine() const;
     QString filePath(const QString& name) const { return device->dir.filePath(name); }
@@ -51,6 +54,9 @@ public:
 
     SimServer server;
     SimComputer computers[computerCount];
+    // Called with a running computer whose data may have changed: before it handles an answer,
+    // before it stops and once it has started.
+    std::function<void(int computer)> observing;
 
     // The moment on the computer's clock, and the one the simulation acts for.
     Date now(int computer) const;

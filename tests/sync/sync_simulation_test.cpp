@@ -69,6 +69,7 @@ Outcome play(quint32 seed, int steps)
     outcome.broken += checkSame(world, story.record());
     outcome.broken += checkKept(world, story.record());
     outcome.broken += checkGone(world, story.record());
+    outcome.broken += checkServer(world, story.record());
     outcome.broken += checkQuiet(story.quietRequests());
     if (!outcome.broken.isEmpty()) {
         outcome.log = story.log();
