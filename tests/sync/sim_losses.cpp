@@ -72,20 +72,37 @@ QString stateDate(const QJsonObject& choices, const QString& key)
     return state.isObject() ? state.toObject().value(QStringLiteral("changedAt")).toString() : QString();
 }
 
-// Marks each value whose date a holder reached before and none does after.
-void markUnheld(QList<SimRecord::Value>& values, const std::function<std::optional<QString>(const Holder&)>& dateIn,
-                const QList<Holder>& before, const QList<Holder>& after)
+// What a holder has of a value: its date, and its content where the holder's form gives the
+// same text as the record's (none: the date tells).
+using HeldValue = std::function<std::optional<SimRecord::Value>(const Holder&)>;
+
+// Marks each value whose date a holder reached before and none does after; lifts the mark of each
+// one a holder has exactly again. Gives the losses that may not be excused, one line each.
+QStringList markUnheld(QList<SimRecord::Value>& values, const HeldValue& held, const QList<Holder>& before,
+                       const QList<Holder>& after, bool excused, const QString& what)
 {
+    QStringList told;
     for (SimRecord::Value& value : values) {
         const auto heldIn = [&](const QList<Holder>& places) {
             return std::any_of(places.cbegin(), places.cend(), [&](const Holder& holder) {
-                const std::optional<QString> date = dateIn(holder);
-                return date && *date >= value.date;
+                const std::optional<SimRecord::Value> got = held(holder);
+                return got && got->date >= value.date;
             });
         };
-        if (!value.lost && heldIn(before) && !heldIn(after))
-            value.lost = true;
+        const bool again = std::any_of(after.cbegin(), after.cend(), [&](const Holder& holder) {
+            const std::optional<SimRecord::Value> got = held(holder);
+            return got && got->date == value.date && (got->value.isNull() || got->value == value.value);
+        });
+        if (value.lost && again)
+            value.lost = false;
+        else if (!value.lost && heldIn(before) && !heldIn(after)) {
+            if (excused)
+                value.lost = true;
+            else
+                told.append(QStringLiteral("%1 %2 of %3").arg(what, value.value, value.date));
+        }
     }
+    return told;
 }
 
 } // namespace
@@ -141,24 +158,57 @@ std::shared_ptr<const SimHoldings> holdingsOf(const SimWorld& world)
     return holdings;
 }
 
-void markLost(const SimHoldings& before, const SimHoldings& after, SimRecord& record)
+SimExcuses unsavedAtQuit(const SimWorld& world, int computer)
 {
+    const SimComputer& c = world.computers[computer];
+    // The sync state is written at every quit: it fails only where its file cannot be saved.
+    return {!c.device->store().isSaved(), !c.device->collections().choicesIsSaved(),
+            c.frozen.contains(QStringLiteral("sync-state.json"))};
+}
+
+QStringList markLost(const SimHoldings& before, const SimHoldings& after, SimRecord& record, const SimExcuses& excused)
+{
+    QStringList told;
     for (const QUuid& id : std::as_const(record.deletedSayings)) {
         const QString name = uuidText(id);
-        if (before.deletions.contains(name) && !after.deletions.contains(name))
-            record.lostDeletions.insert(id);
+        if (after.deletions.contains(name))
+            record.lostDeletions.remove(id);
+        else if (before.deletions.contains(name) && !record.lostDeletions.contains(id)) {
+            if (excused.deletions)
+                record.lostDeletions.insert(id);
+            else
+                told.append(QStringLiteral("the deletion of saying %1").arg(record.names.value(id)));
+        }
+    }
+    // A removal that no place holds any more: a copy of the collection that goes out may bring it
+    // back. Only the removals nothing since supersedes are marked: the others decide nothing.
+    for (auto it = record.collections.begin(); it != record.collections.end(); ++it) {
+        if (!before.deletions.contains(it.key()) || after.deletions.contains(it.key()))
+            continue;
+        for (SimRecord::CollectionAct& act : *it) {
+            const bool superseded = std::any_of(it->cbegin(), it->cend(), [&](const SimRecord::CollectionAct& b) {
+                return !b.lost && b.act != act.act && b.knownBefore.contains(act.act);
+            });
+            if (act.present || act.lost || superseded)
+                continue;
+            if (excused.deletions)
+                act.lost = true;
+            else
+                told.append(QStringLiteral("the removal of collection %1 (act %2)").arg(it.key()).arg(act.act));
+        }
     }
     for (auto it = record.sayings.begin(); it != record.sayings.end(); ++it) {
         const QUuid id = it.key();
-        markUnheld(*it,
-                   [&](const Holder& holder) -> std::optional<QString> {
-                       for (const Saying& saying : holder.sayings) {
-                           if (saying.id == id)
-                               return sayingValue(saying).date;
-                       }
-                       return std::nullopt;
-                   },
-                   before.places, after.places);
+        told += markUnheld(*it,
+                           [&](const Holder& holder) -> std::optional<SimRecord::Value> {
+                               for (const Saying& saying : holder.sayings) {
+                                   if (saying.id == id)
+                                       return sayingValue(saying);
+                               }
+                               return std::nullopt;
+                           },
+                           before.places, after.places, excused.sayings || record.deletedSayings.contains(id),
+                           QStringLiteral("saying %1's").arg(record.names.value(id)));
     }
     for (SimRecord::SameWords& group : record.sameWords) {
         for (qsizetype i = 0; i < group.copies.size(); ++i) {
@@ -170,40 +220,43 @@ void markLost(const SimHoldings& before, const SimHoldings& after, SimRecord& re
                     });
                 });
             };
-            if (heldIn(before.places) && !heldIn(after.places))
-                group.lost.insert(i);
+            if (group.lost.contains(i) && heldIn(after.places))
+                group.lost.remove(i);
+            else if (!group.lost.contains(i) && heldIn(before.places) && !heldIn(after.places)) {
+                if (excused.sayings)
+                    group.lost.insert(i);
+                else
+                    told.append(QStringLiteral("\"%1\" with %2").arg(group.text, note));
+            }
         }
     }
-    markUnheld(record.choices,
-               [](const Holder& holder) -> std::optional<QString> {
-                   if (holder.choices.isEmpty())
-                       return std::nullopt;
-                   return holder.choices.value(QStringLiteral("changedAt")).toString();
-               },
-               before.places, after.places);
+    told += markUnheld(record.choices,
+                       [](const Holder& holder) -> std::optional<SimRecord::Value> {
+                           if (holder.choices.isEmpty())
+                               return std::nullopt;
+                           return SimRecord::Value{holder.choices.value(QStringLiteral("changedAt")).toString(), {}};
+                       },
+                       before.places, after.places, excused.choices, QStringLiteral("the choices"));
     for (auto it = record.states.begin(); it != record.states.end(); ++it) {
         const QString key = it.key();
-        markUnheld(*it,
-                   [&](const Holder& holder) -> std::optional<QString> {
-                       if (!holder.choices.value(QStringLiteral("states")).toObject().contains(key))
-                           return std::nullopt;
-                       return stateDate(holder.choices, key);
-                   },
-                   before.places, after.places);
+        told += markUnheld(*it,
+                           [&](const Holder& holder) -> std::optional<SimRecord::Value> {
+                               if (!holder.choices.value(QStringLiteral("states")).toObject().contains(key))
+                                   return std::nullopt;
+                               return SimRecord::Value{stateDate(holder.choices, key), {}};
+                           },
+                           before.places, after.places, excused.choices, QStringLiteral("the state of ") + key.left(8));
     }
+    return told;
 }
 
 void markLostActs(const SimWorld& world, SimRecord& record, int computer, const QHash<QString, QSet<int>>& copyKnown)
 {
     const SimComputer& here = world.computers[computer];
+    // A deletion still to go from here, or a marker its listing knows, holds a removal.
     QSet<QString> deletingHere;
-    if (const auto state = SyncMemory(here.device->dir.path()).state()) {
-        const SyncEngine::State pending(*state);
-        for (const SyncEngine::PendingRecordZoneChange& change : pending.pendingRecordZoneChanges()) {
-            if (change.kind == SyncEngine::PendingRecordZoneChange::Kind::deleteRecord)
-                deletingHere.insert(change.recordID.recordName);
-        }
-    }
+    if (const auto state = SyncMemory(here.device->dir.path()).state())
+        addDeletions(*state, deletingHere);
     for (auto it = record.collections.begin(); it != record.collections.end(); ++it) {
         const QString& id = it.key();
         for (SimRecord::CollectionAct& act : *it) {
