@@ -15,6 +15,16 @@
 
 namespace quillet::testing {
 
+QString sayingKey(const QUuid& id)
+{
+    return QStringLiteral("saying ") + uuidText(id);
+}
+
+QString stateKey(const QString& key)
+{
+    return QStringLiteral("state ") + key;
+}
+
 namespace {
 
 QString dateText(Date date)

@@ -74,6 +74,10 @@ struct SimRecord {
     QHash<QUuid, QString> names;
 };
 
+// The key of a saying's or a state's acts in a computer's seen acts (SimComputer::seen).
+QString sayingKey(const QUuid& id);
+QString stateKey(const QString& key);
+
 // The acts a value shows: the act that set it and every act that one had seen. A value that more
 // than one act set shows only what each of them does; one no act set shows none.
 QSet<int> actsShown(const QList<SimRecord::Value>& values, const QString& value);

@@ -66,11 +66,16 @@ QList<Holder> holders(const SimWorld& world)
     return list;
 }
 
+// What a holder has of a value: its text in the record's form, if it has one.
+using HeldValue = std::function<std::optional<QString>(const Holder&)>;
+
 // Marks each value that a holder showed before (it, or a value set after seeing it) and none
-// does after.
-void markUnheld(QList<SimRecord::Value>& values, const std::function<std::optional<QString>(const Holder&)>& valueIn,
-                const QList<Holder>& before, const QList<Holder>& after)
+// does after; lifts the mark of each one a holder has exactly again. Gives the losses that may
+// not be excused, one line each.
+QStringList markUnheld(QList<SimRecord::Value>& values, const HeldValue& valueIn, const QList<Holder>& before,
+                       const QList<Holder>& after, bool excused, const QString& what)
 {
+    QStringList told;
     for (SimRecord::Value& value : values) {
         const auto heldIn = [&](const QList<Holder>& places) {
             return std::any_of(places.cbegin(), places.cend(), [&](const Holder& holder) {
@@ -78,9 +83,20 @@ void markUnheld(QList<SimRecord::Value>& values, const std::function<std::option
                 return held && actsShown(values, *held).contains(value.act);
             });
         };
-        if (!value.lost && heldIn(before) && !heldIn(after))
-            value.lost = true;
+        const bool again = std::any_of(after.cbegin(), after.cend(), [&](const Holder& holder) {
+            const std::optional<QString> held = valueIn(holder);
+            return held && *held == value.value;
+        });
+        if (value.lost && again)
+            value.lost = false;
+        else if (!value.lost && heldIn(before) && !heldIn(after)) {
+            if (excused)
+                value.lost = true;
+            else
+                told.append(QStringLiteral("%1 %2 (act %3)").arg(what, value.value).arg(value.act));
+        }
     }
+    return told;
 }
 
 } // namespace
@@ -136,24 +152,57 @@ std::shared_ptr<const SimHoldings> holdingsOf(const SimWorld& world)
     return holdings;
 }
 
-void markLost(const SimHoldings& before, const SimHoldings& after, SimRecord& record)
+SimExcuses unsavedAtQuit(const SimWorld& world, int computer)
 {
+    const SimComputer& c = world.computers[computer];
+    // The sync state is written at every quit: it fails only where its file cannot be saved.
+    return {!c.device->store().isSaved(), !c.device->collections().choicesIsSaved(),
+            c.frozen.contains(QStringLiteral("sync-state.json"))};
+}
+
+QStringList markLost(const SimHoldings& before, const SimHoldings& after, SimRecord& record, const SimExcuses& excused)
+{
+    QStringList told;
     for (const QUuid& id : std::as_const(record.deletedSayings)) {
         const QString name = uuidText(id);
-        if (before.deletions.contains(name) && !after.deletions.contains(name))
-            record.lostDeletions.insert(id);
+        if (after.deletions.contains(name))
+            record.lostDeletions.remove(id);
+        else if (before.deletions.contains(name) && !record.lostDeletions.contains(id)) {
+            if (excused.deletions)
+                record.lostDeletions.insert(id);
+            else
+                told.append(QStringLiteral("the deletion of saying %1").arg(record.names.value(id)));
+        }
+    }
+    // A removal that no place holds any more: a copy of the collection that goes out may bring it
+    // back. Only the removals nothing since supersedes are marked: the others decide nothing.
+    for (auto it = record.collections.begin(); it != record.collections.end(); ++it) {
+        if (!before.deletions.contains(it.key()) || after.deletions.contains(it.key()))
+            continue;
+        for (SimRecord::CollectionAct& act : *it) {
+            const bool superseded = std::any_of(it->cbegin(), it->cend(), [&](const SimRecord::CollectionAct& b) {
+                return !b.lost && b.act != act.act && b.knownBefore.contains(act.act);
+            });
+            if (act.present || act.lost || superseded)
+                continue;
+            if (excused.deletions)
+                act.lost = true;
+            else
+                told.append(QStringLiteral("the removal of collection %1 (act %2)").arg(it.key()).arg(act.act));
+        }
     }
     for (auto it = record.sayings.begin(); it != record.sayings.end(); ++it) {
         const QUuid id = it.key();
-        markUnheld(*it,
-                   [&](const Holder& holder) -> std::optional<QString> {
-                       for (const Saying& saying : holder.sayings) {
-                           if (saying.id == id)
-                               return sayingValue(saying);
-                       }
-                       return std::nullopt;
-                   },
-                   before.places, after.places);
+        told += markUnheld(*it,
+                           [&](const Holder& holder) -> std::optional<QString> {
+                               for (const Saying& saying : holder.sayings) {
+                                   if (saying.id == id)
+                                       return sayingValue(saying);
+                               }
+                               return std::nullopt;
+                           },
+                           before.places, after.places, excused.sayings || record.deletedSayings.contains(id),
+                           QStringLiteral("saying %1's").arg(record.names.value(id)));
     }
     for (SimRecord::SameWords& group : record.sameWords) {
         for (qsizetype i = 0; i < group.copies.size(); ++i) {
@@ -165,37 +214,40 @@ void markLost(const SimHoldings& before, const SimHoldings& after, SimRecord& re
                     });
                 });
             };
-            if (heldIn(before.places) && !heldIn(after.places))
-                group.lost.insert(i);
+            if (group.lost.contains(i) && heldIn(after.places))
+                group.lost.remove(i);
+            else if (!group.lost.contains(i) && heldIn(before.places) && !heldIn(after.places)) {
+                if (excused.sayings)
+                    group.lost.insert(i);
+                else
+                    told.append(QStringLiteral("\"%1\" with %2").arg(group.text, copy.note));
+            }
         }
     }
-    markUnheld(record.choices,
-               [](const Holder& holder) { return choicesValue(holder.choices); },
-               before.places, after.places);
+    told += markUnheld(record.choices,
+                       [](const Holder& holder) { return choicesValue(holder.choices); },
+                       before.places, after.places, excused.choices, QStringLiteral("the choices"));
     for (auto it = record.states.begin(); it != record.states.end(); ++it) {
         const QString key = it.key();
-        markUnheld(*it,
-                   [&](const Holder& holder) -> std::optional<QString> {
-                       const QJsonValue state = holder.choices.value(QStringLiteral("states")).toObject().value(key);
-                       if (!state.isObject())
-                           return std::nullopt;
-                       return stateValue(state.toObject());
-                   },
-                   before.places, after.places);
+        told += markUnheld(*it,
+                           [&](const Holder& holder) -> std::optional<QString> {
+                               const QJsonValue state = holder.choices.value(QStringLiteral("states")).toObject().value(key);
+                               if (!state.isObject())
+                                   return std::nullopt;
+                               return stateValue(state.toObject());
+                           },
+                           before.places, after.places, excused.choices, QStringLiteral("the state of ") + key.left(8));
     }
+    return told;
 }
 
 void markLostActs(const SimWorld& world, SimRecord& record, int computer, const QHash<QString, QSet<int>>& copyKnown)
 {
     const SimComputer& here = world.computers[computer];
+    // A deletion still to go from here, or a marker its listing knows, holds a removal.
     QSet<QString> deletingHere;
-    if (const auto state = SyncMemory(here.device->dir.path()).state()) {
-        const SyncEngine::State pending(*state);
-        for (const SyncEngine::PendingRecordZoneChange& change : pending.pendingRecordZoneChanges()) {
-            if (change.kind == SyncEngine::PendingRecordZoneChange::Kind::deleteRecord)
-                deletingHere.insert(change.recordID.recordName);
-        }
-    }
+    if (const auto state = SyncMemory(here.device->dir.path()).state())
+        addDeletions(*state, deletingHere);
     for (auto it = record.collections.begin(); it != record.collections.end(); ++it) {
         const QString& id = it.key();
         for (SimRecord::CollectionAct& act : *it) {

@@ -41,19 +41,6 @@ SimStory::~SimStory()
     world_.observing = nullptr;
 }
 
-namespace {
-
-QString sayingKey(const QUuid& id)
-{
-    return QStringLiteral("saying ") + uuidText(id);
-}
-
-QString stateKey(const QString& key)
-{
-    return QStringLiteral("state ") + key;
-}
-
-} // namespace
 
 void SimStory::observe(int computer)
 {
@@ -427,6 +414,15 @@ void SimStory::recordCollection(int computer, const QString& id, bool present)
     known.insert(act);
 }
 
+void SimStory::stop(int computer, bool killed)
+{
+    const auto before = holdingsOf(world_);
+    const SimExcuses excused = killed ? SimExcuses{} : unsavedAtQuit(world_, computer);
+    world_.stop(computer, killed);
+    for (const QString& lost : markLost(*before, *holdingsOf(world_), record_, excused))
+        broken_.append(QStringLiteral("2. at step %1 computer %2 quits and loses %3").arg(step_).arg(computer).arg(lost));
+}
+
 void SimStory::putBackCopy(int computer)
 {
     const SimComputer& c = world_.computers[computer];
@@ -456,18 +452,14 @@ void SimStory::programStep()
     }
     if (kind < 25) {
         const bool killed = chance(50);
-        const auto before = holdingsOf(world_);
-        world_.stop(computer, killed);
-        markLost(*before, *holdingsOf(world_), record_);
+        stop(computer, killed);
         note(QStringLiteral("c%1 %2").arg(computer).arg(killed ? QStringLiteral("is killed") : QStringLiteral("quits")));
         if (chance(60))
             putBackCopy(computer);
         world_.start(computer);
         note(QStringLiteral("c%1 starts").arg(computer));
     } else if (kind < 35) {
-        const auto before = holdingsOf(world_);
-        world_.stop(computer, chance(50));
-        markLost(*before, *holdingsOf(world_), record_);
+        stop(computer, chance(50));
         note(QStringLiteral("c%1 stops for a while").arg(computer));
     } else if (kind < 60) {
         world_.freeze(computer, file);

@@ -30,6 +30,8 @@ public:
 
     const QStringList& log() const { return log_; }
     const SimRecord& record() const { return record_; }
+    // What went wrong while the story was told: what a computer lost by quitting cleanly.
+    const QStringList& broken() const { return broken_; }
 
 private:
     int below(int bound) { return int(std::uniform_int_distribution<int>(0, bound - 1)(random_)); }
@@ -43,6 +45,9 @@ private:
 
     void userStep();
     void programStep();
+    // Quits or is killed. What only it held is marked lost where the kill or a failed save took
+    // it, and told as broken where a clean quit did.
+    void stop(int computer, bool killed);
     // While the computer is stopped: one of its files put back from its older copy, if it has one.
     void putBackCopy(int computer);
     void clockStep();
@@ -71,6 +76,7 @@ private:
     std::mt19937 random_;
     SimRecord record_;
     QStringList log_;
+    QStringList broken_;
     int step_ = 0;
     int act_ = 0;
     // The numbers of the acts that set a value, apart from act_ (the words the story types).

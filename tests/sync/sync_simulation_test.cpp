@@ -64,6 +64,7 @@ Outcome play(quint32 seed, int steps)
     SimWorld world(seed);
     SimStory story(seed, world);
     story.play(steps);
+    outcome.broken += story.broken();
     if (!story.finish())
         outcome.broken.append(QStringLiteral("the computers did not settle once the faults stopped"));
     outcome.broken += checkSame(world, story.record());

@@ -1,0 +1,176 @@
+// The simulation's account of what nothing holds any more, on short scripted stories whose end
+// is known: what a file or a folder put back takes away or gives back, and what a clean quit may
+// lose. Each story ends as the program must end it; the checks must pass it, and must not excuse
+// more than the story lost.
+
+#include "sim_checks.h"
+#include "sim_losses.h"
+#include "sim_story.h"
+#include "sim_world.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace quillet;
+using namespace quillet::testing;
+
+namespace {
+
+const SharedCollection& stoics()
+{
+    static const SharedCollection collection(
+        QStringLiteral("Stoics"), QStringLiteral("Ann"), QString(),
+        {Saying(QUuid(), QStringLiteral("Stoics line 1"), {}, {}, {}, {}, {}, {}, 0, false, Date(1), {}, {}, 0, {})});
+    return collection;
+}
+
+// A story told by hand, with the record the checks read kept as the simulation's story keeps it.
+struct Script {
+    SimWorld world{1};
+    SimRecord record;
+    int acts = 0;
+    int valueActs = 0;
+    // The losses events told rather than marked.
+    QStringList told;
+
+    SyncDevice& device(int computer) { return *world.computers[computer].device; }
+
+    QUuid add(int computer, const QString& text)
+    {
+        world.actFor(computer);
+        SayingDraft draft;
+        draft.text = text;
+        const std::optional<Saying> added = device(computer).model->add(draft, world.now(computer));
+        recordSaying(computer, added->id);
+        record.names.insert(added->id, text);
+        return added->id;
+    }
+    void edit(int computer, const QUuid& id, const QString& note)
+    {
+        world.actFor(computer);
+        SayingDraft draft(*device(computer).store().saying(id));
+        draft.note = note;
+        device(computer).model->edit(id, draft, world.now(computer));
+        recordSaying(computer, id);
+    }
+    // The saying's value after an act, numbered and with the acts its computer had seen, as the
+    // story records it.
+    void recordSaying(int computer, const QUuid& id)
+    {
+        QSet<int>& seen = world.computers[computer].seen[sayingKey(id)];
+        const int act = ++valueActs;
+        record.sayings[id].append({act, sayingValue(*device(computer).store().saying(id)), seen, false});
+        seen.insert(act);
+    }
+    void collection(int computer, bool add)
+    {
+        world.actFor(computer);
+        if (add)
+            device(computer).model->addCollection(stoics(), world.now(computer));
+        else
+            device(computer).model->removeCollection(stoics().id(), world.now(computer));
+        QSet<int>& known = world.computers[computer].known[stoics().id()];
+        record.collections[stoics().id()].append({++acts, add, known});
+        known.insert(acts);
+    }
+    // Something that may take away or give back the only copy of a value.
+    void event(const std::function<void()>& happen, const SimExcuses& excused = {})
+    {
+        const auto before = holdingsOf(world);
+        happen();
+        told += markLost(*before, *holdingsOf(world), record, excused);
+    }
+    void quit(int computer)
+    {
+        const SimExcuses excused = unsavedAtQuit(world, computer);
+        event([&] { world.stop(computer, false); }, excused);
+    }
+    void putBack(int computer, const QString& name)
+    {
+        event([&] { world.putBack(computer, name); });
+        if (name == QLatin1String("added-collections.json"))
+            markLostActs(world, record, computer, world.computers[computer].knownAtCopy.value(name));
+    }
+    bool settle() { return world.settle(600000); }
+    // Every computer syncs; what the checks find broken.
+    QStringList outcome()
+    {
+        SimStory story(1, world);
+        QStringList broken = told;
+        if (!story.finish())
+            broken.append(QStringLiteral("the computers did not settle"));
+        broken += checkSame(world, record);
+        broken += checkKept(world, record);
+        broken += checkGone(world, record);
+        return broken;
+    }
+};
+
+struct Case {
+    const char* story;
+    std::function<void(Script&)> play;
+};
+
+} // namespace
+
+TEST(SimLossesTest, WhatIsHeldAgainCountsAndWhatNothingHoldsIsExcused)
+{
+    const Case cases[] = {
+        {"a saying only the server held is lost with the folder, then comes back with a copy of it",
+         [](Script& s) {
+             s.quit(1);
+             s.quit(2);
+             s.add(0, QStringLiteral("Kept"));
+             s.world.keepCopy(0, QStringLiteral("sayings.json"));
+             s.add(0, QStringLiteral("Added after the copy"));
+             ASSERT_TRUE(s.settle());
+             s.world.server.takeCopy();
+             s.quit(0);
+             s.putBack(0, QStringLiteral("sayings.json"));
+             s.event([&] { s.world.server.loseFolder(false); });
+             s.event([&] { s.world.server.putBackCopy(true); });
+         }},
+        {"a removal still to go is in no sync state once an older one is put back",
+         [](Script& s) {
+             s.collection(0, true);
+             ASSERT_TRUE(s.settle());
+             s.quit(1);
+             s.quit(2);
+             s.world.keepCopy(0, QStringLiteral("sync-state.json"));
+             s.world.server.faults.away = true;
+             s.collection(0, false);
+             s.quit(0);
+             s.putBack(0, QStringLiteral("sync-state.json"));
+         }},
+        {"a removal whose marker only the remover's listing knows, after its list was put back",
+         [](Script& s) {
+             s.quit(1);
+             s.quit(2);
+             s.collection(0, true);
+             ASSERT_TRUE(s.settle());
+             s.world.keepCopy(0, QStringLiteral("added-collections.json"));
+             s.collection(0, false);
+             ASSERT_TRUE(s.settle());
+             s.event([&] { s.world.server.loseFolder(true); });
+             s.quit(0);
+             s.putBack(0, QStringLiteral("added-collections.json"));
+         }},
+        {"an edit that could not be saved, gone with a clean quit while the server was away",
+         [](Script& s) {
+             const QUuid id = s.add(0, QStringLiteral("Edited"));
+             ASSERT_TRUE(s.settle());
+             s.world.server.faults.away = true;
+             s.world.freeze(0, QStringLiteral("sayings.json"));
+             s.edit(0, id, QStringLiteral("not saved"));
+             s.world.thaw(0);
+             s.quit(0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.story);
+        Script script;
+        c.play(script);
+        EXPECT_EQ(script.outcome().join(u'\n').toStdString(), "");
+    }
+}
