@@ -10,6 +10,7 @@
 #include "core/saying_model.h"
 #include "core/saying_store.h"
 #include "core/user_defaults.h"
+#include "core/uuid_text.h"
 #include "library/sync_account_store.h"
 #include "library/window_router.h"
 #include "sync/cloud_sync.h"
@@ -490,12 +491,25 @@ TEST(AppDelegateTest, ASyncServerSetUpAttachesAnEngineWhileSyncIsOn)
     EXPECT_EQ(attachedAddress(), account.address);
 
     // Switched off the engine goes and the list stays here; switched on again one comes back
-    // for the kept account.
+    // for the kept account, with what is pending, though the engine's state could not be written
+    // (a folder stands in its file's place).
+    const QString state = QDir(sync.memory().folder()).filePath(QString(SyncMemory::stateFileName));
+    QFile::remove(state);
+    ASSERT_TRUE(QDir().mkpath(state));
+    const QUuid deleted =
+        app.model().add(QStringLiteral("Deleted while its state could not be written"), QString(), 0, clock::now())->id;
+    app.model().remove(deleted, clock::now());
+    const auto deletion =
+        SyncEngine::PendingRecordZoneChange::deleteRecord(RecordID{uuidText(deleted), CloudSync::zoneID()});
+    ASSERT_TRUE(sync.engine()->state().isPending(deletion));
     sync.setOn(false);
     EXPECT_EQ(sync.engine(), nullptr);
     EXPECT_EQ(sync.status(), CloudSync::Status::off());
     sync.setOn(true);
-    EXPECT_NE(sync.engine(), nullptr);
+    ASSERT_NE(sync.engine(), nullptr);
+    EXPECT_TRUE(sync.engine()->state().isPending(deletion));
+    EXPECT_FALSE(app.model().store().saying(deleted));
+    QDir().rmdir(state);
 
     // The next launch finds the account kept and attaches its engine.
     Running relaunched({{QString(SyncServer::addressKey), account.address.toString()},

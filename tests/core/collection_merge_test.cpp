@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -290,6 +291,48 @@ TEST_F(CollectionMergeTest, EqualChoicesReportNoDifferenceAndChangeNothing)
     // Older choices that differ from these: the merge differs from what came, so true.
     EXPECT_TRUE(store->apply(payload({}, "mostlyMine", 0)));
     EXPECT_EQ(*store->choicesData(), mine);
+}
+
+// Whether collections.json holds the choices after a merge: one that leaves them as they were, and
+// whose write fails, keeps a saved file saved and an unsaved one unsaved.
+TEST_F(CollectionMergeTest, AMergeTellsWhetherTheFileHoldsTheChoices)
+{
+    struct Case {
+        const char* what;
+        bool savedBefore;
+        bool mergeChanges;
+        bool writable;
+        bool saved;
+    };
+    const Case cases[] = {
+        {"saved, nothing changes", true, false, false, true},
+        {"unsaved, nothing changes", false, false, false, false},
+        {"saved, the merge changes them", true, true, false, false},
+        {"unsaved, the merge is written", false, false, true, true},
+    };
+    const QString data = dir.filePath("data");
+    const QString away = dir.filePath("data-away");
+    // A file where the folder should be: nothing can be written into it.
+    const auto block = [&] { return QDir().rename(data, away) && QFile(data).open(QIODevice::WriteOnly); };
+    const auto unblock = [&] { return QFile::remove(data) && QDir().rename(away, data); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(path());
+        auto store = open();
+        store->setEnabled(true, "north", at(1));
+        ASSERT_TRUE(block());
+        if (!c.savedBefore)
+            store->setRating(4, sayingID(1), at(2));
+        ASSERT_EQ(store->choicesIsSaved(), c.savedBefore);
+        if (c.writable) {
+            ASSERT_TRUE(unblock());
+        }
+        store->apply(c.mergeChanges ? payload({"south"}, "mostlyMine", 500) : *store->choicesData());
+        EXPECT_EQ(store->choicesIsSaved(), c.saved);
+        if (!c.writable) {
+            ASSERT_TRUE(unblock());
+        }
+    }
 }
 
 TEST_F(CollectionMergeTest, PayloadsAreCheckedBeforeTheyAreMerged)

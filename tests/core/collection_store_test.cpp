@@ -1,6 +1,7 @@
 #include "core/clock.h"
 #include "core/collection_store.h"
 #include "core/data_folder.h"
+#include "core/safe_file.h"
 
 #include "support/collection_fixture.h"
 #include "support/printers.h"
@@ -265,13 +266,17 @@ TEST_F(CollectionStoreTest, RemovingAnAddedCollectionKeepsItsStates)
 
     QStringList order;
     QList<CollectionStore::AddedChange> reports;
+    QByteArray fileWhenTold;
     store->onChange = [&] { order.append("change"); };
     store->onAddedChange = [&](const CollectionStore::AddedChange& change) {
         order.append("added");
         reports.append(change);
+        fileWhenTold = fileBytes("added-collections.json");
     };
 
     // An id of no added collection (even a shipped one) changes nothing and writes nothing.
+    const QByteArray added = fileBytes("added-collections.json");
+    ASSERT_TRUE(added.contains("Stoics"));
     QFile::remove(dir.filePath("data/collections.json"));
     QFile::remove(dir.filePath("data/added-collections.json"));
     store->removeAdded("north", at(12));
@@ -280,7 +285,10 @@ TEST_F(CollectionStoreTest, RemovingAnAddedCollectionKeepsItsStates)
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("data/collections.json")));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("data/added-collections.json")));
 
+    // Told while the file still holds it: what keeps removals has it before the file lacks it.
+    ASSERT_TRUE(SafeFile::write(dir.filePath("data/added-collections.json"), added));
     store->removeAdded(id, at(13));
+    EXPECT_EQ(fileWhenTold, added);
     EXPECT_EQ(order, (QStringList{"added", "change"}));
     EXPECT_EQ(reports, QList{CollectionStore::AddedChange::removed(id)});
     EXPECT_EQ(store->library().size(), 2);

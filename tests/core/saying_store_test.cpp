@@ -483,7 +483,14 @@ TEST(SayingStoreTest, RemoveTakesEveryCopyOfTheIdAndKeepsTheOrder)
     Saying twin = b;
     twin.text = "b again";
     Fixture f({a, b, c, twin});
+    // Told while the file still holds it: what keeps deletions has it before the file lacks it.
+    QList<Saying> fileWhenTold;
+    f.store->onChange = [&](const SayingStore::Change& change) {
+        f.changes.append(change);
+        fileWhenTold = f.onDisk();
+    };
     f.store->remove(b.id);
+    EXPECT_EQ(fileWhenTold, (QList<Saying>{a, b, c, twin}));
     EXPECT_EQ(f.store->sayings(), (QList<Saying>{a, c}));
     EXPECT_EQ(f.onDisk(), (QList<Saying>{a, c}));
     EXPECT_EQ(f.changes, QList<SayingStore::Change>{SayingStore::Change::deleted(b.id)});

@@ -10,6 +10,11 @@
 #include "core/uuid_text.h"
 #include "sync/webdav_protocol.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -415,4 +420,79 @@ TEST(WebDavMarkersTest, ARemovalHereWhileAwayYieldsToAnAddingAgainElsewhereMeanw
     EXPECT_EQ(h.s.device.collections().added().size(), 1) << h.s.log().toStdString();
     EXPECT_EQ(h.other->collections().added().size(), 1) << h.s.log().toStdString();
     EXPECT_FALSE(isMarker(h.s.server.file(h.name))) << h.s.log().toStdString();
+}
+
+// The list of sayings put back from an older copy while the program was not running, differing
+// from the list as it stands only by a saying another computer deleted since (the copy holds it)
+// or added since (the copy lacks it): the deletion stays, its marker on the server, and so does
+// the adding.
+TEST(WebDavMarkersTest, ASayingsFilePutBackBringsNoDeletedSayingBackAndDeletesNothing)
+{
+    for (const bool deletedElsewhere : {true, false}) {
+        SCOPED_TRACE(deletedElsewhere ? "holding a saying deleted since" : "lacking a saying added since");
+        Setting s;
+        const QUuid kept = s.device.add(QStringLiteral("Kept all along"));
+        const QUuid shared = s.device.add(QStringLiteral("Known to both"));
+        s.attach();
+        ASSERT_TRUE(waitFor([&] { return s.settled(); })) << s.log().toStdString();
+        SyncDevice other;
+        WebDavSyncEngine& otherEngine =
+            attachWebDav(other, WebDavAccount{s.server.address(), QStringLiteral("ann"), QStringLiteral("pw")});
+        ASSERT_TRUE(waitSettled({&other}));
+        ASSERT_TRUE(other.store().saying(shared));
+
+        QFile file(s.device.listPath(QStringLiteral("sayings.json")));
+        const auto list = [&] {
+            if (!file.open(QIODevice::ReadOnly))
+                return QJsonArray();
+            const QJsonArray read = QJsonDocument::fromJson(file.readAll()).array();
+            file.close();
+            return read;
+        };
+        const auto entryOf = [](const QUuid& id) {
+            return [id](const QJsonValue& entry) {
+                return entry.toObject().value(QStringLiteral("id")).toString() == uuidText(id);
+            };
+        };
+        const QJsonArray before = list();
+        QUuid changed = shared;
+        if (deletedElsewhere)
+            other.model->remove(shared, s.clock.now);
+        else
+            changed = other.add(QStringLiteral("Added elsewhere"));
+        ASSERT_TRUE(waitSettled({&other}));
+        s.engine->fetchChanges();
+        ASSERT_TRUE(waitFor([&] { return s.settled(); })) << s.log().toStdString();
+        ASSERT_EQ(s.device.store().saying(changed).has_value(), !deletedElsewhere);
+
+        // The file as it stands (the shows stamped here since stay), but for that one saying.
+        QJsonArray putBack = list();
+        if (deletedElsewhere) {
+            const auto deleted = std::ranges::find_if(before, entryOf(changed));
+            ASSERT_NE(deleted, before.end());
+            putBack.append(*deleted);
+        } else {
+            const auto added = std::ranges::find_if(putBack, entryOf(changed));
+            ASSERT_NE(added, putBack.end());
+            putBack.erase(added);
+        }
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QJsonDocument(putBack).toJson());
+        file.close();
+        s.device.restart();
+        ASSERT_EQ(s.device.store().saying(changed).has_value(), deletedElsewhere);
+        s.attach();
+        ASSERT_TRUE(waitFor([&] { return s.settled(); })) << s.log().toStdString();
+        // What a computer new to the folder would take from it now, and then the other computer.
+        const std::optional<QByteArray> onServer = s.server.file(uuidText(changed).toLatin1());
+        ASSERT_TRUE(onServer) << s.log().toStdString();
+        EXPECT_EQ(isMarker(onServer), deletedElsewhere) << s.log().toStdString();
+        otherEngine.fetchChanges();
+        ASSERT_TRUE(waitSettled({&other}));
+        for (const SyncDevice* device : {&s.device, &other}) {
+            const char* which = device == &other ? "other" : "put back";
+            EXPECT_EQ(device->store().saying(changed).has_value(), !deletedElsewhere) << which;
+            EXPECT_TRUE(device->store().saying(kept)) << which;
+        }
+    }
 }

@@ -4,7 +4,11 @@
 
 #include "scripted_device.h"
 
+#include <QThread>
 #include <QUuid>
+
+#include <chrono>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -79,21 +83,32 @@ TEST(WebDavTrialLeftoversTest, ATestFileLeftBehindGoesOnceItStayedLongerThanATri
     s.server.writeFile(left, "Quillet tries whether this server refuses conflicting writes.");
     s.server.writeFile(alike, "Someone's notes");
 
-    // Within the time a trial may take, it may be another computer's going on: it stays.
+    // Short pauses; how long a test file may stay listed unchanged is the engine's own unless given.
     WebDavSyncEngine::Timing timing;
     timing.sendDelay = 5ms;
-    timing.probeLeftover = 1h;
-    s.engine->setTiming(timing);
-    for (int i = 0; i < 2; ++i) {
+    const auto listed = [&](std::optional<std::chrono::milliseconds> leftover = std::nullopt) {
+        timing.probeLeftover = leftover.value_or(WebDavSyncEngine::Timing().probeLeftover);
+        s.engine->setTiming(timing);
         s.engine->fetchChanges();
-        ASSERT_TRUE(waitFor([&] { return s.settled(); })) << s.log().toStdString();
+        return waitFor([&] { return s.settled(); });
+    };
+    // Within the time a trial may take, it may be another computer's going on: it stays (the
+    // last listing lets a removal sent at the one before land).
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(listed()) << s.log().toStdString();
     }
-    EXPECT_TRUE(s.server.file(left));
+    EXPECT_TRUE(s.server.file(left)) << s.log().toStdString();
 
-    timing.probeLeftover = 1ms;
-    s.engine->setTiming(timing);
-    s.engine->fetchChanges();
-    ASSERT_TRUE(waitFor([&] { return !s.server.file(left) && s.settled(); })) << s.log().toStdString();
+    // Written again since it was last listed: a trial going on, however long its name was listed.
+    s.server.writeFile(left, "Quillet tries whether this server refuses conflicting writes. Again.");
+    QThread::msleep(5);
+    ASSERT_TRUE(listed(1ms)) << s.log().toStdString();
+    ASSERT_TRUE(listed(1h)) << s.log().toStdString();
+    EXPECT_TRUE(s.server.file(left)) << s.log().toStdString();
+
+    QThread::msleep(5);
+    ASSERT_TRUE(listed(1ms)) << s.log().toStdString();
+    ASSERT_TRUE(waitFor([&] { return !s.server.file(left); })) << s.log().toStdString();
     EXPECT_TRUE(s.server.file(alike));
     EXPECT_EQ(s.server.count(QStringLiteral("DELETE /dav/Quillet/%1 ").arg(QString::fromLatin1(left))), 1)
         << s.log().toStdString();
