@@ -27,7 +27,12 @@ constexpr qint64 aDay = 86400 * 1000;
 
 } // namespace
 
-SimStory::SimStory(quint32 seed, SimWorld& world) : world_(world), random_(seed) {}
+const QList<SharedCollection>& SimStory::sharedCollections()
+{
+    return collections();
+}
+
+SimStory::SimStory(quint32 seed, SimWorld& world) : world_(world), seed_(seed), random_(seed) {}
 
 void SimStory::note(const QString& line)
 {
