@@ -5,6 +5,9 @@
 //
 //   QUILLET_SIM_SEED=1234 QUILLET_SIM_STORIES=1 sync_simulation_tests
 //
+// The stories of collections added and removed are a kind of their own, with seeds of their own
+// ("collections seed 1234"): --gtest_filter='*Collection*' plays only those.
+//
 // A failing seed prints its story, the difference between the computers and what was expected.
 
 #include "sim_story.h"
