@@ -209,6 +209,8 @@ void WebDavSyncEngine::dropDeletedHere(ReadResult& result)
             deleted.insert(name);
     }
     state_.remove(outdated);
+    // The coordinator also passes over a fetched record whose deletion is pending (CloudSync::merge
+    // asks the same state, after the outdated ones left it): either check alone keeps the deletion.
     result.records.removeIf([&](const Record& record) { return deleted.contains(record.recordID.recordName); });
     // A record made here again over a deletion known here, its save still to go, stays too: a
     // marker read now of no later generation is that very deletion.

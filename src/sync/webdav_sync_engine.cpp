@@ -176,7 +176,10 @@ void WebDavSyncEngine::keepUnlisted(const QString& name)
 void WebDavSyncEngine::sendKnownMarkers()
 {
     // In a folder made again, the deletions known here go again: another computer may still hold
-    // a copy of what they deleted, and send it into the new folder.
+    // a copy of what they deleted, and send it into the new folder. Were they left out, such a copy
+    // would still be met: a fetch that reads a copy of what is known here as deleted takes the
+    // server for gone back and sends the deletion again (fileRead, a server gone back). Sent
+    // first, they spare the other computers taking the copy in meanwhile.
     QList<PendingRecordZoneChange> markers;
     for (auto it = kept_.records.cbegin(); it != kept_.records.cend(); ++it) {
         const RecordID id{it.key(), RecordZoneID{QString(webdav::zoneFolder), QString(currentUserDefaultName)}};

@@ -31,7 +31,12 @@ constexpr qint64 aDay = 86400 * 1000;
 
 } // namespace
 
-SimStory::SimStory(quint32 seed, SimWorld& world) : world_(world), random_(seed)
+const QList<SharedCollection>& SimStory::sharedCollections()
+{
+    return collections();
+}
+
+SimStory::SimStory(quint32 seed, SimWorld& world) : world_(world), seed_(seed), random_(seed)
 {
     world_.observing = [this](int computer) { observe(computer); };
 }
@@ -40,7 +45,6 @@ SimStory::~SimStory()
 {
     world_.observing = nullptr;
 }
-
 
 void SimStory::observe(int computer)
 {

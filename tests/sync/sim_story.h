@@ -22,6 +22,11 @@ public:
 
     // Plays the steps, each one line in the log.
     void play(int steps);
+    // Plays a story of another kind, drawn from a generator of its own: adds and removals of
+    // mostly one collection on several computers, often at once or while the server is away,
+    // around folders lost, emptied and put back and computers stopped or with files put back;
+    // it ends with a removal and a copy of the same generation meeting (collectionsScene).
+    void playCollections(int steps);
     // The faults stop, stopped computers start, and each syncs in turn until all are idle;
     // gives whether they settled.
     bool finish();
@@ -52,6 +57,14 @@ private:
     void putBackCopy(int computer);
     void clockStep();
     void serverStep();
+    // The steps of the collections' kind of story (sim_story_collections.cpp).
+    void collectionsUserStep();
+    void collectionsServerStep();
+    void collectionsProgramStep();
+    void collectionsScene();
+    void toggleCollection(int computer, const SharedCollection& collection);
+    // The collections the users add and remove.
+    static const QList<SharedCollection>& sharedCollections();
 
     void addSaying(int computer);
     void editSaying(int computer);
@@ -73,6 +86,7 @@ private:
     QString nameOf(const QUuid& id);
 
     SimWorld& world_;
+    quint32 seed_;
     std::mt19937 random_;
     SimRecord record_;
     QStringList log_;

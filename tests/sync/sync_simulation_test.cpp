@@ -5,6 +5,9 @@
 //
 //   QUILLET_SIM_SEED=1234 QUILLET_SIM_STORIES=1 sync_simulation_tests
 //
+// The stories of collections added and removed are a kind of their own, with seeds of their own
+// ("collections seed 1234"): --gtest_filter='*Collection*' plays only those.
+//
 // A failing seed prints its story, the difference between the computers and what was expected.
 
 #include "sim_story.h"
@@ -56,14 +59,19 @@ QString views(const SimWorld& world, const SimRecord& record)
     return text;
 }
 
-Outcome play(quint32 seed, int steps)
+enum class Kind { mixed, collections };
+
+Outcome play(quint32 seed, int steps, Kind kind)
 {
     uuidSeed = seed;
     uuidCount = 0;
     Outcome outcome;
     SimWorld world(seed);
     SimStory story(seed, world);
-    story.play(steps);
+    if (kind == Kind::collections)
+        story.playCollections(steps);
+    else
+        story.play(steps);
     outcome.broken += story.broken();
     if (!story.finish())
         outcome.broken.append(QStringLiteral("the computers did not settle once the faults stopped"));
@@ -88,28 +96,31 @@ QUuid QUuid::createUuid()
                  uchar(uuidCount >> 8), uchar(uuidCount), 0x5e, 0xed, 0, 0);
 }
 
-TEST(SyncSimulationTest, EveryStoryEndsWithTheSameDataEverywhereNothingLostNothingBackAndQuiet)
+namespace {
+
+// Plays the stories of a kind, from the seeds asked for or its fixed ones, and prints each
+// failing one.
+void playSeeds(Kind kind, int fixed, int fixedSteps)
 {
-    // About a minute on two cores in the slowest build.
-    const int fixed = int(200 / timeScale());
     const int stories = numberFromEnvironment("QUILLET_SIM_STORIES", fixed);
     const int first = numberFromEnvironment("QUILLET_SIM_SEED", 1);
-    const int steps = numberFromEnvironment("QUILLET_SIM_STEPS", 40);
+    const int steps = numberFromEnvironment("QUILLET_SIM_STEPS", fixedSteps);
     const int shown = numberFromEnvironment("QUILLET_SIM_SHOWN", 3);
+    const std::string prefix = kind == Kind::collections ? "collections seed " : "seed ";
     QList<int> failed;
     for (int seed = first; seed < first + stories; ++seed) {
-        const Outcome outcome = play(quint32(seed), steps);
+        const Outcome outcome = play(quint32(seed), steps, kind);
         if (outcome.broken.isEmpty())
             continue;
         failed.append(seed);
-        std::cout << "seed " << seed << " fails: " << outcome.broken.first().toStdString() << std::endl;
+        std::cout << prefix << seed << " fails: " << outcome.broken.first().toStdString() << std::endl;
         if (qEnvironmentVariableIsSet("QUILLET_SIM_ALL")) {
             for (const QString& line : outcome.broken)
-                std::cout << "seed " << seed << " broken: " << line.toStdString() << '\n';
+                std::cout << prefix << seed << " broken: " << line.toStdString() << '\n';
         }
         if (failed.size() > shown)
             continue;
-        std::cout << "story of seed " << seed << ":\n"
+        std::cout << "story of " << prefix << seed << ":\n"
                   << outcome.log.join(u'\n').toStdString() << "\nthe computers at the end:\n"
                   << outcome.views.toStdString() << "broken:\n"
                   << outcome.broken.join(u'\n').toStdString() << std::endl;
@@ -119,6 +130,21 @@ TEST(SyncSimulationTest, EveryStoryEndsWithTheSameDataEverywhereNothingLostNothi
         seeds.append(QString::number(seed));
     EXPECT_TRUE(failed.isEmpty()) << failed.size() << " of " << stories
                                   << " stories failed; seeds: " << seeds.join(u' ').toStdString();
+}
+
+} // namespace
+
+TEST(SyncSimulationTest, EveryStoryEndsWithTheSameDataEverywhereNothingLostNothingBackAndQuiet)
+{
+    // About a minute on two cores in the slowest build.
+    playSeeds(Kind::mixed, int(200 / timeScale()), 40);
+}
+
+// Adds and removals of one collection on several computers at once, around folders lost and put
+// back, end as the last acts left it: copies and markers of the same generation meet here.
+TEST(SyncSimulationTest, CollectionStoriesEndAsTheLastActsLeftTheCollection)
+{
+    playSeeds(Kind::collections, int(100 / timeScale()), 30);
 }
 
 // The simulated time runs the main thread's timers; log lines of the program are not shown
