@@ -83,6 +83,13 @@ void WebDavSyncEngine::sendZones()
         sendNextBatch();
         return;
     }
+    if (sendBeforePause_) {
+        // The folder's listing failed just now: its making and the trial of the server's writes,
+        // which lists too, wait for a try whose listing works (and so does what would go into
+        // the folder), rather than going again at every try.
+        sendEnded(std::nullopt);
+        return;
+    }
     const quint64 run = run_;
     client_->send(Request{"MKCOL", zoneUrl(account_.address), {}, {}}, [this, run](const Response& response) {
         if (run != run_)
