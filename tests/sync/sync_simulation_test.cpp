@@ -1,7 +1,7 @@
 // Many random stories of three computers, a user and a misbehaving server, each played in
 // simulated time with the real coordinator and WebDAV engine, then checked once every computer
-// has synced (sim_checks.h). A fixed set of seeds runs by default; QUILLET_SIM_STORIES and
-// QUILLET_SIM_SEED run more, or one seed again:
+// has synced (sim_checks.h). A fixed set of seeds runs by default (a range, and seeds that once
+// failed); QUILLET_SIM_STORIES and QUILLET_SIM_SEED run more, or one seed again:
 //
 //   QUILLET_SIM_SEED=1234 QUILLET_SIM_STORIES=1 sync_simulation_tests
 //
@@ -43,6 +43,13 @@ struct Outcome {
     QStringList broken;
     QStringList log;
     QString views;
+};
+
+// Seeds beyond the fixed range whose stories once ended wrong, played beside it whenever no seed
+// is asked for: each keeps the fault it showed from coming back unseen. One a line.
+const int seedsOnceFailing[] = {
+    301074,
+    905840,
 };
 
 QString views(const SimWorld& world, const SimRecord& record)
@@ -94,8 +101,13 @@ TEST(SyncSimulationTest, EveryStoryEndsWithTheSameDataEverywhereNothingLostNothi
     const int first = numberFromEnvironment("QUILLET_SIM_SEED", 1);
     const int steps = numberFromEnvironment("QUILLET_SIM_STEPS", 40);
     const int shown = numberFromEnvironment("QUILLET_SIM_SHOWN", 3);
+    QList<int> played;
+    for (int seed = first; seed < first + stories; ++seed)
+        played.append(seed);
+    if (!qEnvironmentVariableIsSet("QUILLET_SIM_STORIES") && !qEnvironmentVariableIsSet("QUILLET_SIM_SEED"))
+        played.append(QList<int>(std::begin(seedsOnceFailing), std::end(seedsOnceFailing)));
     QList<int> failed;
-    for (int seed = first; seed < first + stories; ++seed) {
+    for (const int seed : played) {
         const Outcome outcome = play(quint32(seed), steps);
         if (outcome.broken.isEmpty())
             continue;
@@ -115,7 +127,7 @@ TEST(SyncSimulationTest, EveryStoryEndsWithTheSameDataEverywhereNothingLostNothi
     QStringList seeds;
     for (const int seed : failed)
         seeds.append(QString::number(seed));
-    EXPECT_TRUE(failed.isEmpty()) << failed.size() << " of " << stories
+    EXPECT_TRUE(failed.isEmpty()) << failed.size() << " of " << played.size()
                                   << " stories failed; seeds: " << seeds.join(u' ').toStdString();
 }
 
