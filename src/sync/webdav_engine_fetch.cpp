@@ -584,15 +584,12 @@ void WebDavSyncEngine::fileRead(FileReads& reads, const QString& name, const QBy
         result.older.append(file->deleted ? PendingRecordZoneChange::saveRecord(id)
                                           : PendingRecordZoneChange::deleteRecord(id));
         // What goes over it is a change here still to go, or else what was known. Its kept entry
-        // is of the other kind, so that the change goes over the file with its tag, and of the
-        // generation that gives the change its own: what was known goes again as it was, a
-        // change here goes one generation on.
-        const bool deletes = state_.isPending(PendingRecordZoneChange::deleteRecord(id))  ? true
-                             : state_.isPending(PendingRecordZoneChange::saveRecord(id)) ? false
-                                                                                          : known->deleted;
-        const qint64 generation =
-            deletes == known->deleted ? std::max<qint64>(known->generation - 1, 0) : known->generation;
-        result.next.records.insert(name, KeptListing::Entry{tag, file->type, !deletes, generation});
+        // stays what is known, with the file's tag marked older, so that whichever change goes
+        // (the user may act again before it does) goes over the file with its tag and takes its
+        // generation from what is known: what was known goes again as it was, a change here goes
+        // one generation on.
+        result.next.records.insert(name,
+                                   KeptListing::Entry{tag, known->type, known->deleted, known->generation, true});
         return;
     }
     const qint64 generation = knownRecord ? std::max(known->generation, file->generation) : file->generation;
@@ -641,6 +638,7 @@ void WebDavSyncEngine::readsEnded(FileReads& reads)
             }
             // What was known of it stays, its generation included, for what goes again.
             result.next.records[it.key()].tag = noFileTag;
+            result.next.records[it.key()].olderFile = false;
             if (it->deleted)
                 result.older.append(PendingRecordZoneChange::deleteRecord(RecordID{it.key(), zone}));
             else

@@ -83,6 +83,13 @@ void WebDavSyncEngine::sendZones()
         sendNextBatch();
         return;
     }
+    if (sendBeforePause_) {
+        // The folder's listing failed just now: its making and the trial of the server's writes,
+        // which lists too, wait for a try whose listing works (and so does what would go into
+        // the folder), rather than going again at every try.
+        sendEnded(std::nullopt);
+        return;
+    }
     const quint64 run = run_;
     client_->send(Request{"MKCOL", zoneUrl(account_.address), {}, {}}, [this, run](const Response& response) {
         if (run != run_)
@@ -283,7 +290,7 @@ void WebDavSyncEngine::saveRecord(const Record& record, const std::shared_ptr<Se
     }
     std::optional<QByteArray> tag;
     if (kept != kept_.records.cend() && kept->tag != noFileTag)
-        tag = overMarker ? normalTag(kept->tag) : normalTag(record.changeTag.toLatin1());
+        tag = overMarker || kept->olderFile ? normalTag(kept->tag) : normalTag(record.changeTag.toLatin1());
     // Made again over a deletion: one generation on. A saying is never made again, and needs none.
     const qint64 generation =
         known && record.recordType != sayingType ? kept->generation + (overMarker ? 1 : 0) : 0;
@@ -433,9 +440,10 @@ void WebDavSyncEngine::deleteRecord(const RecordID& id, const std::shared_ptr<Se
 {
     const auto change = PendingRecordZoneChange::deleteRecord(id);
     const auto kept = kept_.records.constFind(id.recordName);
-    const bool marked = kept != kept_.records.cend() && kept->deleted && kept->tag != noFileTag;
+    const bool marked = kept != kept_.records.cend() && kept->deleted && kept->tag != noFileTag && !kept->olderFile;
     if (!isRecordName(id.recordName) || id.zoneID.zoneName != zoneFolder || marked) {
-        // Never stored, or its marker is there already: nothing to do.
+        // Never stored, or its marker is there already (not an older copy in its place): nothing
+        // to do.
         batch->sent.deletedRecordIDs.append(id);
         batch->finished.append(change);
         QTimer::singleShot(0, this, [this, batch] { batchAnswered(batch); });

@@ -214,6 +214,8 @@ QByteArray KeptListing::encoded() const
     QByteArray out = "quillet-listing 1\n" + mark.toUtf8() + ' ' + markTag + '\n';
     for (auto it = records.cbegin(); it != records.cend(); ++it) {
         out += it.key().toUtf8() + ' ' + it->tag + ' ' + it->type.toLatin1() + (it->deleted ? " deleted" : "");
+        if (it->olderFile)
+            out += " older";
         if (it->generation > 0)
             out += " #" + QByteArray::number(it->generation);
         out += '\n';
@@ -250,6 +252,9 @@ std::optional<KeptListing> KeptListing::decoded(const QByteArray& bytes)
                 return std::nullopt;
             parts.removeLast();
         }
+        const bool olderFile = parts.size() >= 4 && parts.last() == "older";
+        if (olderFile)
+            parts.removeLast();
         // Listings kept before deletion markers existed have three fields on every line.
         const bool deleted = parts.size() == 4 && parts.at(3) == "deleted";
         const bool tagKnown =
@@ -261,7 +266,7 @@ std::optional<KeptListing> KeptListing::decoded(const QByteArray& bytes)
         if (parts.at(2).isEmpty())
             continue;
         kept.records.insert(QString::fromLatin1(parts.at(0)),
-                            Entry{parts.at(1), QString::fromLatin1(parts.at(2)), deleted, generation});
+                            Entry{parts.at(1), QString::fromLatin1(parts.at(2)), deleted, generation, olderFile});
     }
     return kept;
 }

@@ -54,6 +54,11 @@ struct KeptListing {
         // or the other way round) of a lower generation is older than what is known here, so the
         // server went back. Kept for a record whose file is not in the folder too (noFileTag).
         qint64 generation = 0;
+        // The file under `tag` is older than what is known here, and of the other kind (a copy
+        // where a marker is known, or a marker where a copy is): the server went back. What goes
+        // over it, what is known or a change made here since, goes with that tag, and of the
+        // generation what is known gives it.
+        bool olderFile = false;
         friend bool operator==(const Entry&, const Entry&) = default;
     };
     QString mark;
@@ -68,8 +73,8 @@ struct KeptListing {
     // A digest of the whole listing: equal listings give equal tokens.
     QByteArray token() const;
     // Lines of text: the mark, then one record per line ("<name> <tag> <type>", with " deleted"
-    // after a marker's, then " #<generation>" when above 0). Reading drops the lines of files that are
-    // no record of ours.
+    // after a marker's, " older" for an older file, then " #<generation>" when above 0). Reading
+    // drops the lines of files that are no record of ours.
     QByteArray encoded() const;
     static std::optional<KeptListing> decoded(const QByteArray& bytes);
 };

@@ -163,7 +163,7 @@ void WebDavSyncEngine::forgetFile(const QString& name)
     if (it->type.isEmpty())
         kept_.records.erase(it);
     else
-        it->tag = webdav::noFileTag;
+        *it = webdav::KeptListing::Entry{webdav::noFileTag, it->type, it->deleted, it->generation};
 }
 
 void WebDavSyncEngine::keepUnlisted(const QString& name)

@@ -51,7 +51,8 @@
 //   a listing refused, a send that met nothing but changed server copies) is tried again after
 //   a pause that doubles with each failure up to a cap; nothing else runs meanwhile. A fetch
 //   that fails holds back no change, though: what is pending is sent before the pause (unless
-//   the folder may be gone), and the try counts as failed all the same. A fetch that works does
+//   the folder may be gone, or is yet to be made and tried), and the try counts as failed all
+//   the same. A fetch that works does
 //   not end the pause of failing sends: only a send that works, meeting no changed server copy,
 //   in a try whose fetch did not fail, does. A record that met a changed server copy goes again
 //   in a later run, after its tag can have become strong. Every request has an overall deadline, however

@@ -1,7 +1,7 @@
 // Many random stories of three computers, a user and a misbehaving server, each played in
 // simulated time with the real coordinator and WebDAV engine, then checked once every computer
-// has synced (sim_checks.h). A fixed set of seeds runs by default; QUILLET_SIM_STORIES and
-// QUILLET_SIM_SEED run more, or one seed again:
+// has synced (sim_checks.h). A fixed set of seeds runs by default (a range, and seeds that once
+// failed); QUILLET_SIM_STORIES and QUILLET_SIM_SEED run more, or one seed again:
 //
 //   QUILLET_SIM_SEED=1234 QUILLET_SIM_STORIES=1 sync_simulation_tests
 //
@@ -46,6 +46,13 @@ struct Outcome {
     QStringList broken;
     QStringList log;
     QString views;
+};
+
+// Seeds beyond the fixed range whose stories once ended wrong, played beside it whenever no seed
+// is asked for: each keeps the fault it showed from coming back unseen. One a line.
+const int seedsOnceFailing[] = {
+    301074,
+    905840,
 };
 
 QString views(const SimWorld& world, const SimRecord& record)
@@ -107,8 +114,14 @@ void playSeeds(Kind kind, int fixed, int fixedSteps)
     const int steps = numberFromEnvironment("QUILLET_SIM_STEPS", fixedSteps);
     const int shown = numberFromEnvironment("QUILLET_SIM_SHOWN", 3);
     const std::string prefix = kind == Kind::collections ? "collections seed " : "seed ";
+    QList<int> played;
+    for (int seed = first; seed < first + stories; ++seed)
+        played.append(seed);
+    if (kind == Kind::mixed && !qEnvironmentVariableIsSet("QUILLET_SIM_STORIES") &&
+        !qEnvironmentVariableIsSet("QUILLET_SIM_SEED"))
+        played.append(QList<int>(std::begin(seedsOnceFailing), std::end(seedsOnceFailing)));
     QList<int> failed;
-    for (int seed = first; seed < first + stories; ++seed) {
+    for (const int seed : played) {
         const Outcome outcome = play(quint32(seed), steps, kind);
         if (outcome.broken.isEmpty())
             continue;
@@ -128,7 +141,7 @@ void playSeeds(Kind kind, int fixed, int fixedSteps)
     QStringList seeds;
     for (const int seed : failed)
         seeds.append(QString::number(seed));
-    EXPECT_TRUE(failed.isEmpty()) << failed.size() << " of " << stories
+    EXPECT_TRUE(failed.isEmpty()) << failed.size() << " of " << played.size()
                                   << " stories failed; seeds: " << seeds.join(u' ').toStdString();
 }
 

@@ -289,6 +289,11 @@ TEST(WebDavProtocolTest, TheKeptListingReadsBackWithItsMarkersAndAsEarlierVersio
                         KeptListing::Entry{"\"4-d\"", QStringLiteral("Choices"), false, 1797000000});
     kept.records.insert(QStringLiteral("added-fedcba9876543210"),
                         KeptListing::Entry{"\"5-e\"", QStringLiteral("Choices"), true, 1797000001});
+    // The server holds an older file of each kind than the one known.
+    kept.records.insert(QStringLiteral("added-00112233445566aa"),
+                        KeptListing::Entry{"\"6-f\"", QStringLiteral("Choices"), true, 2, true});
+    kept.records.insert(QStringLiteral("added-00112233445566bb"),
+                        KeptListing::Entry{"\"7-g\"", QStringLiteral("Choices"), false, 0, true});
     EXPECT_EQ(KeptListing::decoded(kept.encoded()), kept);
     EXPECT_FALSE(KeptListing::decoded("quillet-listing 1\n5f0c-mark \"1-a\"\nchoices \"2-b\" Choices @soon\n"));
 

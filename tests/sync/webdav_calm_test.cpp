@@ -553,3 +553,46 @@ TEST(WebDavCalmTest, APassing404OnTheFoldersListingStartsNothingOver)
         EXPECT_EQ(s.device.store().sayings().size(), 2);
     }
 }
+
+// A server whose listings fail (503), met by a computer that has yet to make and try the folder:
+// the folder's making and the trial of the server's writes, which needs a listing too, wait for a
+// try whose listing works, rather than going again at every try; the changes wait here meanwhile.
+TEST(WebDavCalmTest, TheFolderIsMadeAndTriedOnceWhileTheServersListingsFail)
+{
+    struct Case {
+        const char* name;
+        // The folder is missing at first: the first try makes and tries it, its trial's listing
+        // failing already.
+        bool missingAtFirst;
+    };
+    const Case cases[] = {
+        {"the folder there, every listing failing", false},
+        {"the folder missing at first, then every listing failing", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Setting s;
+        s.device.add(QStringLiteral("Kept here"));
+        if (!c.missingAtFirst)
+            s.server.folder(Request{"MKCOL", "/dav/Quillet/", {}, {}});
+        bool listed = false;
+        s.server.script = [&](const Request& r) -> std::optional<Answer> {
+            if (r.method != "PROPFIND")
+                return std::nullopt;
+            if (c.missingAtFirst && !std::exchange(listed, true))
+                return failing(404);
+            return failing(503);
+        };
+        s.attach();
+        ASSERT_TRUE(waitFor([&] { return s.pauses.size() >= 7; })) << s.log().toStdString();
+        EXPECT_LE(s.server.count(QStringLiteral("MKCOL")), 1) << s.log().toStdString();
+        EXPECT_LE(s.server.count(QStringLiteral("PUT /dav/Quillet/.quillet-probe")), 3) << s.log().toStdString();
+        for (qsizetype i = 2; i < s.answeredAtPause.size(); ++i)
+            EXPECT_LE(s.answeredAtPause[i] - s.answeredAtPause[i - 1], 1) << s.log().toStdString();
+        EXPECT_FALSE(s.device.pending().isEmpty());
+
+        s.server.script = nullptr;
+        ASSERT_TRUE(waitFor([&] { return s.settled(); })) << s.log().toStdString();
+        EXPECT_EQ(s.server.count(QStringLiteral("PUT /dav/Quillet/.quillet-zone")), 1);
+    }
+}

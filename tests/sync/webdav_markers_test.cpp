@@ -496,3 +496,57 @@ TEST(WebDavMarkersTest, ASayingsFilePutBackBringsNoDeletedSayingBackAndDeletesNo
         }
     }
 }
+
+// The server holds a copy of the collection older than its removal here (a folder put back, or a
+// folder made again into which a computer that never learned of the removal sent its copy). The
+// removal goes again over that copy, and while it is on its way (turned away for a moment, or
+// beaten by another computer sending the same marker), the user adds the collection again: the
+// adding, the last act, goes out one generation past the removal and stays, also once a computer
+// that knew only the removal sends it again.
+TEST(WebDavMarkersTest, AnAddingAgainWhileTheRemovalGoesAgainOverAnOlderCopyStays)
+{
+    struct Case {
+        const char* name;
+        bool folderMadeAgain;
+        // Another computer's marker gets there first (412), or the server turns it away (503).
+        bool beaten;
+    };
+    const Case cases[] = {
+        {"folder made again, the removal turned away", true, false},
+        {"folder made again, the removal beaten", true, true},
+        {"folder put back, the removal turned away", false, false},
+        {"folder put back, the removal beaten", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CollectionHistory h;
+        ASSERT_TRUE(h.start() && h.removed()) << h.s.log().toStdString();
+        if (c.folderMadeAgain) {
+            h.s.server.removeFolder();
+            h.s.server.writeFile(".quillet-zone", QUuid::createUuid().toByteArray(QUuid::WithoutBraces));
+        }
+        h.s.server.writeFile(h.name, h.firstCopy);
+        bool added = false;
+        h.s.server.script = [&](const Request& r) -> std::optional<Answer> {
+            if (added || r.method != "PUT" || !r.path.endsWith('/' + h.name) || !r.headers.contains("if-match"))
+                return std::nullopt;
+            added = true;
+            h.s.device.model->addCollection(h.stoics, h.s.clock.now);
+            if (!c.beaten)
+                return Answer{503, {}, {}};
+            h.s.server.writeFile(h.name, h.marker);
+            return std::nullopt;
+        };
+        ASSERT_TRUE(h.fetches() && added && h.fetches()) << h.s.log().toStdString();
+        QString why;
+        const auto file = webdav::decodeRecordFile(h.s.server.file(h.name).value_or(QByteArray()), &why);
+        ASSERT_TRUE(file) << why.toStdString();
+        EXPECT_FALSE(file->deleted) << h.s.log().toStdString();
+        EXPECT_EQ(file->generation, 2);
+
+        h.s.server.writeFile(h.name, h.marker);
+        ASSERT_TRUE(h.fetches()) << h.s.log().toStdString();
+        EXPECT_EQ(h.s.device.collections().added().size(), 1) << h.s.log().toStdString();
+        EXPECT_FALSE(isMarker(h.s.server.file(h.name))) << h.s.log().toStdString();
+    }
+}
