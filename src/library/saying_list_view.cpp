@@ -290,9 +290,12 @@ bool SayingListView::keyboardIsHere() const
 void SayingListView::followPointer()
 {
     const QPoint at = viewport()->mapFromGlobal(QCursor::pos());
-    if (keysWorkHere()) {
-        if (!focusInControls())
-            setActiveRow(currentIndex());
+    if (focusInControls()) {
+        // The rows moved under the keys: their row comes into view wherever it went, controls and all.
+        scrollTo(active_);
+    } else if (keysWorkHere()) {
+        setActiveRow(currentIndex());
+        scrollTo(currentIndex());
     } else if (viewport()->rect().contains(at) && viewport()->underMouse())
         setActiveRow(indexAt(at));
     else if (keyboardIsHere())

@@ -762,6 +762,49 @@ TEST_F(LibraryViewTest, TheKeysWorkOnTheRowTheyMovedToWhereverThePointerRests)
     }
 }
 
+// Rated with the keys, a row sorts far down the list while its stars keep the focus: it comes
+// into view there with its controls, and the next key rates it where it is seen.
+TEST_F(LibraryViewTest, ARowRatedWithTheKeysStaysInViewWithItsControlsWhereverItSorts)
+{
+    build();
+    // The loved one was added first: among the fours it goes last, far below the list's end.
+    QList<Saying> sayings{own(1, "Loved once", 5, Date(100))};
+    for (int n = 2; n <= 30; ++n)
+        sayings.append(own(n, QStringLiteral("Saying %1").arg(n), 4, Date(1000 + n)));
+    seed(sayings);
+    settle();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    const QUuid id = own(1, "").id;
+
+    view()->setFocus();
+    view()->setCurrentIndex(list().index(0));
+    settle();
+    QTest::keyClick(view(), Qt::Key_Tab);
+    settle();
+    ASSERT_TRUE(view()->activeControls());
+    ASSERT_TRUE(view()->activeControls()->stars()->hasFocus());
+
+    for (int rating : {4, 3, 2}) {
+        SCOPED_TRACE(rating);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+        settle();
+        ASSERT_EQ(model->saying(id)->rating, rating);
+        const std::optional<int> row = list().rowOf(id);
+        ASSERT_TRUE(row);
+        EXPECT_EQ(*row, 29);
+        // The row and its controls, holding the focus, are in view.
+        const QRect area = view()->viewport()->rect();
+        EXPECT_TRUE(area.contains(view()->visualRect(list().index(*row))))
+            << "the row lies at " << view()->visualRect(list().index(*row)).top();
+        ASSERT_TRUE(view()->activeControls());
+        EXPECT_EQ(view()->activeControls()->row().saying.id, id);
+        EXPECT_TRUE(view()->activeControls()->stars()->hasFocus());
+        EXPECT_TRUE(area.contains(view()->activeControls()->geometry()));
+        EXPECT_EQ(view()->activeControls()->stars()->rating(), rating);
+    }
+}
+
 } // namespace
 
 // A list, or a page that keeps the focus in view, taken apart while it holds the keyboard focus
