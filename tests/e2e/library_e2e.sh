@@ -132,6 +132,29 @@ for control in "slider \| Rating \| value [1-5] of 1 to 5" "push button \| (Rest
     fail "not under a row of the list: $control"
   }
 done
+# Woken and rested from its button, the row's button is described anew, and a screen reader that
+# read the old description is told.
+described() {  # title description
+  screen_describes "push button \| $1 \| $2"
+}
+press_rest() {  # title-now title-then description-then
+  click_place "push button \| $1"
+  expect_screen "push button \| $2"
+  wait_for 10 described "$2" "$3" || {
+    cat "$scratch/screen.txt.descriptions"
+    fail "the button \"$2\" keeps an old description"
+  }
+}
+rest="Rest it, so you stop seeing it for now"
+wake="Wake it, so you see it again"
+wait_for 10 described "(Rest|Wake) this saying" "($rest|$wake)" || fail "the rest button is not described"
+if described "Wake this saying" "$wake"; then
+  press_rest "Wake this saying" "Rest this saying" "$rest"
+  press_rest "Rest this saying" "Wake this saying" "$wake"
+else
+  press_rest "Rest this saying" "Wake this saying" "$wake"
+  press_rest "Wake this saying" "Rest this saying" "$rest"
+fi
 click 120 $search_y
 xdotool type --delay 30 "courage"
 expect_screen "text \| Search your sayings \| text courage$"
