@@ -3,6 +3,7 @@
 #include "saying_picture.h"
 
 #include "core/clock.h"
+#include "ui/accessible_help.h"
 #include "core/saying_model.h"
 
 #include <QAction>
@@ -53,8 +54,8 @@ void SayingMenu::setSaying(const Saying& saying)
 void SayingMenu::buildMenu()
 {
     const bool collected = saying_.collectionID.has_value();
-    setToolTip(collected ? tr("Keep this saying as your own, stop seeing it, or copy it")
-                         : tr("Rest or copy this saying"));
+    setHelp(this, collected ? tr("Keep this saying as your own, stop seeing it, or copy it")
+                            : tr("Rest or copy this saying"));
     menu_->clear();
 
     // Every action reads the saying the menu shows when it is chosen; the model's changes reach

@@ -386,6 +386,8 @@ void TodayView::refresh()
             menu_ = new SayingMenu(*current, model_);
             menu_->setObjectName(QStringLiteral("sayingMenu"));
             headerRow_->insertWidget(headerRow_->indexOf(divider_), menu_, 0, Qt::AlignVCenter);
+            // Tab reaches it where it is drawn, not last for coming last.
+            QWidget::setTabOrder(another_, menu_);
         }
         menu_->setSaying(*current);
         menu_->show();

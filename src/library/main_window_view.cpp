@@ -16,11 +16,13 @@
 #include "ui/wrapping_text.h"
 
 #include <QFrame>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <cmath>
 
@@ -54,8 +56,19 @@ MainWindowView::MainWindowView(SayingModel& model, WindowRouter& router, Setting
     connect(&router_, &WindowRouter::sectionChanged, this, &MainWindowView::showSection);
     connect(&model_.store(), &SayingStore::problemChanged, this, &MainWindowView::showProblem);
     connect(&CollectionOffer::shared(), &CollectionOffer::waitingChanged, this, &MainWindowView::followOffer);
+    // The window manager stacks and focuses a window that has just shown in its own time, and
+    // may give the keys to this window after the sheet went up over it: the sheet takes them back.
+    followFocus_ = connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focused) {
+        if (focused && focused == window()->windowHandle() && offer_ && offer_->isVisible())
+            raiseOffer();
+    });
     showSection();
     showProblem();
+}
+
+MainWindowView::~MainWindowView()
+{
+    disconnect(followFocus_);
 }
 
 QWidget* MainWindowView::makeSayingsSection()

@@ -30,6 +30,8 @@ public:
     // `standard` is the standard defaults (shared form settings); it must outlive the view.
     MainWindowView(SayingModel& model, WindowRouter& router, SettingsActions settings, CloudSync& sync,
                    UserDefaults& standard, QWidget* parent = nullptr);
+    // Lets go of the focus it follows before QWidget's destructor hands the focus on.
+    ~MainWindowView() override;
 
     WindowRouter& router() const { return router_; }
     SegmentedControl* sectionSwitch() const { return switch_; }
@@ -66,6 +68,7 @@ private:
     QVBoxLayout* content_ = nullptr;
     QWidget* section_ = nullptr;
     QPointer<OfferSheet> offer_;
+    QMetaObject::Connection followFocus_;
 };
 
 } // namespace quillet

@@ -45,7 +45,10 @@ SayingListView::SayingListView(SayingListModel& model, std::function<SayingRow(c
     setModel(&model_);
     header()->setStretchLastSection(true);
 
-    connect(this, &QAbstractItemView::entered, this, &SayingListView::setActiveRow);
+    connect(this, &QAbstractItemView::entered, this, [this](const QModelIndex& index) {
+        if (!keysWorkHere())
+            setActiveRow(index);
+    });
     const auto later = [this] { QTimer::singleShot(0, this, &SayingListView::followPointer); };
     connect(&model_, &QAbstractItemModel::layoutChanged, this, later);
     connect(&model_, &QAbstractItemModel::modelReset, this, later);
@@ -212,8 +215,19 @@ void SayingListView::wheelEvent(QWheelEvent* event)
     event->setAccepted(top != verticalScrollBar()->value() || within != within_);
 }
 
+bool SayingListView::focusNextPrevChild(bool next)
+{
+    // Tab goes on to the controls of the row the keys are on, not of the row under the pointer.
+    if (next && hasFocus() && currentIndex().isValid()) {
+        keys_ = true;
+        setActiveRow(currentIndex());
+    }
+    return QTreeView::focusNextPrevChild(next);
+}
+
 void SayingListView::keyPressEvent(QKeyEvent* event)
 {
+    keys_ = true;
     // Within a current row taller than the list, the keys move the rows by pixels until the row's
     // end (or its start) is in view; only then do they go on to the next row (or the one before).
     const QModelIndex current = currentIndex();
@@ -253,6 +267,17 @@ void SayingListView::setActiveRow(const QModelIndex& index)
         openPersistentEditor(index);
 }
 
+bool SayingListView::focusInControls() const
+{
+    const SayingRowControls* controls = activeControls();
+    return controls && controls->isAncestorOf(QApplication::focusWidget());
+}
+
+bool SayingListView::keysWorkHere() const
+{
+    return focusInControls() || (keys_ && hasFocus());
+}
+
 bool SayingListView::keyboardIsHere() const
 {
     if (hasFocus())
@@ -265,7 +290,13 @@ bool SayingListView::keyboardIsHere() const
 void SayingListView::followPointer()
 {
     const QPoint at = viewport()->mapFromGlobal(QCursor::pos());
-    if (viewport()->rect().contains(at) && viewport()->underMouse())
+    if (focusInControls()) {
+        // The rows moved under the keys: their row comes into view wherever it went, controls and all.
+        scrollTo(active_);
+    } else if (keysWorkHere()) {
+        setActiveRow(currentIndex());
+        scrollTo(currentIndex());
+    } else if (viewport()->rect().contains(at) && viewport()->underMouse())
         setActiveRow(indexAt(at));
     else if (keyboardIsHere())
         setActiveRow(currentIndex());
@@ -278,6 +309,14 @@ void SayingListView::followPointer()
 
 bool SayingListView::viewportEvent(QEvent* event)
 {
+    // The pointer moved: its row may have the controls again, until the keys work here again.
+    if (event->type() == QEvent::MouseMove || event->type() == QEvent::HoverMove) {
+        const QPoint at = static_cast<QSinglePointEvent*>(event)->globalPosition().toPoint();
+        if (at != pointerAt_) {
+            pointerAt_ = at;
+            keys_ = false;
+        }
+    }
     if (event->type() == QEvent::Leave) {
         // The pointer left the list; the keyboard's row keeps the controls.
         setActiveRow(keyboardIsHere() ? currentIndex() : QModelIndex());
@@ -288,7 +327,7 @@ bool SayingListView::viewportEvent(QEvent* event)
 void SayingListView::currentChanged(const QModelIndex& current, const QModelIndex& previous)
 {
     QTreeView::currentChanged(current, previous);
-    if (hasFocus() && !viewport()->underMouse())
+    if (hasFocus() && (keys_ || !viewport()->underMouse()))
         setActiveRow(current);
 }
 

@@ -48,12 +48,19 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     bool viewportEvent(QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles) override;
 
 private:
     // Whether the keyboard works in the list: the list or its current row's controls have the focus.
     bool keyboardIsHere() const;
+    // Whether the current row's controls have the focus.
+    bool focusInControls() const;
+    // Whether the keys work in the list now: its row's controls have the focus, or the list has it
+    // and the keys were used since the pointer last moved. The pointer's row gets the controls
+    // only while they do not.
+    bool keysWorkHere() const;
     // After rows moved: the controls go to the row now under the pointer.
     void followPointer();
     // Shows the rows from `top`, that row's first `within` pixels above the list's top edge.
@@ -75,6 +82,8 @@ private:
     int measuredWidth_ = -1; // the viewport's width the rows were measured at
     int within_ = 0;         // how far the top row reaches above the list's top edge, in pixels
     bool placing_ = false;
+    bool keys_ = false;  // the keys were used in the list since the pointer last moved
+    QPoint pointerAt_;   // where the pointer was last seen moving over the list
 };
 
 } // namespace quillet

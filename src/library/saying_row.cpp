@@ -1,5 +1,6 @@
 #include "saying_row.h"
 
+#include "ui/accessible_help.h"
 #include "ui/star_rating.h"
 #include "ui/styles.h"
 #include "ui/symbols.h"
@@ -154,7 +155,7 @@ void SayingRowControls::setRow(SayingRow row)
     rest_->setIcon(symbolIcon(SayingRow::restSymbol(saying), buttonSymbolSide, Styles::secondary(palette()), ratio));
     rest_->setText(SayingRow::restTitle(saying));
     rest_->setAccessibleName(SayingRow::restTitle(saying));
-    rest_->setToolTip(SayingRow::restHelp(saying));
+    setHelp(rest_, SayingRow::restHelp(saying));
     more_->setIcon(
         symbolIcon(QStringLiteral("ellipsis.circle"), buttonSymbolSide, Styles::secondary(palette()), ratio));
 }

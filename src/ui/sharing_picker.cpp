@@ -2,13 +2,19 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
+#include <QPointer>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
 
@@ -36,6 +42,51 @@ void showCopied(QWidget* anchor, const QRect& rect)
     QTimer::singleShot(copiedTime, sign, &QWidget::close);
 }
 
+// Tells, over the window of `parent`, that the folder could not be opened, and where it is.
+void tellNotOpened(QWidget* parent, const QString& folder)
+{
+    auto* box = new QMessageBox(QMessageBox::Warning, QCoreApplication::translate("SharingPicker", "Show in Folder"),
+                                QCoreApplication::translate("SharingPicker", "The folder could not be opened."),
+                                QMessageBox::Ok, parent ? parent->window() : nullptr);
+    box->setObjectName(QStringLiteral("folderNotOpened"));
+    box->setTextFormat(Qt::PlainText);
+    box->setInformativeText(
+        QCoreApplication::translate("SharingPicker", "No file manager could show it. The file is in %1.")
+            .arg(QDir::toNativeSeparators(folder)));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->show();
+}
+
+// Opens the folder in the file manager. The desktop's opener is run directly, not through
+// QDesktopServices, which counts an opener that started as a success even when no file manager
+// answered it; without one, QDesktopServices is asked.
+void openFolder(const QString& folder, QPointer<QWidget> parent)
+{
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty()) {
+        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
+            tellNotOpened(parent, folder);
+        return;
+    }
+    auto* process = new QProcess(qApp);
+    process->setProgram(opener);
+    process->setArguments({folder});
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    QObject::connect(process, &QProcess::finished, process, [process, folder, parent](int code, QProcess::ExitStatus status) {
+        if (status != QProcess::NormalExit || code != 0)
+            tellNotOpened(parent, folder);
+        process->deleteLater();
+    });
+    QObject::connect(process, &QProcess::errorOccurred, process, [process, folder, parent](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart) {
+            tellNotOpened(parent, folder);
+            process->deleteLater();
+        }
+    });
+    process->start();
+}
+
 } // namespace
 
 QMenu* menu(const QStringList& files, QWidget* parent)
@@ -43,9 +94,9 @@ QMenu* menu(const QStringList& files, QWidget* parent)
     auto* menu = new QMenu(parent);
     QAction* show = menu->addAction(QCoreApplication::translate("SharingPicker", "Show in Folder"));
     const QString folder = files.isEmpty() ? QString() : QFileInfo(files.first()).absolutePath();
-    QObject::connect(show, &QAction::triggered, menu, [folder] {
+    QObject::connect(show, &QAction::triggered, menu, [folder, parent = QPointer<QWidget>(parent)] {
         if (!folder.isEmpty())
-            QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+            openFolder(folder, parent);
     });
     QAction* copy = menu->addAction(QCoreApplication::translate("SharingPicker", "Copy"));
     copy->setObjectName(QStringLiteral("copy"));

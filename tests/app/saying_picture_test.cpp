@@ -9,7 +9,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -34,17 +33,6 @@ using quillet::testing::LogCapture;
 // A window that passes for the popover: its class name holds "Popover".
 class TestPopover : public QWidget {
     Q_OBJECT
-};
-
-// Receives the URLs the program asks the desktop to open.
-class OpenedUrls : public QObject {
-    Q_OBJECT
-
-public:
-    QList<QUrl> urls;
-
-public slots:
-    void open(const QUrl& url) { urls.append(url); }
 };
 
 namespace {
@@ -277,11 +265,23 @@ TEST_F(SayingPictureTest, SharingWritesAJpegIntoThePrivateFolderAndOffersThePick
     EXPECT_EQ(copied->pos(), popover.mapToGlobal(QPoint(380 - 110, 14 + 26)));
     EXPECT_TRUE(QTest::qWaitFor([&] { return copied.isNull(); }, 5000)) << "the sign goes by itself";
 
-    OpenedUrls opened;
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
+    // "Show in Folder" hands the file's folder to the desktop's opener.
+    QTemporaryDir tools;
+    ASSERT_TRUE(tools.isValid());
+    QFile opener(tools.filePath(QStringLiteral("xdg-open")));
+    ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
+    opener.write("#!/bin/sh\nprintf '%s' \"$1\" > \"${0%/*}/opened.new\" && mv \"${0%/*}/opened.new\" \"${0%/*}/opened\"\n");
+    opener.close();
+    opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", tools.path().toUtf8() + ":" + path);
     picker->actions().at(0)->trigger();
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-    EXPECT_EQ(opened.urls, QList<QUrl>{QUrl::fromLocalFile(QFileInfo(file).absolutePath())});
+    const bool opened = QTest::qWaitFor([&] { return QFile::exists(tools.filePath(QStringLiteral("opened"))); }, 10000);
+    qputenv("PATH", path);
+    ASSERT_TRUE(opened);
+    QFile folder(tools.filePath(QStringLiteral("opened")));
+    ASSERT_TRUE(folder.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(folder.readAll()), QFileInfo(file).absolutePath());
 
     // Sharing again replaces the picture and narrows a folder someone opened up.
     ASSERT_EQ(::chmod(QFile::encodeName(privateShareFolderPath()).constData(), 0755), 0);

@@ -220,6 +220,10 @@ TEST(SmallScreenTest, EveryPageOfThePopoverIsWholeAtItsWidthAndClearOfTheTrayIco
             const QRect frame = popover.geometry();
             EXPECT_TRUE(screen.contains(frame)) << where(frame);
             EXPECT_FALSE(frame.intersects(icon)) << where(frame);
+            // A margin from the screen's edges, and a small gap from the icon it hangs from.
+            EXPECT_TRUE(screen.adjusted(8, 8, -8, -8).contains(frame)) << where(frame) << " by the screen's edge";
+            const int gap = icon.top() < 300 ? frame.top() - icon.bottom() - 1 : icon.top() - frame.bottom() - 1;
+            EXPECT_EQ(gap, 4) << where(frame) << " from the icon at " << where(icon);
             // The page is laid out at the popover's width: nothing cut at the side, no gutter.
             QWidget* content = popover.content();
             auto* scroll = popover.findChild<QScrollArea*>();

@@ -1,5 +1,6 @@
 #include "today_fixture.h"
 
+#include "app/popover.h"
 #include "app/saying_card.h"
 #include "app/saying_menu.h"
 #include "ui/selectable_text.h"
@@ -11,6 +12,7 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QApplication>
 #include <QFile>
 #include <QMenu>
 #include <QTest>
@@ -304,4 +306,48 @@ TEST_F(TodayViewTest, TheSayingsMenuActsOnTheCurrentSaying)
     EXPECT_FALSE(view->card()->saying().collectionID.has_value());
     EXPECT_EQ(shownSaying(), poetryLibrary()[0].sayings[0].text);
     EXPECT_EQ(view->sayingMenu()->menu()->actions().first()->text(), QStringLiteral("Rest it for now"));
+}
+
+// In the popover, Tab goes through the header's buttons in the order they are drawn, left to
+// right, then on through the page, and every stop it makes is named: none is the page itself.
+TEST_F(TodayViewTest, TabGoesThroughTheHeaderAsDrawnAndStopsOnlyAtNamedControls)
+{
+    build({});
+    model->add(draft(QStringLiteral("One")), now);
+    model->add(draft(QStringLiteral("Two")), now);
+    Popover popover;
+    auto* today = new TodayView(*model, router, actions());
+    popover.setContent(today);
+    popover.showBelow(QRect(900, 2, 24, 24));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&popover));
+    settle();
+    QCoreApplication::processEvents();
+
+    auto* another = today->findChild<QWidget*>(QStringLiteral("another"));
+    ASSERT_TRUE(another && another->isVisible() && another->isEnabled());
+    another->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), another);
+    QList<QWidget*> stops;
+    QStringList names;
+    for (int i = 0; i < 40; ++i) {
+        QWidget* stop = QApplication::focusWidget();
+        ASSERT_TRUE(stop);
+        if (stops.contains(stop))
+            break;
+        stops.append(stop);
+        QAccessibleInterface* element = QAccessible::queryAccessibleInterface(stop);
+        names.append(element ? element->text(QAccessible::Name) : QString());
+        EXPECT_FALSE(names.last().isEmpty()) << "an unnamed stop: " << stop->metaObject()->className() << " "
+                                             << stop->objectName().toStdString();
+        EXPECT_TRUE(stop->isVisible()) << stop->objectName().toStdString();
+        QTest::keyClick(stop, Qt::Key_Tab);
+    }
+    ASSERT_GE(names.size(), 4) << names.join(", ").toStdString();
+    EXPECT_EQ(names.mid(0, 4), (QStringList{"Another saying", "More for this saying", "Add a saying",
+                                            "Your sayings, collections and settings"}))
+        << names.join(", ").toStdString();
+    // Drawn in that order, left to right.
+    for (int i = 1; i < 4; ++i)
+        EXPECT_LT(stops[i - 1]->mapToGlobal(QPoint()).x(), stops[i]->mapToGlobal(QPoint()).x()) << i;
+    popover.performClose();
 }

@@ -2,8 +2,10 @@
 # The library window of the real program under Xvfb, for people to look at: "My sayings" with
 # fifty sayings (some resting, some rated), a search, the editor over the window, and the three
 # empty states (no sayings, a search that finds nothing, nothing resting), and what a screen
-# reader reads of a row's controls and of the time of set times. Each case starts the
-# program on a list of its own with "-open library" and saves a screenshot into the folder given.
+# reader reads of a row's controls (the keys working on the row they moved to, which stays in view
+# as it sorts elsewhere, and the rest button described anew) and of the time of set times. Each
+# case starts the program on a list of its own with "-open library" and saves a screenshot into
+# the folder given.
 #
 # usage: library_e2e.sh QUILLET SCREENSHOT_DIR
 # Exits 77 (skipped) when a tool it needs is missing.
@@ -132,6 +134,73 @@ for control in "slider \| Rating \| value [1-5] of 1 to 5" "push button \| (Rest
     fail "not under a row of the list: $control"
   }
 done
+# Woken and rested from its button, the row's button is described anew, and a screen reader that
+# read the old description is told.
+described() {  # title description
+  screen_describes "push button \| $1 \| $2"
+}
+press_rest() {  # title-now title-then description-then
+  click_place "push button \| $1"
+  expect_screen "push button \| $2"
+  wait_for 10 described "$2" "$3" || {
+    cat "$scratch/screen.txt.descriptions"
+    fail "the button \"$2\" keeps an old description"
+  }
+}
+rest="Rest it, so you stop seeing it for now"
+wake="Wake it, so you see it again"
+wait_for 10 described "(Rest|Wake) this saying" "($rest|$wake)" || fail "the rest button is not described"
+if described "Wake this saying" "$wake"; then
+  press_rest "Wake this saying" "Rest this saying" "$rest"
+  press_rest "Rest this saying" "Wake this saying" "$wake"
+else
+  press_rest "Rest this saying" "Wake this saying" "$wake"
+  press_rest "Wake this saying" "Rest this saying" "$rest"
+fi
+# The keys work on the row they moved to, wherever the pointer rests: the first row clicked, two
+# rows down, then Tab goes to the stars of the third row, as a screen reader reads them under it.
+# Rated down with Left, that row sorts further down the list while its stars keep the keys: it
+# comes into view there, its stars under it, and the next Left rates it where it is seen.
+# The rows in view, one a line, with "| value N" after the one that has the stars under it.
+rows_read() {
+  screen_text | awk '
+    /^ *list item \| / { match($0, /^ */); depth = RLENGTH; name = $0; sub(/^ *list item \| /, "", name); sub(/ \|.*/, "", name)
+                          if (row != "") print row; row = name; next }
+    row != "" && /^ *slider \| Rating \| / { match($0, /^ */); if (RLENGTH > depth) { v = $0; sub(/.*value /, "", v); sub(/ .*/, "", v); row = row " | value " v } }
+    END { if (row != "") print row }'
+}
+rated_row() { rows_read | grep ' | value ' | head -n1; }
+list_place() { screen_place "(tree|tree table|list|table) \| Your sayings"; }
+click 300 195
+sleep 0.3
+xdotool key Down Down
+sleep 0.3
+third=$(rows_read | sed -n 3p | sed 's/ | value .*//')
+[ -n "$third" ] || fail "no third row read"
+xdotool key Tab
+stars_on_third() { [ "$(rated_row | sed 's/ | value .*//')" = "$third" ]; }
+wait_for 10 stars_on_third || {
+  rows_read
+  fail "Tab went to the stars of \"$(rated_row)\", not of the third row \"$third\""
+}
+rating=$(rated_row | sed 's/.* | value //')
+read -r lx ly lw lh <<<"$(list_place)"
+for _ in 1 2; do
+  xdotool key Left
+  rating=$((rating - 1))
+  rated_in_view() {
+    [ "$(rated_row)" = "$third | value $rating" ] || return 1
+    local sx sy sw sh
+    read -r sx sy sw sh <<<"$(screen_place "slider \| Rating")" || return 1
+    ((sy >= ly && sy + sh <= ly + lh))
+  }
+  wait_for 10 rated_in_view || {
+    rows_read
+    echo "the stars at: $(screen_place "slider \| Rating" || true), the list at $lx $ly $lw $lh"
+    fail "\"$third\", rated $rating with the keys, is not in view with its stars"
+  }
+done
+window_shot rated-with-keys
 click 120 $search_y
 xdotool type --delay 30 "courage"
 expect_screen "text \| Search your sayings \| text courage$"

@@ -127,6 +127,13 @@ screen_text() {
   wait_for 10 written && cat "$scratch/screen.txt"
 }
 
+# Whether assistive technology keeps the description given for an element: "role | name |
+# description", an extended regular expression anchored at both ends.
+screen_describes() {
+  screen_text >/dev/null || return 1
+  grep -E -- "^($1)\$" "$scratch/screen.txt.descriptions" >/dev/null
+}
+
 # Where an element is on the screen, as "x y width height": the first whose "role | name" matches
 # the extended regular expression (anchored at both ends); fails when none does.
 screen_place() {

@@ -711,6 +711,100 @@ TEST_F(LibraryViewTest, EditingChangesTheSayingAndEscapeWritesNothing)
     EXPECT_EQ(model->currentID(), own(1, "").id);
 }
 
+// Clicked, then moved on with the keys while the pointer rests on the row clicked: Tab and the
+// arrows work on the row the keys moved to, as does Tab after the pointer wandered off to another.
+TEST_F(LibraryViewTest, TheKeysWorkOnTheRowTheyMovedToWhereverThePointerRests)
+{
+    build();
+    seed({own(1, "Five", 5), own(2, "Four", 4), own(3, "Two", 2), own(4, "One", 1)});
+    settle();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+
+    const struct {
+        const char* name;
+        int pointerRow; // where the pointer goes once the keys moved, -1 where it stays
+    } cases[] = {{"the pointer stays on the row clicked", -1}, {"the pointer moves to another row", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QPoint clicked = view()->visualRect(list().index(0)).center() - QPoint(100, 0);
+        QTest::mouseMove(view()->viewport(), clicked);
+        QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, clicked);
+        settle();
+        ASSERT_TRUE(view()->hasFocus());
+        ASSERT_EQ(view()->currentIndex().row(), 0);
+        QTest::keyClick(view(), Qt::Key_Down);
+        QTest::keyClick(view(), Qt::Key_Down);
+        settle();
+        ASSERT_EQ(view()->currentIndex().row(), 2);
+        // The row the keys are on has the controls, for the keys to go on to.
+        ASSERT_TRUE(view()->activeControls());
+        EXPECT_EQ(view()->activeRow().row(), 2);
+        if (c.pointerRow >= 0) {
+            QTest::mouseMove(view()->viewport(), view()->visualRect(list().index(c.pointerRow)).center());
+            settle();
+        }
+        const int before = model->saying(own(3, "").id)->rating;
+        QTest::keyClick(view(), Qt::Key_Tab);
+        settle();
+        ASSERT_TRUE(view()->activeControls());
+        ASSERT_TRUE(view()->activeControls()->stars()->hasFocus());
+        EXPECT_EQ(view()->activeControls()->row().saying.id, own(3, "").id);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+        settle();
+        EXPECT_EQ(model->saying(own(3, "").id)->rating, before + 1);
+        EXPECT_EQ(model->saying(own(1, "").id)->rating, 5);
+        EXPECT_EQ(model->saying(own(2, "").id)->rating, 4);
+        // Back to two stars for the next case.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+        settle();
+        ASSERT_EQ(model->saying(own(3, "").id)->rating, before);
+    }
+}
+
+// Rated with the keys, a row sorts far down the list while its stars keep the focus: it comes
+// into view there with its controls, and the next key rates it where it is seen.
+TEST_F(LibraryViewTest, ARowRatedWithTheKeysStaysInViewWithItsControlsWhereverItSorts)
+{
+    build();
+    // The loved one was added first: among the fours it goes last, far below the list's end.
+    QList<Saying> sayings{own(1, "Loved once", 5, Date(100))};
+    for (int n = 2; n <= 30; ++n)
+        sayings.append(own(n, QStringLiteral("Saying %1").arg(n), 4, Date(1000 + n)));
+    seed(sayings);
+    settle();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    const QUuid id = own(1, "").id;
+
+    view()->setFocus();
+    view()->setCurrentIndex(list().index(0));
+    settle();
+    QTest::keyClick(view(), Qt::Key_Tab);
+    settle();
+    ASSERT_TRUE(view()->activeControls());
+    ASSERT_TRUE(view()->activeControls()->stars()->hasFocus());
+
+    for (int rating : {4, 3, 2}) {
+        SCOPED_TRACE(rating);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+        settle();
+        ASSERT_EQ(model->saying(id)->rating, rating);
+        const std::optional<int> row = list().rowOf(id);
+        ASSERT_TRUE(row);
+        EXPECT_EQ(*row, 29);
+        // The row and its controls, holding the focus, are in view.
+        const QRect area = view()->viewport()->rect();
+        EXPECT_TRUE(area.contains(view()->visualRect(list().index(*row))))
+            << "the row lies at " << view()->visualRect(list().index(*row)).top();
+        ASSERT_TRUE(view()->activeControls());
+        EXPECT_EQ(view()->activeControls()->row().saying.id, id);
+        EXPECT_TRUE(view()->activeControls()->stars()->hasFocus());
+        EXPECT_TRUE(area.contains(view()->activeControls()->geometry()));
+        EXPECT_EQ(view()->activeControls()->stars()->rating(), rating);
+    }
+}
+
 } // namespace
 
 // A list, or a page that keeps the focus in view, taken apart while it holds the keyboard focus
