@@ -386,6 +386,7 @@ void TodayView::refresh()
             menu_ = new SayingMenu(*current, model_);
             menu_->setObjectName(QStringLiteral("sayingMenu"));
             headerRow_->insertWidget(headerRow_->indexOf(divider_), menu_, 0, Qt::AlignVCenter);
+            setTabOrder(another_, menu_); // Tab follows the row as drawn
         }
         menu_->setSaying(*current);
         menu_->show();

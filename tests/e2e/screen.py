@@ -4,7 +4,8 @@ into a file whenever FILE.wanted appears (removing it once done): one element a 
 by depth, role | name, then its states and value where it has them. FILE.places gets where the
 windows, buttons, fields and lists are on the screen at the same time: role | name | x y width
 height, one element a line; each popup shown starts with a line "popup | name | x y width height",
-and the elements after it, up to the next such line, are the popup's.
+and the elements after it, up to the next such line, are the popup's. FILE.focus gets the element
+that holds the keyboard focus, role | name, or nothing when none does.
 
 Popups (the popover, menus) are not children of the application in the tree: they are found by
 the events they send when they show, so the watcher must run before they open.
@@ -33,13 +34,15 @@ def place(element, role, places, always=False):
     places.append("%s | %s | %d %d %d %d" % (role, element.name or "", x, y, width, height))
 
 
-def describe(element, depth, lines, places):
+def describe(element, depth, lines, places, focused):
     states = element.getState()
     if depth > 0 and not states.contains(pyatspi.STATE_SHOWING):
         return
     role = element.getRoleName()
     if depth > 0:
         place(element, role, places)
+    if states.contains(pyatspi.STATE_FOCUSED):
+        focused.append(role + " | " + (element.name or ""))
     line = "  " * depth + role + " | " + (element.name or "")
     marks = [word for state, word in STATES.items() if states.contains(state)]
     if marks:
@@ -60,7 +63,7 @@ def describe(element, depth, lines, places):
     for index in range(element.childCount):
         child = element.getChildAtIndex(index)
         if child is not None:
-            describe(child, depth + 1, lines, places)
+            describe(child, depth + 1, lines, places, focused)
 
 
 def main():
@@ -91,23 +94,28 @@ def main():
             return True
         lines = []
         places = []
+        focused = []
         try:
             desktop = pyatspi.Registry.getDesktop(0)
             for index in range(desktop.childCount):
                 application = desktop.getChildAtIndex(index)
                 if application is not None and application.name == name:
-                    describe(application, 0, lines, places)
+                    describe(application, 0, lines, places, focused)
                     break
             for popup in list(popups):
                 try:
                     if popup.getState().contains(pyatspi.STATE_SHOWING) and popup.getRoleName() != "frame":
                         place(popup, "popup", places, always=True)
-                        describe(popup, 1, lines, places)
+                        describe(popup, 1, lines, places, focused)
                 except Exception:
                     popups.remove(popup)
         except Exception:
             lines = []
             places = []
+            focused = []
+        with open(path + ".focus.new", "w", encoding="utf-8") as file:
+            file.write("".join(line + "\n" for line in focused))
+        os.replace(path + ".focus.new", path + ".focus")
         with open(path + ".places.new", "w", encoding="utf-8") as file:
             file.write("\n".join(places) + "\n")
         os.replace(path + ".places.new", path + ".places")

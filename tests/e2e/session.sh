@@ -127,6 +127,11 @@ screen_text() {
   wait_for 10 written && cat "$scratch/screen.txt"
 }
 
+# The element that holds the keyboard focus, as "role | name"; empty when none does.
+screen_focus() {
+  screen_text >/dev/null && cat "$scratch/screen.txt.focus"
+}
+
 # Where an element is on the screen, as "x y width height": the first whose "role | name" matches
 # the extended regular expression (anchored at both ends); fails when none does.
 screen_place() {
