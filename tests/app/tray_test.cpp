@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace quillet;
 using namespace quillet::testing;
 
@@ -248,6 +250,53 @@ TEST(TrayTest, ClosingThePopoverThrowsAnUnfinishedDraftAway)
     EXPECT_EQ(app.delegate->router().route(), Route::today);
     app.delegate->showPopover(Route::add);
     EXPECT_TRUE(app.delegate->router().draft().text.isEmpty());
+}
+
+TEST(TrayTest, ADraftIsDroppedByACancelOrAClickElsewhereAndNothingIsAdded)
+{
+    struct Case {
+        const char* name;
+        Route openedOn; // add: straight onto the form; today: its add button pressed
+        std::function<void(Popover&)> leave;
+        bool staysOpen;
+    };
+    const auto press = [](Qt::Key key) {
+        return [key](Popover& popover) {
+            QWidget* focused = QApplication::focusWidget();
+            QTest::keyClick(focused && popover.isAncestorOf(focused) ? focused : &popover, key);
+        };
+    };
+    const auto clickElsewhere = [](Popover& popover) {
+        QTest::mouseClick(&popover, Qt::LeftButton, {}, QPoint(-40, popover.height() / 2));
+    };
+    const Case cases[] = {
+        {"Escape on the form opened by itself", Route::add, press(Qt::Key_Escape), false},
+        {"Escape on the form opened from today", Route::today, press(Qt::Key_Escape), true},
+        {"a click elsewhere", Route::add, clickElsewhere, false},
+        {"a click elsewhere, the form opened from today", Route::today, clickElsewhere, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Running app({{"demo", QString("1")}});
+        app.addSaying(QStringLiteral("Kept before."));
+        app.model().ensureCurrent(clock::now());
+        Popover& popover = app.delegate->popover();
+        app.delegate->showPopover(c.openedOn);
+        app.delegate->router().setRoute(Route::add);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&popover));
+        QCoreApplication::processEvents();
+        SayingDraft draft;
+        draft.text = QStringLiteral("Never finished");
+        app.delegate->router().setDraft(draft);
+
+        c.leave(popover);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(popover.isShown(), c.staysOpen);
+        EXPECT_EQ(app.delegate->router().route(), Route::today);
+        EXPECT_TRUE(app.delegate->router().draft().text.isEmpty());
+        EXPECT_EQ(app.model().store().sayings().size(), 1);
+        popover.performClose();
+    }
 }
 
 TEST(TrayTest, TabGoesThroughTheTodayPageAsItIsDrawnEveryStopNamed)
