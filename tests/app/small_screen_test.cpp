@@ -3,7 +3,7 @@
 // the saying editor with its details open keeps its buttons on the screen; every sheet opens over
 // its window; every page of the popover lies whole inside it, at its width, and the popover on the
 // screen a margin from its edges and a small gap from the tray icon, whether the tray is at the
-// top or at the bottom or tells no place.
+// top or at the bottom or tells no place; on a page that scrolls, Tab brings each control into view.
 
 #include "app/app_delegate.h"
 #include "app/popover.h"
@@ -20,6 +20,7 @@
 #include "support/running_app.h"
 #include "ui/saying_fields.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QAbstractScrollArea>
 #include <QLabel>
@@ -258,6 +259,28 @@ TEST(SmallScreenTest, EveryPageOfThePopoverIsWholeAtItsWidthAndClearOfTheTrayIco
                 EXPECT_GE(frame.height(), screen.height() - icon.height() - 24) << "scrolls with room to spare";
             else
                 EXPECT_EQ(frame.height(), content->height());
+            // Tab brings each control it reaches into view, down to "Keep it" (there once the
+            // saying has words).
+            if (scrolls && page.route == PopoverRouter::Route::add) {
+                SayingDraft draft;
+                draft.text = QStringLiteral("Well begun is half done.");
+                router.setDraft(draft);
+                settle();
+                QWidget* keep = content->findChild<QWidget*>(QStringLiteral("keep"));
+                ASSERT_TRUE(keep && keep->isEnabled());
+                QWidget* focused = nullptr;
+                for (int i = 0; i < 40 && focused != keep; ++i) {
+                    focused = QApplication::focusWidget();
+                    QTest::keyClick(focused && content->isAncestorOf(focused) ? focused : content, Qt::Key_Tab);
+                    settle();
+                    focused = QApplication::focusWidget();
+                    ASSERT_TRUE(focused && content->isAncestorOf(focused));
+                    const QRect at(focused->mapTo(scroll->viewport(), QPoint(0, 0)), focused->size());
+                    EXPECT_TRUE(scroll->viewport()->rect().contains(at))
+                        << focused->objectName().toStdString() << " at " << where(at);
+                }
+                EXPECT_EQ(focused, keep);
+            }
             const QRect shown(QPoint(0, 0), QSize(scroll->viewport()->width(), content->height()));
             for (QWidget* control : content->findChildren<QWidget*>()) {
                 const bool isControl = qobject_cast<QAbstractButton*>(control) || qobject_cast<QLineEdit*>(control) ||
