@@ -2,7 +2,8 @@
 // its title bar on the screen, whether it opens centred or at a frame kept from a larger screen;
 // the saying editor with its details open keeps its buttons on the screen; every sheet opens over
 // its window; every page of the popover lies whole inside it, at its width, and the popover on the
-// screen clear of the tray icon, whether the tray is at the top or at the bottom.
+// screen a margin from its edges and a small gap from the tray icon, whether the tray is at the
+// top or at the bottom or tells no place; on a page that scrolls, Tab brings each control into view.
 
 #include "app/app_delegate.h"
 #include "app/popover.h"
@@ -19,6 +20,7 @@
 #include "support/running_app.h"
 #include "ui/saying_fields.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QAbstractScrollArea>
 #include <QLabel>
@@ -31,6 +33,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace quillet;
 using namespace quillet::testing;
@@ -204,11 +208,20 @@ TEST(SmallScreenTest, EveryPageOfThePopoverIsWholeAtItsWidthAndClearOfTheTrayIco
         {"the add form, its details opened", PopoverRouter::Route::add, true},
         {"the add form with its details open", PopoverRouter::Route::add, false},
     };
-    const QRect icons[] = {QRect(994, 2, 24, 24), QRect(994, 574, 24, 24)}; // a tray at the top, at the bottom
-    for (const QRect& icon : icons) {
+    struct Tray {
+        const char* name;
+        QRect icon; // empty: the tray tells no place
+    };
+    const Tray trays[] = {
+        {"tray at the top", QRect(994, 2, 24, 24)},
+        {"tray at the bottom", QRect(994, 574, 24, 24)},
+        {"no place of the icon", QRect()},
+    };
+    for (const Tray& tray : trays) {
+        const QRect& icon = tray.icon;
         app.standard.setBool(QLatin1String(SayingFields::showsMoreKey), false);
         for (const Page& page : pages) {
-            SCOPED_TRACE(std::string(page.name) + (icon.top() < 300 ? ", tray at the top" : ", tray at the bottom"));
+            SCOPED_TRACE(std::string(page.name) + ", " + tray.name);
             router.setRoute(page.route);
             popover.showBelow(icon);
             ASSERT_TRUE(QTest::qWaitForWindowExposed(&popover));
@@ -220,10 +233,18 @@ TEST(SmallScreenTest, EveryPageOfThePopoverIsWholeAtItsWidthAndClearOfTheTrayIco
             const QRect frame = popover.geometry();
             EXPECT_TRUE(screen.contains(frame)) << where(frame);
             EXPECT_FALSE(frame.intersects(icon)) << where(frame);
-            // A margin from the screen's edges, and a small gap from the icon it hangs from.
-            EXPECT_TRUE(screen.adjusted(8, 8, -8, -8).contains(frame)) << where(frame) << " by the screen's edge";
-            const int gap = icon.top() < 300 ? frame.top() - icon.bottom() - 1 : icon.top() - frame.bottom() - 1;
-            EXPECT_EQ(gap, 4) << where(frame) << " from the icon at " << where(icon);
+            // A small gap from the icon, the width of a margin from the screen's edges: the
+            // right one, where the icon lies, and the top one when the tray tells no place.
+            const int margins[] = {frame.left() - screen.left(), screen.right() - frame.right(),
+                                   frame.top() - screen.top(), screen.bottom() - frame.bottom()};
+            EXPECT_EQ(*std::min_element(std::begin(margins), std::end(margins)), 8) << where(frame);
+            EXPECT_EQ(margins[1], 8) << where(frame);
+            if (icon.isEmpty())
+                EXPECT_EQ(margins[2], 8) << where(frame);
+            else if (icon.top() < 300)
+                EXPECT_EQ(frame.top() - icon.bottom() - 1, 4) << where(frame);
+            else
+                EXPECT_EQ(icon.top() - frame.bottom() - 1, 4) << where(frame);
             // The page is laid out at the popover's width: nothing cut at the side, no gutter.
             QWidget* content = popover.content();
             auto* scroll = popover.findChild<QScrollArea*>();
@@ -238,6 +259,28 @@ TEST(SmallScreenTest, EveryPageOfThePopoverIsWholeAtItsWidthAndClearOfTheTrayIco
                 EXPECT_GE(frame.height(), screen.height() - icon.height() - 24) << "scrolls with room to spare";
             else
                 EXPECT_EQ(frame.height(), content->height());
+            // Tab brings each control it reaches into view, down to "Keep it" (there once the
+            // saying has words).
+            if (scrolls && page.route == PopoverRouter::Route::add) {
+                SayingDraft draft;
+                draft.text = QStringLiteral("Well begun is half done.");
+                router.setDraft(draft);
+                settle();
+                QWidget* keep = content->findChild<QWidget*>(QStringLiteral("keep"));
+                ASSERT_TRUE(keep && keep->isEnabled());
+                QWidget* focused = nullptr;
+                for (int i = 0; i < 40 && focused != keep; ++i) {
+                    focused = QApplication::focusWidget();
+                    QTest::keyClick(focused && content->isAncestorOf(focused) ? focused : content, Qt::Key_Tab);
+                    settle();
+                    focused = QApplication::focusWidget();
+                    ASSERT_TRUE(focused && content->isAncestorOf(focused));
+                    const QRect at(focused->mapTo(scroll->viewport(), QPoint(0, 0)), focused->size());
+                    EXPECT_TRUE(scroll->viewport()->rect().contains(at))
+                        << focused->objectName().toStdString() << " at " << where(at);
+                }
+                EXPECT_EQ(focused, keep);
+            }
             const QRect shown(QPoint(0, 0), QSize(scroll->viewport()->width(), content->height()));
             for (QWidget* control : content->findChildren<QWidget*>()) {
                 const bool isControl = qobject_cast<QAbstractButton*>(control) || qobject_cast<QLineEdit*>(control) ||
@@ -249,7 +292,7 @@ TEST(SmallScreenTest, EveryPageOfThePopoverIsWholeAtItsWidthAndClearOfTheTrayIco
                     << control->metaObject()->className() << " " << control->objectName().toStdString() << " at "
                     << where(place) << " in " << where(shown);
             }
-            if (icon.top() < 300)
+            if (&tray == trays)
                 popover.grab().save(
                     QStringLiteral(QUILLET_TEST_OUTPUT_DIR "/popover-small-screen-%1.png").arg(&page - pages));
             popover.performClose();

@@ -9,7 +9,9 @@
 #include "support/printers.h"
 #include "support/running_app.h"
 
+#include <QAccessible>
 #include <QAction>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QScreen>
@@ -18,6 +20,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace quillet;
 using namespace quillet::testing;
@@ -246,6 +250,130 @@ TEST(TrayTest, ClosingThePopoverThrowsAnUnfinishedDraftAway)
     EXPECT_EQ(app.delegate->router().route(), Route::today);
     app.delegate->showPopover(Route::add);
     EXPECT_TRUE(app.delegate->router().draft().text.isEmpty());
+}
+
+TEST(TrayTest, ADraftIsDroppedByACancelOrAClickElsewhereAndNothingIsAdded)
+{
+    struct Case {
+        const char* name;
+        Route openedOn; // add: straight onto the form; today: its add button pressed
+        std::function<void(Popover&)> leave;
+        bool staysOpen;
+    };
+    const auto press = [](Qt::Key key) {
+        return [key](Popover& popover) {
+            QWidget* focused = QApplication::focusWidget();
+            QTest::keyClick(focused && popover.isAncestorOf(focused) ? focused : &popover, key);
+        };
+    };
+    const auto clickElsewhere = [](Popover& popover) {
+        QTest::mouseClick(&popover, Qt::LeftButton, {}, QPoint(-40, popover.height() / 2));
+    };
+    const Case cases[] = {
+        {"Escape on the form opened by itself", Route::add, press(Qt::Key_Escape), false},
+        {"Escape on the form opened from today", Route::today, press(Qt::Key_Escape), true},
+        {"a click elsewhere", Route::add, clickElsewhere, false},
+        {"a click elsewhere, the form opened from today", Route::today, clickElsewhere, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Running app({{"demo", QString("1")}});
+        app.addSaying(QStringLiteral("Kept before."));
+        app.model().ensureCurrent(clock::now());
+        Popover& popover = app.delegate->popover();
+        app.delegate->showPopover(c.openedOn);
+        app.delegate->router().setRoute(Route::add);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&popover));
+        QCoreApplication::processEvents();
+        SayingDraft draft;
+        draft.text = QStringLiteral("Never finished");
+        app.delegate->router().setDraft(draft);
+
+        c.leave(popover);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(popover.isShown(), c.staysOpen);
+        EXPECT_EQ(app.delegate->router().route(), Route::today);
+        EXPECT_TRUE(app.delegate->router().draft().text.isEmpty());
+        EXPECT_EQ(app.model().store().sayings().size(), 1);
+        popover.performClose();
+    }
+}
+
+TEST(TrayTest, TabGoesThroughTheTodayPageAsItIsDrawnEveryStopNamed)
+{
+    struct Case {
+        const char* name;
+        QList<std::pair<QString, QString>> sayings; // text and credit
+        QStringList header;                         // the header's stops, left to right
+    };
+    const Case cases[] = {
+        {"a saying shown",
+         {{QStringLiteral("Fortune favours the bold."), QStringLiteral("Virgil")},
+          {QStringLiteral("Still waters run deep."), QString()}},
+         {"another", "sayingMenu", "add", "settings"}},
+        {"nothing to show", {}, {"add", "settings"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Running app({{"demo", QString("1")}});
+        for (const auto& [text, credit] : c.sayings) {
+            SayingDraft draft;
+            draft.text = text;
+            draft.credit = credit;
+            app.model().add(draft, clock::now());
+        }
+        app.model().ensureCurrent(clock::now());
+        app.delegate->showPopover(Route::today);
+        Popover& popover = app.delegate->popover();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&popover));
+        const auto settle = [] {
+            for (int i = 0; i < 4; ++i)
+                QCoreApplication::processEvents();
+        };
+        settle();
+        ASSERT_EQ(popover.focusWidget(), nullptr);
+
+        // Round the page once with Tab, from nothing focused back to the first stop.
+        const auto press = [&](Qt::Key key) {
+            QWidget* focused = QApplication::focusWidget();
+            QTest::keyClick(focused && popover.isAncestorOf(focused) ? focused : &popover, key);
+            settle();
+            return QApplication::focusWidget();
+        };
+        QList<QWidget*> stops;
+        for (QWidget* stop = press(Qt::Key_Tab); stop && !stops.contains(stop) && stops.size() < 40;
+             stop = press(Qt::Key_Tab))
+            stops.append(stop);
+        ASSERT_GE(stops.size(), qsizetype(c.header.size()));
+
+        QStringList names;
+        for (QWidget* stop : stops) {
+            const QString name = stop->objectName().isEmpty() ? QString::fromLatin1(stop->metaObject()->className())
+                                                              : stop->objectName();
+            names.append(name);
+            SCOPED_TRACE(name.toStdString());
+            EXPECT_TRUE(popover.content()->isAncestorOf(stop)) << "a stop on the page, not around it";
+            EXPECT_TRUE(stop->isVisible());
+            EXPECT_FALSE(QAccessible::queryAccessibleInterface(stop)->text(QAccessible::Name).isEmpty());
+        }
+        EXPECT_EQ(names.mid(0, c.header.size()).join(", ").toStdString(), c.header.join(", ").toStdString())
+            << names.join(", ").toStdString();
+        // As drawn: each stop beside the one before on its right, or below it.
+        for (qsizetype i = 1; i < stops.size(); ++i) {
+            const QRect before(stops.at(i - 1)->mapTo(&popover, QPoint(0, 0)), stops.at(i - 1)->size());
+            const QRect after(stops.at(i)->mapTo(&popover, QPoint(0, 0)), stops.at(i)->size());
+            const bool sameLine = after.top() < before.bottom() && before.top() < after.bottom();
+            EXPECT_TRUE(sameLine ? after.left() >= before.right() : after.top() > before.top())
+                << names.at(i).toStdString() << " after " << names.at(i - 1).toStdString();
+        }
+        // Shift+Tab goes back the same way.
+        QList<QWidget*> back;
+        for (qsizetype i = 0; i < stops.size(); ++i)
+            back.prepend(press(Qt::Key_Backtab));
+        EXPECT_EQ(back, stops);
+        popover.performClose();
+        settle();
+    }
 }
 
 TEST(TrayTest, TheFlameFollowsTheUnreadFlag)

@@ -6,7 +6,8 @@ windows, buttons, fields and lists are on the screen at the same time: role | na
 height, one element a line; each popup shown starts with a line "popup | name | x y width height",
 and the elements after it, up to the next such line, are the popup's. FILE.descriptions gets the
 description of each element that has one, as assistive technology keeps it: role | name |
-description, one element a line.
+description, one element a line. FILE.focus gets the element
+that holds the keyboard focus, role | name, or nothing when none does.
 
 Popups (the popover, menus) are not children of the application in the tree: they are found by
 the events they send when they show, so the watcher must run before they open.
@@ -35,7 +36,7 @@ def place(element, role, places, always=False):
     places.append("%s | %s | %d %d %d %d" % (role, element.name or "", x, y, width, height))
 
 
-def describe(element, depth, lines, places, descriptions):
+def describe(element, depth, lines, places, descriptions, focused):
     states = element.getState()
     if depth > 0 and not states.contains(pyatspi.STATE_SHOWING):
         return
@@ -44,6 +45,8 @@ def describe(element, depth, lines, places, descriptions):
         place(element, role, places)
         if element.description:
             descriptions.append("%s | %s | %s" % (role, element.name or "", element.description))
+    if states.contains(pyatspi.STATE_FOCUSED):
+        focused.append(role + " | " + (element.name or ""))
     line = "  " * depth + role + " | " + (element.name or "")
     marks = [word for state, word in STATES.items() if states.contains(state)]
     if marks:
@@ -64,7 +67,7 @@ def describe(element, depth, lines, places, descriptions):
     for index in range(element.childCount):
         child = element.getChildAtIndex(index)
         if child is not None:
-            describe(child, depth + 1, lines, places, descriptions)
+            describe(child, depth + 1, lines, places, descriptions, focused)
 
 
 def main():
@@ -96,27 +99,32 @@ def main():
         lines = []
         places = []
         descriptions = []
+        focused = []
         try:
             desktop = pyatspi.Registry.getDesktop(0)
             for index in range(desktop.childCount):
                 application = desktop.getChildAtIndex(index)
                 if application is not None and application.name == name:
-                    describe(application, 0, lines, places, descriptions)
+                    describe(application, 0, lines, places, descriptions, focused)
                     break
             for popup in list(popups):
                 try:
                     if popup.getState().contains(pyatspi.STATE_SHOWING) and popup.getRoleName() != "frame":
                         place(popup, "popup", places, always=True)
-                        describe(popup, 1, lines, places, descriptions)
+                        describe(popup, 1, lines, places, descriptions, focused)
                 except Exception:
                     popups.remove(popup)
         except Exception:
             lines = []
             places = []
             descriptions = []
+            focused = []
         with open(path + ".descriptions.new", "w", encoding="utf-8") as file:
             file.write("\n".join(descriptions) + "\n")
         os.replace(path + ".descriptions.new", path + ".descriptions")
+        with open(path + ".focus.new", "w", encoding="utf-8") as file:
+            file.write("".join(line + "\n" for line in focused))
+        os.replace(path + ".focus.new", path + ".focus")
         with open(path + ".places.new", "w", encoding="utf-8") as file:
             file.write("\n".join(places) + "\n")
         os.replace(path + ".places.new", path + ".places")

@@ -134,6 +134,11 @@ screen_describes() {
   grep -E -- "^($1)\$" "$scratch/screen.txt.descriptions" >/dev/null
 }
 
+# The element that holds the keyboard focus, as "role | name"; empty when none does.
+screen_focus() {
+  screen_text >/dev/null && cat "$scratch/screen.txt.focus"
+}
+
 # Where an element is on the screen, as "x y width height": the first whose "role | name" matches
 # the extended regular expression (anchored at both ends); fails when none does.
 screen_place() {

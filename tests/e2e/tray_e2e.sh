@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Quillet end to end on a private X screen and session bus: the flame in a tray (trayer), the
-# first-launch popover, clicks on the flame, the tray menu, a second launch that posts the
-# current saying to a notification server (dunst), one that hands over a collection file, one
-# with nothing that shows the popover, and quitting from the menu. Then a launch on a later
+# first-launch popover, clicks on the flame, Tab round the popover, the tray menu, a second
+# launch that posts the current saying to a notification server (dunst), one that hands over a
+# collection file, one with nothing that shows the popover, and quitting from the menu. Then a launch on a later
 # day: the morning's saying is delivered, the flame fills in, and opening the popover reads it.
 # What the user sees is read through the accessibility tree (and dunst's own record for the
 # notifications). Screenshots go into the folder given, for people to look at.
@@ -139,6 +139,23 @@ shot 3-popover
 xdotool key Escape
 wait_for 5 popup_gone || fail "Escape did not close the popover"
 echo "ok: clicks on the flame toggle the popover"
+
+# Tab goes round the popover as it is drawn, every stop named ("Another saying" waits for a
+# second saying), and round again to the first.
+click_flame 1
+wait_for 5 popup_shown || fail "a click on the flame did not open the popover"
+expect_screen "text \| Luck is what happens when preparation meets opportunity\.$"
+stops=("push button | More for this saying" "push button | Add a saying"
+  "push button | Your sayings, collections and settings" "slider | Rating")
+focus_is() { [ "$(screen_focus)" = "$1" ]; }
+for stop in "${stops[@]}" "${stops[0]}"; do
+  xdotool key Tab
+  wait_for 5 focus_is "$stop" || fail "Tab went to \"$(screen_focus)\", not to \"$stop\""
+done
+shot 3-popover-tab
+xdotool key Escape
+wait_for 5 popup_gone || fail "Escape did not close the popover"
+echo "ok: Tab goes round the popover as it is drawn"
 # The flame of a read saying, to tell the unread one from later.
 flame_picture "$scratch/flame-read.png"
 
