@@ -421,9 +421,16 @@ void WebDavSyncEngine::readServerCopy(const Record& record, bool yieldsToMarker,
             kept_.records.insert(name, KeptListing::Entry{*tag, file->type, false, std::max(generation, sentGeneration)});
             keepListing(kept_);
         } else if (response.isSuccess()) {
+            // No copy to go by (an empty 200, a web page): the change stays pending, as after a
+            // 404, and goes again with the tag the next listing teaches; it is the user's own.
             qCWarning(lcSync, "A file on the sync server was refused (%s): %s", qUtf8Printable(name),
                       qUtf8Printable(tag ? why : QStringLiteral("it has no entity tag")));
-            error = syncError(SyncError::serverRejectedRequest, QStringLiteral("The server's copy was refused."));
+            learnTags_ = true;
+            batch->sent.failedRecordSaves.append(
+                {record, syncError(SyncError::serverRecordChanged,
+                                   QStringLiteral("The sync server answered 412, and its copy was refused."))});
+            batchAnswered(batch);
+            return;
         } else {
             // The folder is there (the save met a changed copy): a 409 is no missing folder.
             error = readErrorFor(response);

@@ -53,6 +53,8 @@ struct Outcome {
 const int seedsOnceFailing[] = {
     301074,
     905840,
+    500699, // a collection added again meets 412, and the copy read after it is an empty 200
+    507518, // the same, with a web page for the copy
 };
 
 QString views(const SimWorld& world, const SimRecord& record)

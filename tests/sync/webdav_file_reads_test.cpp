@@ -140,3 +140,60 @@ TEST(WebDavFileReadsTest, AFileThatFailsForItselfIsLeftShownAsAProblemAndTriedAg
         }
     }
 }
+
+// A collection added here again meets a 412, and the server's copy read after it is no record
+// (an empty 200, a web page, a file without a tag): the adding stays pending and goes again
+// over the removal's marker, instead of being dropped.
+TEST(WebDavFileReadsTest, AChangeWhoseServerCopyCannotBeReadAfterA412GoesAgain)
+{
+    struct Case {
+        const char* name;
+        Answer copy;
+    };
+    const Case cases[] = {
+        {"an empty 200", Answer{200, {}, {{"Content-Type", "text/html"}}}},
+        {"a web page", Answer{200, "<html><body>Welcome</body></html>", {{"Content-Type", "text/html"}}}},
+        {"the marker without a tag",
+         Answer{200, webdav::encodeDeletionFile(QStringLiteral("Choices"), 1),
+                {{"Content-Type", "application/octet-stream"}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Setting s;
+        const SharedCollection stoics = stoicsCollection();
+        const QByteArray name = stoics.id().toLatin1();
+        s.device.model->addCollection(stoics, s.clock.now);
+        s.attach();
+        ASSERT_TRUE(waitFor([&] { return s.settled() && s.server.file(name); })) << s.log().toStdString();
+        s.device.model->removeCollection(stoics.id(), s.clock.now);
+        ASSERT_TRUE(waitFor([&] { return s.settled() && s.server.file(name)->contains("\ndeleted\n"); }))
+            << s.log().toStdString();
+
+        // The first write of the adding again meets 412, and the copy read after it is refused.
+        bool conflicted = false;
+        bool readBack = false;
+        s.server.script = [&](const Request& r) -> std::optional<Answer> {
+            if (!r.path.endsWith('/' + name))
+                return std::nullopt;
+            if (!conflicted && r.method == "PUT") {
+                conflicted = true;
+                return Answer{412, {}, {}};
+            }
+            if (conflicted && !readBack && r.method == "GET") {
+                readBack = true;
+                return c.copy;
+            }
+            return std::nullopt;
+        };
+        s.device.model->addCollection(stoics, s.clock.now);
+        ASSERT_TRUE(waitFor([&] {
+            return readBack && s.settled() && s.server.file(name) && !s.server.file(name)->contains("\ndeleted\n");
+        })) << s.log().toStdString();
+        EXPECT_EQ(s.device.collections().added().size(), 1);
+
+        SyncDevice other;
+        attachWebDav(other, WebDavAccount{s.server.address(), QStringLiteral("ann"), QStringLiteral("pw")});
+        ASSERT_TRUE(waitSettled({&other})) << s.log().toStdString();
+        EXPECT_EQ(other.collections().added().size(), 1);
+    }
+}
