@@ -181,6 +181,7 @@ void CloudSync::attach(std::unique_ptr<SyncEngine> engine)
 void CloudSync::startRefill()
 {
     refilling_ = true;
+    refillTaken_.clear();
     refillMarked_ = memory_.keepRefill(true) || refillMarked_;
     if (isOn_)
         setStatus(Status::working());

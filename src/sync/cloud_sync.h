@@ -12,6 +12,7 @@
 #include <QLatin1StringView>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 
@@ -170,7 +171,8 @@ private:
     // changed or went here without the engine's knowing (no pending change says so) may be a
     // list's file put back, or changed by another program: rather than send it, the list is
     // refilled from the server first, whose merge keeps the later of each change.
-    void queueLocalChanges(bool atAttach = false);
+    // `afterRefill`: such a change whose server copy the refill could not read stays unsent.
+    void queueLocalChanges(bool atAttach = false, bool afterRefill = false);
     // Reads every record of the server into the list before anything inferred is sent.
     void startRefill();
     // What was sent or fetched of a record: its system fields, and its payload's digest when
@@ -262,6 +264,8 @@ private:
     QTimer stateRetry_;
     // Whether the running catch-up reads every record.
     bool refillRun_ = false;
+    // The records whose server copy was taken while a list waited to be refilled.
+    QSet<QString> refillTaken_;
     // Tells a catch-up's answers from those of a run that ended when its engine was detached.
     quint64 catchUpRun_ = 0;
     Trouble fetchTrouble_ = Trouble::none;

@@ -186,8 +186,11 @@ void CloudSync::merge(const QList<Record>& records, const QList<RecordDeletion>&
             continue;
         if (!record.payload)
             remember(record, false);
-        else if (takeRecord(record, remote, now))
+        else if (takeRecord(record, remote, now)) {
             remember(record, true);
+            if (refilling_)
+                refillTaken_.insert(record.recordID.recordName);
+        }
         // A payload not taken leaves the record's earlier fields: a save of this computer's copy
         // then meets the newer one on the server instead of writing over it.
     }
@@ -230,7 +233,7 @@ void CloudSync::sendEverything()
     engine_->state().add(changes);
 }
 
-void CloudSync::queueLocalChanges(bool atAttach)
+void CloudSync::queueLocalChanges(bool atAttach, bool afterRefill)
 {
     if (!engine_)
         return;
@@ -242,6 +245,15 @@ void CloudSync::queueLocalChanges(bool atAttach)
     // file put back may hold one removed since.
     const auto changed = [&](const QString& name) {
         const PendingRecordZoneChange change = save(name);
+        // After a refill that could not read its server copy (a file the server cannot give, a
+        // folder gone), a record known before and changed here without the engine's knowing
+        // waits for that copy: this one may be from a list's file put back, older than the copy
+        // or the deletion the server holds, and its kept fields would let it go over them. The
+        // merge, once the server's copy is read, sends whichever is later.
+        const bool knownBefore = kept_.digest(name) ||
+                                 (name.startsWith(addedPrefix) && engine_->knowsRecord(RecordID{name, zoneID()}));
+        if (afterRefill && !state.isPending(change) && knownBefore && !refillTaken_.contains(name))
+            return;
         changes.append(change);
         if (atAttach && !unexplained && !state.isPending(change) &&
             (name.startsWith(addedPrefix) || kept_.digest(name)))
@@ -346,7 +358,8 @@ void CloudSync::refilled()
     noteSaves();
     if (isOn_)
         setStatus(Status::working());
-    queueLocalChanges();
+    queueLocalChanges(false, true);
+    refillTaken_.clear();
 }
 
 void CloudSync::forgetRecords()

@@ -1,0 +1,141 @@
+// A list's file put back from an older copy on one of the simulation's computers, while the
+// server cannot give back what that computer sent last since the copy was taken (a web page in
+// place of the saying's file, a folder emptied): the refill that follows the start reads nothing
+// to check the older copy against, and the older copy must not go over the later change.
+
+#include "sim_time.h"
+#include "sim_world.h"
+
+#include "core/shared_collection.h"
+#include "core/uuid_text.h"
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+using namespace quillet;
+using namespace quillet::testing;
+
+namespace {
+
+constexpr qint64 settleLimit = 600000;
+// Longer than a file left unread waits for its later try.
+constexpr qint64 pastLeftRetry = 2 * 3600 * 1000;
+
+// Each running computer fetches and sends in turn, twice.
+bool exchange(SimWorld& world)
+{
+    bool settled = true;
+    for (int round = 0; round < 2; ++round) {
+        for (SimComputer& computer : world.computers) {
+            if (!computer.running)
+                continue;
+            computer.engine()->fetchChanges();
+            settled = world.settle(settleLimit) && settled;
+        }
+    }
+    return settled;
+}
+
+SharedCollection haiku()
+{
+    QList<Saying> lines;
+    lines.append(Saying(QUuid(), QStringLiteral("Haiku line"), {}, {}, {}, {}, {}, {}, 0, false, Date(1), {}, {}, 0, {}));
+    return SharedCollection(QStringLiteral("Haiku"), QStringLiteral("Bo"), QString(), lines);
+}
+
+bool holds(const SimComputer& computer, const QString& collection)
+{
+    for (const SharedCollection& added : computer.device->collections().added()) {
+        if (added.id() == collection)
+            return true;
+    }
+    return false;
+}
+
+// Puts the first computer's file back from its copy at a restart, the server's fault on.
+void restartFromCopy(SimWorld& world, const QString& file)
+{
+    world.stop(0, true);
+    ASSERT_TRUE(world.putBack(0, file));
+    world.start(0);
+    world.pass(600000);
+}
+
+} // namespace
+
+TEST(SimPutBackTest, ASayingsFilePutBackDoesNotGoOverTheRestingCopyTheServerCannotGive)
+{
+    SimWorld world(1);
+    world.actFor(0);
+    const QUuid first = world.computers[0].device->add(QStringLiteral("Words"));
+    const QUuid second = world.computers[0].device->add(QStringLiteral("Other words"));
+    ASSERT_TRUE(exchange(world));
+    // The one not shown: a saying shown is changed here at the start.
+    const QUuid id = world.computers[0].device->model->currentID() == first ? second : first;
+    // The server alone holds the change besides the computer that made it.
+    world.stop(1, false);
+    world.stop(2, false);
+    world.keepCopy(0, QStringLiteral("sayings.json"));
+    world.actFor(0);
+    world.computers[0].device->model->setResting(true, id, world.now(0));
+    ASSERT_TRUE(exchange(world));
+    // The engine's state, with the change gone out, is handed over and written.
+    world.pass(1000);
+
+    world.server.faults.junkFile = uuidText(id);
+    restartFromCopy(world, QStringLiteral("sayings.json"));
+    world.server.faults.junkFile.clear();
+    world.start(1);
+    world.start(2);
+    world.pass(pastLeftRetry);
+    ASSERT_TRUE(exchange(world));
+    for (const SimComputer& computer : world.computers) {
+        const std::optional<Saying> saying = computer.device->store().saying(id);
+        ASSERT_TRUE(saying) << "computer " << computer.index;
+        EXPECT_TRUE(saying->isResting) << "computer " << computer.index;
+    }
+}
+
+TEST(SimPutBackTest, ACollectionsFilePutBackIntoAnEmptiedFolderDoesNotUndoItsRemoval)
+{
+    struct Case {
+        const char* name;
+        // What another computer does once the removal reached it, while the first is stopped,
+        // before the folder is emptied.
+        std::function<void(SimWorld&)> meanwhile;
+        bool addedAtTheEnd;
+    };
+    const Case cases[] = {
+        {"nothing more", [](SimWorld&) {}, false},
+        {"added again on another computer",
+         [](SimWorld& world) {
+             world.actFor(1);
+             world.computers[1].device->model->addCollection(haiku(), world.now(1));
+         },
+         true},
+    };
+    const QString name = haiku().id();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimWorld world(1);
+        world.actFor(0);
+        world.computers[0].device->model->addCollection(haiku(), world.now(0));
+        ASSERT_TRUE(exchange(world));
+        world.keepCopy(0, QStringLiteral("added-collections.json"));
+        world.actFor(0);
+        world.computers[0].device->model->removeCollection(name, world.now(0));
+        ASSERT_TRUE(exchange(world));
+        ASSERT_FALSE(holds(world.computers[1], name));
+        world.stop(0, false);
+        c.meanwhile(world);
+        ASSERT_TRUE(exchange(world));
+
+        world.server.emptyFolder();
+        ASSERT_TRUE(world.putBack(0, QStringLiteral("added-collections.json")));
+        world.start(0);
+        ASSERT_TRUE(exchange(world));
+        for (const SimComputer& computer : world.computers)
+            EXPECT_EQ(holds(computer, name), c.addedAtTheEnd) << "computer " << computer.index;
+    }
+}
