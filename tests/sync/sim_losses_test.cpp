@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <memory>
 
 using namespace quillet;
 using namespace quillet::testing;
@@ -155,6 +157,31 @@ TEST(SimLossesTest, WhatIsHeldAgainCountsAndWhatNothingHoldsIsExcused)
              s.event([&] { s.world.server.loseFolder(true); });
              s.quit(0);
              s.putBack(0, QStringLiteral("added-collections.json"));
+         }},
+        {"a removal read by a computer whose user adds the collection before the answer reaches it",
+         [](Script& s) {
+             s.quit(1);
+             s.collection(0, true);
+             ASSERT_TRUE(s.settle());
+             s.collection(0, false);
+             ASSERT_TRUE(s.settle());
+             // The add is made while the marker's answer is on its way: the two acts did not see
+             // each other, and either may stand.
+             const auto added = std::make_shared<bool>(false);
+             s.world.server.answering = [&s, added, observing = s.world.server.answering](int computer) {
+                 observing(computer);
+                 const QStringList& requests = s.world.server.requests;
+                 const auto last = std::find_if(requests.crbegin(), requests.crend(),
+                                                [](const QString& r) { return r.startsWith(u'1'); });
+                 if (computer == 1 && !*added && last != requests.crend() &&
+                     last->startsWith(QStringLiteral("1 GET ") + stoics().id())) {
+                     *added = true;
+                     s.collection(1, true);
+                 }
+             };
+             s.world.start(1);
+             ASSERT_TRUE(s.settle());
+             ASSERT_TRUE(*added);
          }},
         {"an edit that could not be saved, gone with a clean quit while the server was away",
          [](Script& s) {

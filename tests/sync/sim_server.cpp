@@ -55,12 +55,17 @@ public:
     {
         // Taken at once, answered a moment later.
         const webdav::Response response = server_.answer(computer_, request);
+        // What a read tells is learned once its answer arrives whole: a user acting meanwhile
+        // has not seen it.
+        const std::optional<std::pair<QString, QSet<int>>> read = std::exchange(server_.read_, std::nullopt);
         ++server_.onTheWay_;
         const int delay = std::uniform_int_distribution<int>(0, 2)(server_.random_);
-        QTimer::singleShot(delay, [this, response, done = std::move(done)] {
+        QTimer::singleShot(delay, [this, response, read, done = std::move(done)] {
             --server_.onTheWay_;
             if (server_.answering)
                 server_.answering(computer_);
+            if (read && !response.cutOff && server_.learned)
+                server_.learned(computer_, read->first, read->second);
             done(response);
         });
     }
@@ -175,7 +180,8 @@ webdav::Response SimServer::folderAnswer(int computer, const webdav::Request& re
         response.etag = file->tag;
         response.contentType = "application/octet-stream";
         if (learned)
-            learned(computer, name, file->known);
+            learned(computer, name, {});
+        read_ = std::pair(name, file->known);
         return status(200);
     }
     if (request.verb == "PUT") {
