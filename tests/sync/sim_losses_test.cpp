@@ -183,6 +183,30 @@ TEST(SimLossesTest, WhatIsHeldAgainCountsAndWhatNothingHoldsIsExcused)
              ASSERT_TRUE(s.settle());
              ASSERT_TRUE(*added);
          }},
+        {"a collection removed the moment the computer counts as knowing an add made again elsewhere",
+         [](Script& s) {
+             s.collection(0, true);
+             ASSERT_TRUE(s.settle());
+             s.quit(1);
+             s.collection(0, false);
+             ASSERT_TRUE(s.settle());
+             s.collection(0, true);
+             ASSERT_TRUE(s.settle());
+             // Once the add counts as read, the removal must find it shown: the program takes in
+             // a round of reads only as the round ends.
+             const auto removed = std::make_shared<bool>(false);
+             s.world.server.learned = [&s, removed, learned = s.world.server.learned](int computer, const QString& name,
+                                                                                     const QSet<int>& known) {
+                 learned(computer, name, known);
+                 if (computer == 1 && name == stoics().id() && !known.isEmpty() && !*removed) {
+                     *removed = true;
+                     s.collection(1, false);
+                 }
+             };
+             s.world.start(1);
+             ASSERT_TRUE(s.settle());
+             ASSERT_TRUE(*removed);
+         }},
         {"an edit that could not be saved, gone with a clean quit while the server was away",
          [](Script& s) {
              const QUuid id = s.add(0, QStringLiteral("Edited"));
