@@ -207,6 +207,18 @@ TEST(SimLossesTest, WhatIsHeldAgainCountsAndWhatNothingHoldsIsExcused)
              ASSERT_TRUE(s.settle());
              ASSERT_TRUE(*removed);
          }},
+        {"an added collection that could not be saved, gone with a clean quit after the server lost it",
+         [](Script& s) {
+             s.quit(1);
+             s.quit(2);
+             s.world.freeze(0, QStringLiteral("added-collections.json"));
+             s.collection(0, true);
+             ASSERT_TRUE(s.settle());
+             s.world.thaw(0);
+             s.event([&] { s.world.server.emptyFolder(); });
+             s.world.server.faults.away = true;
+             s.quit(0);
+         }},
         {"an edit that could not be saved, gone with a clean quit while the server was away",
          [](Script& s) {
              const QUuid id = s.add(0, QStringLiteral("Edited"));
