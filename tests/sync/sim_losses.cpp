@@ -11,6 +11,7 @@
 #include "sync/webdav_protocol.h"
 
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QUuid>
 
@@ -24,6 +25,8 @@ namespace {
 struct Holder {
     QList<Saying> sayings;
     QJsonObject choices;
+    // The added collections, by id.
+    QSet<QString> collections;
 };
 
 QByteArray fileBytes(const SimComputer& computer, const QString& name)
@@ -41,9 +44,16 @@ QList<Holder> holders(const SimWorld& world)
             holder.sayings = computer.device->store().sayings();
             if (const auto choices = computer.device->collections().choicesData())
                 holder.choices = QJsonDocument::fromJson(*choices).object();
+            for (const SharedCollection& added : computer.device->collections().added())
+                holder.collections.insert(added.id());
         } else {
             holder.sayings = SayingListReader::read(fileBytes(computer, QStringLiteral("sayings.json"))).value_or(QList<Saying>());
             holder.choices = QJsonDocument::fromJson(fileBytes(computer, QStringLiteral("collections.json"))).object();
+            const QJsonArray added = QJsonDocument::fromJson(fileBytes(computer, QStringLiteral("added-collections.json"))).array();
+            for (const QJsonValue& element : added) {
+                if (const auto collection = SharedCollection::fromJson(element.toObject()))
+                    holder.collections.insert(collection->id());
+            }
         }
         list.append(holder);
     }
@@ -55,7 +65,9 @@ QList<Holder> holders(const SimWorld& world)
         if (!file || file->deleted)
             continue;
         const QJsonObject payload = QJsonDocument::fromJson(file->payload).object();
-        if (it.key() == CloudSync::choicesName) {
+        if (it.key().startsWith(CloudSync::addedPrefix)) {
+            server.collections.insert(it.key());
+        } else if (it.key() == CloudSync::choicesName) {
             server.choices = payload;
         } else if (!QUuid::fromString(it.key()).isNull()) {
             if (const auto saying = Saying::fromJson(payload, json::DateCoding::secondsSince2001))
@@ -157,7 +169,7 @@ SimExcuses unsavedAtQuit(const SimWorld& world, int computer)
     const SimComputer& c = world.computers[computer];
     // The sync state is written at every quit: it fails only where its file cannot be saved.
     return {!c.device->store().isSaved(), !c.device->collections().choicesIsSaved(),
-            c.frozen.contains(QStringLiteral("sync-state.json"))};
+            c.frozen.contains(QStringLiteral("sync-state.json")), !c.device->collections().addedIsSaved()};
 }
 
 QStringList markLost(const SimHoldings& before, const SimHoldings& after, SimRecord& record, const SimExcuses& excused)
@@ -189,6 +201,32 @@ QStringList markLost(const SimHoldings& before, const SimHoldings& after, SimRec
                 act.lost = true;
             else
                 told.append(QStringLiteral("the removal of collection %1 (act %2)").arg(it.key()).arg(act.act));
+        }
+    }
+    // An add that no place holds any more; one that comes back with the event holds again.
+    for (auto it = record.collections.begin(); it != record.collections.end(); ++it) {
+        const auto heldIn = [&](const QList<Holder>& places) {
+            return std::any_of(places.cbegin(), places.cend(),
+                               [&](const Holder& holder) { return holder.collections.contains(it.key()); });
+        };
+        const bool heldBefore = heldIn(before.places);
+        const bool heldAfter = heldIn(after.places);
+        for (SimRecord::CollectionAct& act : *it) {
+            if (!act.present)
+                continue;
+            if (act.lost && heldAfter && !heldBefore) {
+                act.lost = false;
+                continue;
+            }
+            const bool superseded = std::any_of(it->cbegin(), it->cend(), [&](const SimRecord::CollectionAct& b) {
+                return !b.lost && b.act != act.act && b.knownBefore.contains(act.act);
+            });
+            if (act.lost || superseded || !heldBefore || heldAfter)
+                continue;
+            if (excused.added)
+                act.lost = true;
+            else
+                told.append(QStringLiteral("the add of collection %1 (act %2)").arg(it.key()).arg(act.act));
         }
     }
     for (auto it = record.sayings.begin(); it != record.sayings.end(); ++it) {

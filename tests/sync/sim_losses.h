@@ -33,14 +33,16 @@ struct SimExcuses {
     bool choices = true;
     // A deletion, of a saying or an added collection (sync-state.json).
     bool deletions = true;
+    // An add of a collection (added-collections.json).
+    bool added = true;
 };
 // What a clean quit of the computer, running now, may lose: only lists whose last save failed.
 SimExcuses unsavedAtQuit(const SimWorld& world, int computer);
 
 // Marks the sayings' values, the copies of the same words, the choices, the states, the
-// deletions of sayings and the removals of added collections that some place held before an
-// event and none holds after it (a deletion is held by a marker on the server, or by a
-// computer's sync state: a deletion still to go, or a marker it knows). What no place held
+// deletions of sayings and the adds and removals of added collections that some place held
+// before an event and none holds after it (a deletion is held by a marker on the server, or by
+// a computer's sync state: a deletion still to go, or a marker it knows). What no place held
 // already before is not marked: the program lost it, and the checks tell. What is marked and
 // held again after (a copy put back that holds it) is no longer lost. A loss of a kind the event
 // does not excuse is not marked: it is told, one line each.

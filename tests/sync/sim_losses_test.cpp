@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <memory>
 
 using namespace quillet;
 using namespace quillet::testing;
@@ -155,6 +157,67 @@ TEST(SimLossesTest, WhatIsHeldAgainCountsAndWhatNothingHoldsIsExcused)
              s.event([&] { s.world.server.loseFolder(true); });
              s.quit(0);
              s.putBack(0, QStringLiteral("added-collections.json"));
+         }},
+        {"a removal read by a computer whose user adds the collection before the answer reaches it",
+         [](Script& s) {
+             s.quit(1);
+             s.collection(0, true);
+             ASSERT_TRUE(s.settle());
+             s.collection(0, false);
+             ASSERT_TRUE(s.settle());
+             // The add is made while the marker's answer is on its way: the two acts did not see
+             // each other, and either may stand.
+             const auto added = std::make_shared<bool>(false);
+             s.world.server.answering = [&s, added, observing = s.world.server.answering](int computer) {
+                 observing(computer);
+                 const QStringList& requests = s.world.server.requests;
+                 const auto last = std::find_if(requests.crbegin(), requests.crend(),
+                                                [](const QString& r) { return r.startsWith(u'1'); });
+                 if (computer == 1 && !*added && last != requests.crend() &&
+                     last->startsWith(QStringLiteral("1 GET ") + stoics().id())) {
+                     *added = true;
+                     s.collection(1, true);
+                 }
+             };
+             s.world.start(1);
+             ASSERT_TRUE(s.settle());
+             ASSERT_TRUE(*added);
+         }},
+        {"a collection removed the moment the computer counts as knowing an add made again elsewhere",
+         [](Script& s) {
+             s.collection(0, true);
+             ASSERT_TRUE(s.settle());
+             s.quit(1);
+             s.collection(0, false);
+             ASSERT_TRUE(s.settle());
+             s.collection(0, true);
+             ASSERT_TRUE(s.settle());
+             // Once the add counts as read, the removal must find it shown: the program takes in
+             // a round of reads only as the round ends.
+             const auto removed = std::make_shared<bool>(false);
+             s.world.server.learned = [&s, removed, learned = s.world.server.learned](int computer, const QString& name,
+                                                                                     const QSet<int>& known) {
+                 learned(computer, name, known);
+                 if (computer == 1 && name == stoics().id() && !known.isEmpty() && !*removed) {
+                     *removed = true;
+                     s.collection(1, false);
+                 }
+             };
+             s.world.start(1);
+             ASSERT_TRUE(s.settle());
+             ASSERT_TRUE(*removed);
+         }},
+        {"an added collection that could not be saved, gone with a clean quit after the server lost it",
+         [](Script& s) {
+             s.quit(1);
+             s.quit(2);
+             s.world.freeze(0, QStringLiteral("added-collections.json"));
+             s.collection(0, true);
+             ASSERT_TRUE(s.settle());
+             s.world.thaw(0);
+             s.event([&] { s.world.server.emptyFolder(); });
+             s.world.server.faults.away = true;
+             s.quit(0);
          }},
         {"an edit that could not be saved, gone with a clean quit while the server was away",
          [](Script& s) {

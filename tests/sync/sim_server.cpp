@@ -55,19 +55,34 @@ public:
     {
         // Taken at once, answered a moment later.
         const webdav::Response response = server_.answer(computer_, request);
+        const std::optional<Read> read = std::exchange(server_.read_, std::nullopt);
         ++server_.onTheWay_;
+        const bool reading = request.verb == "GET";
+        readsOnTheWay_ += reading;
         const int delay = std::uniform_int_distribution<int>(0, 2)(server_.random_);
-        QTimer::singleShot(delay, [this, response, done = std::move(done)] {
+        QTimer::singleShot(delay, [this, response, read, reading, done = std::move(done)] {
             --server_.onTheWay_;
+            readsOnTheWay_ -= reading;
             if (server_.answering)
                 server_.answering(computer_);
+            if (read && !response.cutOff)
+                heard_.append(*read);
             done(response);
+            // What reads tell is learned once no other read is on its way to the reader: the
+            // program takes in a round of reads as a whole, and a user acting before has not
+            // seen it.
+            if (readsOnTheWay_ == 0 && server_.learned) {
+                for (const Read& heard : std::exchange(heard_, {}))
+                    server_.learned(computer_, heard.first, heard.second);
+            }
         });
     }
 
 private:
     SimServer& server_;
     int computer_;
+    int readsOnTheWay_ = 0;
+    QList<Read> heard_;
 };
 
 webdav::Transport& SimServer::transport(int computer)
@@ -175,7 +190,8 @@ webdav::Response SimServer::folderAnswer(int computer, const webdav::Request& re
         response.etag = file->tag;
         response.contentType = "application/octet-stream";
         if (learned)
-            learned(computer, name, file->known);
+            learned(computer, name, {});
+        read_ = std::pair(name, file->known);
         return status(200);
     }
     if (request.verb == "PUT") {

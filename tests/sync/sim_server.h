@@ -20,6 +20,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <random>
 
 namespace quillet::testing {
@@ -65,8 +67,9 @@ public:
     Faults faults;
     // Requests answered, each as "<computer> METHOD name status".
     QStringList requests;
-    // Called with what a computer learns by reading a file (the acts its writer knew), and asked
-    // what a computer knows that it writes.
+    // Called with what a computer learns by reading a file (the acts its writer knew), with
+    // nothing as the server reads the file for it and with those acts once the reader has taken
+    // the answer in; and asked what a computer knows that it writes.
     std::function<void(int computer, const QString& name, const QSet<int>& known)> learned;
     std::function<QSet<int>(int computer, const QString& name, const QByteArray& content)> knownBy;
     // Called before a computer handles an answer.
@@ -111,6 +114,9 @@ private:
     QMap<QString, File> files_;
     bool zoneMade_ = false;
     std::unique_ptr<QMap<QString, File>> copy_;
+    // The file the answer being made gives to read, and the acts its writer knew.
+    using Read = std::pair<QString, QSet<int>>;
+    std::optional<Read> read_;
     // The tag a file had before its last write, for racing writes.
     QMap<QString, QByteArray> previousTag_;
     int version_ = 0;
