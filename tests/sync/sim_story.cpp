@@ -557,36 +557,19 @@ void SimStory::serverStep()
         note(QStringLiteral("two writes of %1 race and both go through").arg(shown));
         lastFor(steps, QStringLiteral("racing writes of %1").arg(shown), [&faults] { faults.racingFile.clear(); });
         break;
-    case 5: {
-        const auto before = holdingsOf(world_);
-        server.emptyFolder();
-        markLost(*before, *holdingsOf(world_), record_);
-        note(QStringLiteral("the folder is emptied"));
+    case 5:
+        emptyFolder();
         break;
-    }
-    case 6: {
-        const bool again = chance(50);
-        const auto before = holdingsOf(world_);
-        server.loseFolder(again);
-        markLost(*before, *holdingsOf(world_), record_);
-        note(again ? QStringLiteral("the folder is lost with its mark and made again")
-                   : QStringLiteral("the folder is lost with its mark"));
+    case 6:
+        loseFolder();
         break;
-    }
     case 7:
     case 8:
-        server.takeCopy();
-        note(QStringLiteral("a copy of the folder is taken"));
+        takeCopy();
         break;
     case 9:
-        if (server.hasCopy()) {
-            const bool times = chance(50);
-            const auto before = holdingsOf(world_);
-            server.putBackCopy(times);
-            markLost(*before, *holdingsOf(world_), record_);
-            note(times ? QStringLiteral("the folder is put back from the copy, with its files' times")
-                       : QStringLiteral("the folder is put back from the copy, without its files' times"));
-        }
+        if (server.hasCopy())
+            putBackFolder();
         break;
     default: {
         const int quirk = below(3);
@@ -598,6 +581,40 @@ void SimStory::serverStep()
         break;
     }
     }
+}
+
+void SimStory::emptyFolder()
+{
+    const auto before = holdingsOf(world_);
+    world_.server.emptyFolder();
+    markLost(*before, *holdingsOf(world_), record_);
+    note(QStringLiteral("the folder is emptied"));
+}
+
+void SimStory::loseFolder()
+{
+    const bool again = chance(50);
+    const auto before = holdingsOf(world_);
+    world_.server.loseFolder(again);
+    markLost(*before, *holdingsOf(world_), record_);
+    note(again ? QStringLiteral("the folder is lost with its mark and made again")
+               : QStringLiteral("the folder is lost with its mark"));
+}
+
+void SimStory::takeCopy()
+{
+    world_.server.takeCopy();
+    note(QStringLiteral("a copy of the folder is taken"));
+}
+
+void SimStory::putBackFolder()
+{
+    const bool times = chance(50);
+    const auto before = holdingsOf(world_);
+    world_.server.putBackCopy(times);
+    markLost(*before, *holdingsOf(world_), record_);
+    note(times ? QStringLiteral("the folder is put back from the copy, with its files' times")
+               : QStringLiteral("the folder is put back from the copy, without its files' times"));
 }
 
 bool SimStory::finish()

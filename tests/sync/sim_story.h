@@ -57,6 +57,11 @@ private:
     void putBackCopy(int computer);
     void clockStep();
     void serverStep();
+    // What the server does to its folder, each with what it takes away marked (markLost).
+    void emptyFolder();
+    void loseFolder();
+    void takeCopy();
+    void putBackFolder();
     // The steps of the collections' kind of story (sim_story_collections.cpp).
     void collectionsUserStep();
     void collectionsServerStep();

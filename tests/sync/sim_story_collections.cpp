@@ -181,38 +181,20 @@ void SimStory::collectionsServerStep()
         lastFor(1 + below(4), QStringLiteral("the server is away"), [&server] { server.faults.away = false; });
         break;
     }
-    case 1: {
-        const auto before = holdingsOf(world_);
-        server.emptyFolder();
-        markLost(*before, *holdingsOf(world_), record_);
-        note(QStringLiteral("the folder is emptied"));
+    case 1:
+        emptyFolder();
         break;
-    }
-    case 2: {
-        const bool again = chance(50);
-        const auto before = holdingsOf(world_);
-        server.loseFolder(again);
-        markLost(*before, *holdingsOf(world_), record_);
-        note(again ? QStringLiteral("the folder is lost with its mark and made again")
-                   : QStringLiteral("the folder is lost with its mark"));
+    case 2:
+        loseFolder();
         break;
-    }
     case 3:
-        server.takeCopy();
-        note(QStringLiteral("a copy of the folder is taken"));
+        takeCopy();
         break;
     default:
-        if (server.hasCopy()) {
-            const bool times = chance(50);
-            const auto before = holdingsOf(world_);
-            server.putBackCopy(times);
-            markLost(*before, *holdingsOf(world_), record_);
-            note(times ? QStringLiteral("the folder is put back from the copy, with its files' times")
-                       : QStringLiteral("the folder is put back from the copy, without its files' times"));
-        } else {
-            server.takeCopy();
-            note(QStringLiteral("a copy of the folder is taken"));
-        }
+        if (server.hasCopy())
+            putBackFolder();
+        else
+            takeCopy();
         break;
     }
 }
