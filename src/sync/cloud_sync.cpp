@@ -1,5 +1,6 @@
 #include "cloud_sync.h"
 
+#include "core/clock.h"
 #include "core/collection_store.h"
 #include "core/saying_model.h"
 #include "core/saying_store.h"
@@ -8,6 +9,8 @@
 
 #include <QPointer>
 #include <QTimer>
+
+#include <cmath>
 
 namespace quillet {
 
@@ -170,7 +173,9 @@ void CloudSync::attach(std::unique_ptr<SyncEngine> engine)
     // What the engine holds as a pending deletion was deleted by the user, though the list's
     // file may still hold it (the deletion goes on disk first).
     dropPendingDeletions();
+    leftUnread_.clear();
     if (refilling_) {
+        refillSince_ = clock::now();
         // Nothing inferred is sent before the list is whole again.
         QTimer::singleShot(0, this, &CloudSync::catchUp);
         return;
@@ -182,6 +187,7 @@ void CloudSync::startRefill()
 {
     refilling_ = true;
     refillTaken_.clear();
+    refillSince_ = clock::now();
     refillMarked_ = memory_.keepRefill(true) || refillMarked_;
     if (isOn_)
         setStatus(Status::working());
@@ -221,6 +227,8 @@ void CloudSync::queueLatest(const RecordID& id, bool saved, bool keepAtOnce)
         state.add({saved ? Change::saveRecord(id) : Change::deleteRecord(id)});
     };
     if (engine_) {
+        if (saved && waitsForServerCopy(id.recordName))
+            return;
         queueIn(engine_->state());
         // A deletion goes on disk at once: only a deletion kept so counts as the user's.
         if (!saved || keepAtOnce)
@@ -241,6 +249,17 @@ void CloudSync::queueLatest(const RecordID& id, bool saved, bool keepAtOnce)
     keepState(state.serialization());
 }
 
+bool CloudSync::waitsForServerCopy(const QString& name) const
+{
+    if (!kept_.digest(name))
+        return false;
+    if (!(refilling_ && !refillTaken_.contains(name)) && !leftUnread_.contains(name))
+        return false;
+    const std::optional<QUuid> id = uuidFromText(name);
+    const std::optional<Saying> saying = id ? model_.store().saying(*id) : std::nullopt;
+    return saying && saying->changedAt() < Date(std::floor(refillSince_.seconds));
+}
+
 void CloudSync::remember(const Record& record, bool payloadKnown)
 {
     std::optional<QByteArray> digest;
@@ -252,6 +271,7 @@ void CloudSync::remember(const Record& record, bool payloadKnown)
 void CloudSync::forget(const QString& name)
 {
     kept_.forget(name);
+    leftUnread_.remove(name);
 }
 
 std::optional<SyncEngine::State::Serialization> CloudSync::engineState() const

@@ -175,6 +175,11 @@ private:
     void queueLocalChanges(bool atAttach = false, bool afterRefill = false);
     // Reads every record of the server into the list before anything inferred is sent.
     void startRefill();
+    // Whether a save of the saying queued now would go over a server copy not read yet: a saying
+    // known to the server, from a list's file put back, whose copy the refill has not taken.
+    // Shown meanwhile, it is still no edit later than that copy; the merge that takes the copy
+    // sends whatever is later here. An edit made since the refill began goes as usual.
+    bool waitsForServerCopy(const QString& name) const;
     // What was sent or fetched of a record: its system fields, and its payload's digest when
     // the payload is known and was taken.
     void remember(const Record& record, bool payloadKnown);
@@ -266,6 +271,10 @@ private:
     bool refillRun_ = false;
     // The records whose server copy was taken while a list waited to be refilled.
     QSet<QString> refillTaken_;
+    // The sayings the refill could not read: their saves wait until a later fetch takes the copy.
+    QSet<QString> leftUnread_;
+    // When this run's refill began: a saying changed since then holds the user's edit.
+    Date refillSince_;
     // Tells a catch-up's answers from those of a run that ended when its engine was detached.
     quint64 catchUpRun_ = 0;
     Trouble fetchTrouble_ = Trouble::none;

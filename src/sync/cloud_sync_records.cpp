@@ -188,6 +188,7 @@ void CloudSync::merge(const QList<Record>& records, const QList<RecordDeletion>&
             remember(record, false);
         else if (takeRecord(record, remote, now)) {
             remember(record, true);
+            leftUnread_.remove(record.recordID.recordName);
             if (refilling_)
                 refillTaken_.insert(record.recordID.recordName);
         }
@@ -252,8 +253,10 @@ void CloudSync::queueLocalChanges(bool atAttach, bool afterRefill)
         // merge, once the server's copy is read, sends whichever is later.
         const bool knownBefore = kept_.digest(name) ||
                                  (name.startsWith(addedPrefix) && engine_->knowsRecord(RecordID{name, zoneID()}));
-        if (afterRefill && !state.isPending(change) && knownBefore && !refillTaken_.contains(name))
+        if (afterRefill && !state.isPending(change) && knownBefore && !refillTaken_.contains(name)) {
+            leftUnread_.insert(name);
             return;
+        }
         changes.append(change);
         if (atAttach && !unexplained && !state.isPending(change) &&
             (name.startsWith(addedPrefix) || kept_.digest(name)))

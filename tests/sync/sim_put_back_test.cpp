@@ -10,6 +10,7 @@
 #include "core/uuid_text.h"
 
 #include <functional>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -137,5 +138,72 @@ TEST(SimPutBackTest, ACollectionsFilePutBackIntoAnEmptiedFolderDoesNotUndoItsRem
         ASSERT_TRUE(exchange(world));
         for (const SimComputer& computer : world.computers)
             EXPECT_EQ(holds(computer, name), c.addedAtTheEnd) << "computer " << computer.index;
+    }
+}
+
+TEST(SimPutBackTest, ASayingFilePutBackAndShownAtTheStartDoesNotUndoALaterEditTheRefillCannotRead)
+{
+    struct Case {
+        const char* name;
+        // What the user of the second computer does as it starts, before the refill has read
+        // the server's copy of the saying; gives the words it leaves there, if any.
+        std::function<std::optional<QString>(SimWorld&, const QUuid&)> atStart;
+    };
+    const Case cases[] = {
+        {"shown", [](SimWorld&, const QUuid&) { return std::optional<QString>(); }},
+        {"shown, then edited",
+         [](SimWorld& world, const QUuid& id) {
+             SayingDraft draft(*world.computers[1].device->store().saying(id));
+             draft.text = QStringLiteral("Words edited at the start");
+             world.computers[1].device->model->edit(id, draft, world.now(1));
+             return std::optional<QString>(draft.text);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimWorld world(1);
+        world.actFor(0);
+        const QUuid id = world.computers[0].device->add(QStringLiteral("Words"));
+        ASSERT_TRUE(exchange(world));
+        // The second computer's only saying; its list is copied before the edit.
+        world.keepCopy(1, QStringLiteral("sayings.json"));
+        world.pass(60000);
+        world.actFor(0);
+        SayingDraft draft(*world.computers[0].device->store().saying(id));
+        draft.text = QStringLiteral("Later words");
+        world.computers[0].device->model->edit(id, draft, world.now(0));
+        ASSERT_TRUE(exchange(world));
+        ASSERT_EQ(world.computers[1].device->store().saying(id)->text, draft.text);
+
+        // The others hold the edit but stay away: the server's copy alone tells the second
+        // computer, and the refill cannot read it at first.
+        world.stop(0, false);
+        world.stop(2, false);
+        world.stop(1, false);
+        ASSERT_TRUE(world.putBack(1, QStringLiteral("sayings.json")));
+        // Nothing is current (the settings lost it): as the program starts, after sync is set
+        // up, it shows the only saying.
+        world.computers[1].device->defaults.remove(QStringLiteral("currentID"));
+        world.server.faults.junkFile = uuidText(id);
+        world.start(1);
+        world.computers[1].device->model->ensureCurrent(world.now(1));
+        const QString expected = c.atStart(world, id).value_or(draft.text);
+        world.pass(600000);
+        world.server.faults.junkFile.clear();
+        world.pass(pastLeftRetry);
+        ASSERT_TRUE(exchange(world));
+        const std::optional<Saying> back = world.computers[1].device->store().saying(id);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->text, expected);
+
+        world.start(0);
+        world.start(2);
+        ASSERT_TRUE(exchange(world));
+        for (const SimComputer& computer : world.computers) {
+            const std::optional<Saying> saying = computer.device->store().saying(id);
+            ASSERT_TRUE(saying) << "computer " << computer.index;
+            EXPECT_EQ(saying->text, expected) << "computer " << computer.index;
+            EXPECT_GE(saying->timesShown, 1) << "computer " << computer.index;
+        }
     }
 }
