@@ -53,6 +53,8 @@ struct Outcome {
 const int seedsOnceFailing[] = {
     301074,
     905840,
+    7302503,
+    7304178,
 };
 
 QString views(const SimWorld& world, const SimRecord& record)
