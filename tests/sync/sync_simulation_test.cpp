@@ -53,8 +53,8 @@ struct Outcome {
 const int seedsOnceFailing[] = {
     301074,
     905840,
-    7302503,
-    7304178,
+    7302503, // a collection removed, its list's file put back holding it, then the folder lost
+    7304178, // a collection removed while its list's file could not be saved, then the folder emptied
 };
 
 QString views(const SimWorld& world, const SimRecord& record)
