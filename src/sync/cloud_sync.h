@@ -244,7 +244,8 @@ private:
     // it counts as deleted by no one; sync goes on as usual.
     void refilled();
     // At a start that refills: what the engine still holds as a pending deletion was deleted by
-    // the user, though a list's file that fell behind may still hold it; it goes from the list.
+    // the user, though a list's file that fell behind may still hold it; it goes from the list,
+    // as does an added collection whose removal the engine knows as the newest, with no save pending.
     void dropPendingDeletions();
     void passAnswered(CloudDatabase::Answer answer, bool restarted);
     void catchUpFailed(const SyncError& error, bool restarted);

@@ -334,6 +334,18 @@ void CloudSync::dropPendingDeletions()
             dropped = true;
         }
     }
+    // An added collection whose removal is the newest the engine knows, with no save of it
+    // pending, was not added here since (an adding goes into the engine's state at once): the
+    // list's file lags behind a removal, or was put back.
+    QStringList removed;
+    for (const SharedCollection& collection : model_.collections().added()) {
+        const RecordID id{collection.id(), zoneID()};
+        if (engine_->knowsDeleted(id) && !engine_->state().isPending(PendingRecordZoneChange::saveRecord(id)))
+            removed.append(collection.id());
+    }
+    for (const QString& name : removed)
+        model_.collections().applyRemote(name);
+    dropped = dropped || !removed.isEmpty();
     if (!sayings.isEmpty())
         model_.store().apply({}, sayings);
     if (dropped || !sayings.isEmpty())

@@ -279,6 +279,8 @@ public:
     // or lost with a write that failed): such a record is sent again, lest the server lose it
     // unnoticed.
     virtual bool knowsRecord(const RecordID&) const { return true; }
+    // Whether the newest the engine's own bookkeeping knows of the record is its deletion.
+    virtual bool knowsDeleted(const RecordID&) const { return false; }
 
     // Hands a state that changed since it was last handed over to the delegate at once, as a
     // state update; an engine that gathers changes for a moment first is asked this before it is

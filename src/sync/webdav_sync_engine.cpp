@@ -173,6 +173,12 @@ void WebDavSyncEngine::keepUnlisted(const QString& name)
         leftTimer_.start(timing_.leftRetry);
 }
 
+bool WebDavSyncEngine::knowsDeleted(const RecordID& id) const
+{
+    const auto known = kept_.records.constFind(id.recordName);
+    return known != kept_.records.cend() && known->deleted && !known->type.isEmpty();
+}
+
 void WebDavSyncEngine::sendKnownMarkers()
 {
     // In a folder made again, the deletions known here go again: another computer may still hold

@@ -118,6 +118,7 @@ public:
     ~WebDavSyncEngine() override;
     void reportStateNow() override { reportState(); }
     bool knowsRecord(const RecordID& id) const override { return kept_.records.contains(id.recordName); }
+    bool knowsDeleted(const RecordID& id) const override;
 
     CloudDatabase& database() override { return *this; }
     bool leavesRecordsUnread() const override;

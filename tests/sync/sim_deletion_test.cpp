@@ -104,3 +104,55 @@ TEST(SimDeletionTest, ADeletionStaysAndReachesEveryComputerWhateverStopsItOnItsW
         EXPECT_TRUE(world.server.holdsMarker(uuidText(gone)));
     }
 }
+
+TEST(SimDeletionTest, ACollectionRemovedStaysRemovedWhenTheListsFileStillHoldsItAndTheFolderIsEmptied)
+{
+    const QString file = QStringLiteral("added-collections.json");
+    struct Case {
+        const char* name;
+        // Removes the collection on the first computer and quits it, its list's file still
+        // holding the collection.
+        std::function<void(SimWorld&, const QString&)> removeAndQuit;
+    };
+    const auto remove = [](SimWorld& world, const QString& id) {
+        world.actFor(0);
+        world.computers[0].device->model->removeCollection(id, world.now(0));
+    };
+    const Case cases[] = {
+        {"the list's file could not be saved at the removal",
+         [&](SimWorld& world, const QString& id) {
+             world.freeze(0, file);
+             remove(world, id);
+             ASSERT_TRUE(exchange(world));
+             world.stop(0, false);
+         }},
+        {"the list's file put back from before the removal",
+         [&](SimWorld& world, const QString& id) {
+             world.keepCopy(0, file);
+             remove(world, id);
+             ASSERT_TRUE(exchange(world));
+             world.stop(0, true);
+             ASSERT_TRUE(world.putBack(0, file));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimWorld world(1);
+        const SharedCollection stoics = stoicsCollection();
+        world.actFor(0);
+        world.computers[0].device->model->addCollection(stoics, world.now(0));
+        ASSERT_TRUE(exchange(world));
+        ASSERT_EQ(world.computers[1].device->collections().added().size(), 1);
+
+        c.removeAndQuit(world, stoics.id());
+        ASSERT_TRUE(world.server.holdsMarker(stoics.id()));
+        ASSERT_TRUE(world.computers[1].device->collections().added().isEmpty());
+        // The server loses the removal's marker: only what the first computer knows holds it.
+        world.server.emptyFolder();
+        world.start(0);
+        ASSERT_TRUE(exchange(world));
+        for (const SimComputer& computer : world.computers)
+            EXPECT_TRUE(computer.device->collections().added().isEmpty()) << "computer " << computer.index;
+        EXPECT_TRUE(world.server.holdsMarker(stoics.id()));
+    }
+}

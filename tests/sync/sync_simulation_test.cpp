@@ -55,6 +55,8 @@ const int seedsOnceFailing[] = {
     905840,
     500699, // a collection added again meets 412, and the copy read after it is an empty 200
     507518, // the same, with a web page for the copy
+    7302503, // a collection removed, its list's file put back holding it, then the folder lost
+    7304178, // a collection removed while its list's file could not be saved, then the folder emptied
 };
 
 QString views(const SimWorld& world, const SimRecord& record)
