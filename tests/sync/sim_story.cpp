@@ -144,13 +144,9 @@ void SimStory::play(int steps)
         else if (kind < 80)
             serverStep();
         else if (kind < 90) {
-            const int computer = userComputer();
-            if (WebDavSyncEngine* engine = world_.computers[computer].engine())
-                engine->fetchChanges();
-            note(QStringLiteral("c%1 fetches").arg(computer));
+            fetchStep();
         } else {
-            note(QStringLiteral("time passes"));
-            world_.pass(1000 + below(20000));
+            timePasses();
         }
         world_.pass(below(1500));
         observeAll();
@@ -581,6 +577,20 @@ void SimStory::serverStep()
         break;
     }
     }
+}
+
+void SimStory::fetchStep()
+{
+    const int computer = userComputer();
+    if (WebDavSyncEngine* engine = world_.computers[computer].engine())
+        engine->fetchChanges();
+    note(QStringLiteral("c%1 fetches").arg(computer));
+}
+
+void SimStory::timePasses()
+{
+    note(QStringLiteral("time passes"));
+    world_.pass(1000 + below(20000));
 }
 
 void SimStory::emptyFolder()

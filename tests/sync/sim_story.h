@@ -57,6 +57,9 @@ private:
     void putBackCopy(int computer);
     void clockStep();
     void serverStep();
+    // A computer the user is at fetches; simulated time passes.
+    void fetchStep();
+    void timePasses();
     // What the server does to its folder, each with what it takes away marked (markLost).
     void emptyFolder();
     void loseFolder();

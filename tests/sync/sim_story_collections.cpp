@@ -33,13 +33,9 @@ void SimStory::playCollections(int steps)
             if (chance(60))
                 collectionsUserStep();
         } else if (kind < 88) {
-            const int computer = userComputer();
-            if (WebDavSyncEngine* engine = world_.computers[computer].engine())
-                engine->fetchChanges();
-            note(QStringLiteral("c%1 fetches").arg(computer));
+            fetchStep();
         } else {
-            note(QStringLiteral("time passes"));
-            world_.pass(1000 + below(20000));
+            timePasses();
         }
         world_.pass(below(1500));
     }
