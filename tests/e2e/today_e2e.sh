@@ -84,8 +84,11 @@ wait_for 10 menu_described "Keep this saying as your own, stop seeing it, or cop
   cat "$scratch/kept.log"
   fail "the collection's saying has no menu to keep it"
 }
-xdotool key Tab
-wait_for 5 focus_is "push button | More for this saying" || fail "Tab went to \"$(screen_focus)\""
+# "Another saying" comes first, then the menu.
+for stop in "push button | Another saying" "push button | More for this saying"; do
+  xdotool key Tab
+  wait_for 5 focus_is "$stop" || fail "Tab went to \"$(screen_focus)\", not to \"$stop\""
+done
 xdotool key space
 wait_for 5 focus_is "menu item | Keep as mine" || fail "the menu opened on \"$(screen_focus)\""
 xdotool key Return
