@@ -87,7 +87,7 @@ sheet_on_top() {
   [ -n "$over" ] && [ -n "$under" ] && stacked_above "$over" "$under" &&
     [ "$(xdotool getactivewindow 2>/dev/null)" = "$over" ]
 }
-focus_is() { [ "$(screen_focus)" = "$1" ]; }
+focus_is() { screen_focus | grep -qxF -- "$1"; }
 library_active() {
   local window
   window=$(library)
