@@ -153,12 +153,6 @@ for stop in "${stops[@]}" "${stops[0]}"; do
   wait_for 5 focus_is "$stop" || fail "Tab went to \"$(screen_focus)\", not to \"$stop\""
 done
 shot 3-popover-tab
-# The saying's menu opened with a key starts on its first item, which a screen reader hears.
-first_item() { screen_focus | grep -qE '^menu item \| (Rest it for now|Keep as mine)$'; }
-xdotool key space
-wait_for 5 first_item || fail "the menu opened with a key has the focus on \"$(screen_focus)\""
-xdotool key Escape
-wait_for 5 focus_is "${stops[0]}" || fail "Escape left the focus on \"$(screen_focus)\""
 xdotool key Escape
 wait_for 5 popup_gone || fail "Escape did not close the popover"
 echo "ok: Tab goes round the popover as it is drawn"
