@@ -221,9 +221,9 @@ TEST_F(CollectionsViewTest, ACollectionsMenuOpenedWithAKeyStartsOnItsFirstItem)
             added->switchButton()->setFocus();
             target = QApplication::focusWidget();
             ASSERT_TRUE(added->isAncestorOf(target));
-            QTest::keyPress(target, Qt::Key_Menu);
+            QTest::keyClick(target, Qt::Key_Menu);
         } else {
-            QTest::mousePress(added, Qt::RightButton, {}, QPoint(5, 5));
+            QTest::mouseClick(added, Qt::RightButton, {}, QPoint(5, 5));
         }
         // What the desktop sends on that press.
         QContextMenuEvent asked(reason, QPoint(5, 5), target->mapToGlobal(QPoint(5, 5)));

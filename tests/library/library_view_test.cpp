@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
@@ -34,6 +35,8 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace quillet;
 using namespace quillet::testing;
@@ -882,26 +885,28 @@ TEST_F(LibraryViewTest, MenusOpenedWithAKeyStartOnTheirFirstItem)
     settle();
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    view()->setFocus();
-    view()->setCurrentIndex(list().index(0));
-    QTest::keyClick(view(), Qt::Key_Tab);
-    settle();
-    ASSERT_TRUE(view()->activeControls());
-    auto* more = view()->activeControls()->findChild<QToolButton*>("more");
-    ASSERT_TRUE(more);
-
+    // The row's controls come with the keys; the pointer's moves may take them to another row.
+    const auto rowMore = [this]() -> QToolButton* {
+        view()->setFocus();
+        view()->setCurrentIndex(list().index(0));
+        QTest::keyClick(view(), Qt::Key_Tab);
+        settle();
+        return view()->activeControls() ? view()->activeControls()->findChild<QToolButton*>("more") : nullptr;
+    };
     const struct {
         const char* name;
-        QToolButton* button;
-    } buttons[] = {{"the library's", library()->transferButton()}, {"a row's", more}};
+        std::function<QToolButton*()> button;
+    } buttons[] = {{"the library's", [this] { return library()->transferButton(); }}, {"a row's", rowMore}};
     for (const auto& b : buttons) {
         for (const bool key : {true, false}) {
             SCOPED_TRACE(std::string(b.name) + (key ? " with a key" : " with the pointer"));
+            QPointer<QToolButton> button = b.button();
+            ASSERT_TRUE(button);
             std::optional<QString> active; // the active item's title once the menu shows, empty for none
             int looks = 0;
             QTimer look;
             QObject::connect(&look, &QTimer::timeout, [&] {
-                QMenu* menu = b.button->menu();
+                QMenu* menu = button ? button->menu() : nullptr;
                 if (!menu || !menu->isVisible() || active)
                     return;
                 if (menu->activeAction() || ++looks > 10) {
@@ -911,13 +916,14 @@ TEST_F(LibraryViewTest, MenusOpenedWithAKeyStartOnTheirFirstItem)
             });
             look.start(20);
             if (key) {
-                b.button->setFocus();
-                QTest::keyClick(b.button, Qt::Key_Space);
+                button->setFocus();
+                QTest::keyClick(button, Qt::Key_Space);
             } else {
-                QTest::mouseClick(b.button, Qt::LeftButton);
+                QTest::mouseClick(button, Qt::LeftButton);
             }
             ASSERT_TRUE(QTest::qWaitFor([&] { return active.has_value(); }, 5000));
-            const QAction* first = b.button->menu()->actions().value(0);
+            ASSERT_TRUE(button);
+            const QAction* first = button->menu()->actions().value(0);
             ASSERT_TRUE(first);
             EXPECT_EQ(*active, key ? first->text() : QString());
             settle();
