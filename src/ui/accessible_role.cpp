@@ -53,10 +53,7 @@ class RoleAccessible : public QAccessibleWidget {
 public:
     explicit RoleAccessible(QWidget* widget) : QAccessibleWidget(widget) {}
 
-    QAccessible::Role role() const override
-    {
-        return QAccessible::Role(widget()->property(roleProperty).toInt());
-    }
+    QAccessible::Role role() const override { return QAccessible::Role(widget()->property(roleProperty).toInt()); }
 };
 
 QAccessibleInterface* roleFactory(const QString&, QObject* object)
