@@ -38,6 +38,8 @@ const QList<SharedCollection>& SimStory::sharedCollections()
 
 SimStory::SimStory(quint32 seed, SimWorld& world) : world_(world), seed_(seed), random_(seed)
 {
+    std::seed_seq troubles{seed, 0x7e0b1e5u};
+    troubles_.seed(troubles);
     world_.observing = [this](int computer) { observe(computer); };
 }
 
@@ -129,7 +131,7 @@ void SimStory::liftDue()
     }
 }
 
-void SimStory::play(int steps)
+void SimStory::play(int steps, bool troubles)
 {
     for (int i = 0; i < steps; ++i) {
         ++step_;
@@ -148,6 +150,8 @@ void SimStory::play(int steps)
         } else {
             timePasses();
         }
+        if (troubles && std::uniform_int_distribution<int>(0, 99)(troubles_) < 8)
+            troubleStep();
         world_.pass(below(1500));
         observeAll();
     }
