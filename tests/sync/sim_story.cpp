@@ -133,6 +133,7 @@ void SimStory::liftDue()
 
 void SimStory::play(int steps, bool troubles)
 {
+    troubles_on_ = troubles;
     for (int i = 0; i < steps; ++i) {
         ++step_;
         liftDue();
@@ -150,7 +151,7 @@ void SimStory::play(int steps, bool troubles)
         } else {
             timePasses();
         }
-        if (troubles && std::uniform_int_distribution<int>(0, 99)(troubles_) < 8)
+        if (troubles_on_ && std::uniform_int_distribution<int>(0, 99)(troubles_) < 8)
             troubleStep();
         world_.pass(below(1500));
         observeAll();
@@ -303,6 +304,8 @@ void SimStory::sameWords()
             draft.work = QStringLiteral("work %1").arg(act);
         if (chance(30))
             draft.link = QStringLiteral("https://example.org/%1").arg(act);
+        if (troubles_on_)
+            sameWordsExtras(draft, act);
         const std::optional<Saying> added =
             world_.computers[computer].device->model->add(draft, world_.now(computer));
         if (!added)

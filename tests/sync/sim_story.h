@@ -60,6 +60,9 @@ private:
     void serverStep();
     // A trouble of the server drawn from troubles_ (sim_story_troubles.cpp).
     void troubleStep();
+    // What a copy of the same words typed on another computer may hold besides: themes, a kind,
+    // no note; drawn from troubles_ as well.
+    void sameWordsExtras(SayingDraft& draft, int act);
     // A computer the user is at fetches; simulated time passes.
     void fetchStep();
     void timePasses();
@@ -102,6 +105,7 @@ private:
     // The source of the server troubles, apart from random_ so that the steps it draws are drawn
     // as they were before those came.
     std::mt19937 troubles_;
+    bool troubles_on_ = false;
     SimRecord record_;
     QStringList log_;
     QStringList broken_;

@@ -2,7 +2,8 @@
 // own (forbidden, missing while listed, a conflict, larger than a record may be) while its writes
 // go through, the folder's mark among them; a listing that leaves files out; a listing that
 // answers 404 while the folder is there. They come between the steps of a story now and then,
-// drawn from a random source of their own, so that the other steps are drawn as they were.
+// drawn from a random source of their own, so that the other steps are drawn as they were. From
+// the same source, the same words typed on two computers hold themes and kinds, or no note.
 
 #include "sim_story.h"
 
@@ -54,6 +55,21 @@ void SimStory::troubleStep()
         lastFor(steps, QStringLiteral("the listing's 404s"), [&faults] { faults.listingMisrouted = false; });
         break;
     }
+}
+
+void SimStory::sameWordsExtras(SayingDraft& draft, int act)
+{
+    const auto below = [this](int bound) { return int(std::uniform_int_distribution<int>(0, bound - 1)(troubles_)); };
+    if (below(3) != 0)
+        return;
+    // A theme of its own, so that a copy without a note still brings something to a fold.
+    draft.themes = QStringList{QStringLiteral("theme %1").arg(act)};
+    // The same theme in another letter case on the other copy is one theme.
+    draft.themes.append(below(2) == 0 ? QStringLiteral("Shared theme") : QStringLiteral("shared THEME"));
+    if (below(2) == 0)
+        draft.note.clear();
+    if (below(2) == 0)
+        draft.kind = allKinds().at(below(int(allKinds().size())));
 }
 
 } // namespace quillet::testing
