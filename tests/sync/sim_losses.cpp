@@ -187,9 +187,18 @@ QStringList markLost(const SimHoldings& before, const SimHoldings& after, SimRec
         }
     }
     // A removal that no place holds any more: a copy of the collection that goes out may bring it
-    // back. Only the removals nothing since supersedes are marked: the others decide nothing.
+    // back. Only the removals nothing since supersedes are marked: the others decide nothing. One
+    // marked that a place holds again (a marker that was on its way to a computer as the folder
+    // went) counts again, as a saying's deletion does.
     for (auto it = record.collections.begin(); it != record.collections.end(); ++it) {
-        if (!before.deletions.contains(it.key()) || after.deletions.contains(it.key()))
+        if (after.deletions.contains(it.key())) {
+            for (SimRecord::CollectionAct& act : *it) {
+                if (!act.present)
+                    act.lost = false;
+            }
+            continue;
+        }
+        if (!before.deletions.contains(it.key()))
             continue;
         for (SimRecord::CollectionAct& act : *it) {
             const bool superseded = std::any_of(it->cbegin(), it->cend(), [&](const SimRecord::CollectionAct& b) {
