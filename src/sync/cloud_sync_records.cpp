@@ -199,13 +199,6 @@ void CloudSync::merge(const QList<Record>& records, const QList<RecordDeletion>&
         if (deletion.recordID.zoneID != zoneID())
             continue;
         const QString& name = deletion.recordID.recordName;
-        // An adding of a collection made here, still to go, came after every removal of it this
-        // computer saw (its engine may know none of them, its state put back), and a removal it
-        // did not see does not undo it: the adding goes next, over the marker just read. It is
-        // known by its fields: a copy sent or fetched before keeps them, an adding has none.
-        if (name.startsWith(addedPrefix) && engine_ && !kept_.systemFields(name) &&
-            engine_->state().isPending(PendingRecordZoneChange::saveRecord(deletion.recordID)))
-            continue;
         forget(name);
         if (deletion.recordType == sayingType) {
             if (const std::optional<QUuid> id = sayingID(name)) {

@@ -299,38 +299,3 @@ TEST(SimDeletionTest, ACopySentAgainIntoAFolderMadeAgainYieldsToARemovalItsCompu
         EXPECT_FALSE(holds(computer, stoics.id())) << "computer " << computer.index;
     EXPECT_TRUE(world.server.holdsMarker(stoics.id()));
 }
-
-TEST(SimDeletionTest, AnAddingMadeAsItsComputerReadsItsOwnForgottenRemovalStays)
-{
-    SimWorld world(1);
-    ASSERT_TRUE(exchange(world));
-    // The first computer's sync state from before the collection was added.
-    world.keepCopy(0, QStringLiteral("sync-state.json"));
-    const SharedCollection stoics = stoicsCollection();
-    setCollection(world, 0, stoics, true);
-    ASSERT_TRUE(exchange(world));
-    setCollection(world, 0, stoics, false);
-    ASSERT_TRUE(exchange(world));
-    world.stop(0, true);
-    ASSERT_TRUE(world.putBack(0, QStringLiteral("sync-state.json")));
-
-    // The user adds the collection again while the first fetch reads the removal's marker, which
-    // the computer no longer knows as its own.
-    const qsizetype from = world.server.requests.size();
-    const QString read = QStringLiteral("0 GET %1 200").arg(stoics.id());
-    bool added = false;
-    world.server.answering = [&, observing = world.server.answering](int computer) {
-        if (computer == 0 && !added && world.server.requests.mid(from).contains(read)) {
-            added = true;
-            setCollection(world, 0, stoics, true);
-        }
-        observing(computer);
-    };
-    world.start(0);
-    ASSERT_TRUE(world.settle(settleLimit));
-    ASSERT_TRUE(added);
-    ASSERT_TRUE(exchange(world));
-    for (const SimComputer& computer : world.computers)
-        EXPECT_TRUE(holds(computer, stoics.id())) << "computer " << computer.index;
-    EXPECT_FALSE(world.server.holdsMarker(stoics.id()));
-}
