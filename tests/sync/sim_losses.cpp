@@ -291,16 +291,32 @@ QStringList markLost(const SimHoldings& before, const SimHoldings& after, SimRec
 void markLostActs(const SimWorld& world, SimRecord& record, int computer, const QHash<QString, QSet<int>>& copyKnown)
 {
     const SimComputer& here = world.computers[computer];
-    // A deletion still to go from here, or a marker its listing knows, holds a removal.
+    // A deletion still to go from here, or a marker its listing knows, holds a removal; a save
+    // still to go holds an add, with the collection the list put back holds.
     QSet<QString> deletingHere;
-    if (const auto state = SyncMemory(here.device->dir.path()).state())
+    QSet<QString> savingHere;
+    if (const auto state = SyncMemory(here.device->dir.path()).state()) {
         addDeletions(*state, deletingHere);
+        const SyncEngine::State pending(*state);
+        for (const SyncEngine::PendingRecordZoneChange& change : pending.pendingRecordZoneChanges()) {
+            if (change.kind == SyncEngine::PendingRecordZoneChange::Kind::saveRecord)
+                savingHere.insert(change.recordID.recordName);
+        }
+    }
+    QSet<QString> listed;
+    for (const QJsonValue& element :
+         QJsonDocument::fromJson(fileBytes(here, QStringLiteral("added-collections.json"))).array()) {
+        if (const auto collection = SharedCollection::fromJson(element.toObject()))
+            listed.insert(collection->id());
+    }
     for (auto it = record.collections.begin(); it != record.collections.end(); ++it) {
         const QString& id = it.key();
         for (SimRecord::CollectionAct& act : *it) {
             if (act.lost || !here.known.value(id).contains(act.act) || copyKnown.value(id).contains(act.act))
                 continue;
             if (!act.present && deletingHere.contains(id))
+                continue;
+            if (act.present && savingHere.contains(id) && listed.contains(id))
                 continue;
             bool held = world.server.files().contains(id) && world.server.files().value(id).known.contains(act.act);
             for (const SimComputer& other : world.computers)

@@ -235,6 +235,21 @@ TEST(SimLossesTest, WhatIsHeldAgainCountsAndWhatNothingHoldsIsExcused)
              ASSERT_TRUE(*lost);
              s.quit(1);
          }},
+        {"an adding still to go when an older list that holds the collection is put back",
+         [](Script& s) {
+             s.collection(0, true);
+             ASSERT_TRUE(s.settle());
+             s.quit(1);
+             s.quit(2);
+             s.world.keepCopy(0, QStringLiteral("added-collections.json"));
+             s.collection(0, false);
+             ASSERT_TRUE(s.settle());
+             s.world.server.faults.away = true;
+             s.collection(0, true);
+             s.quit(0);
+             s.putBack(0, QStringLiteral("added-collections.json"));
+             s.world.server.faults.away = false;
+         }},
         {"an added collection that could not be saved, gone with a clean quit after the server lost it",
          [](Script& s) {
              s.quit(1);
