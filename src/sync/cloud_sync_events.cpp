@@ -218,7 +218,19 @@ void CloudSync::zonesChanged(const SyncEngine::FetchedDatabaseChanges& changes)
     for (const Deletion& deletion : changes.deletions) {
         if (deletion.zoneID != zoneID())
             continue;
-        kept_.clear();
+        KeptRecords copies;
+        if (deletion.reason == Deletion::Reason::encryptedDataReset) {
+            // What goes into a folder made again is known there by none of its files' tags. An
+            // added collection sent or fetched before is a copy sent again, and yields to a
+            // removal met there, as a copy does: it keeps its fields, and so its change tag (its
+            // content counts as sent no more). Only an adding the user made since goes over one.
+            const QHash<QString, QByteArray> digests = kept_.digestsByName();
+            for (auto it = digests.cbegin(); it != digests.cend(); ++it) {
+                if (it.key().startsWith(addedPrefix))
+                    copies.remember(it.key(), *kept_.systemFields(it.key()), std::nullopt);
+            }
+        }
+        kept_ = std::move(copies);
         keepRecords();
         memory_.forgetPlace();
         switch (deletion.reason) {

@@ -345,6 +345,8 @@ void WebDavSyncEngine::saveRecord(const Record& record, const std::shared_ptr<Se
             learnTags_ = true;
         } else {
             SyncError error = errorFor(response);
+            if (response.status == 0)
+                keepUnanswered(name, record.recordType, false, generation);
             if (shouldRetry(response)) {
                 batch->passing = true;
             } else {
@@ -382,6 +384,18 @@ void WebDavSyncEngine::readServerCopy(const Record& record, bool yieldsToMarker,
         const qint64 generation = std::max(file ? file->generation : 0, knownGeneration.value_or(0));
         if (response.isSuccess() && file && tag && unlisted)
             keepUnlisted(name);
+        if (response.isSuccess() && file && tag && file->deleted && record.recordType != sayingType &&
+            known != kept_.records.cend() && !known->type.isEmpty() && !known->deleted &&
+            file->generation < known->generation) {
+            // A marker older than the copy known here: the server went back. What is known stays,
+            // and the marker's file is marked older, as a fetch marks it: the copy goes again over
+            // it with its tag and of the generation it had, and a removal made here since goes one
+            // generation on from that.
+            kept_.records.insert(name, KeptListing::Entry{*tag, known->type, false, known->generation, true});
+            keepListing(kept_);
+            batchAnswered(batch);
+            return;
+        }
         if (response.isSuccess() && file && tag && file->deleted) {
             kept_.records.insert(name, KeptListing::Entry{*tag, file->type, true, generation});
             keepListing(kept_);
@@ -501,6 +515,8 @@ void WebDavSyncEngine::deleteRecord(const RecordID& id, const std::shared_ptr<Se
         } else {
             // Stays pending. After a 412 the next fetch learns the file's tag (without taking
             // its content: the delete wins), and the delete goes again.
+            if (response.status == 0)
+                keepUnanswered(id.recordName, type, true, generation);
             if (response.status == 412) {
                 learnTags_ = true;
                 conflicted_.insert(id);
@@ -510,6 +526,22 @@ void WebDavSyncEngine::deleteRecord(const RecordID& id, const std::shared_ptr<Se
         }
         batchAnswered(batch);
     });
+}
+
+void WebDavSyncEngine::keepUnanswered(const QString& name, const QString& type, bool deleted, qint64 generation)
+{
+    // A write that got no answer may have landed: a marker in place of a copy known here, or a
+    // copy made again over a known marker. What it wrote is kept as known, of its generation,
+    // over the server's file, now marked older. So a later act of the other kind goes one
+    // generation on from it and over whichever file is there, and the written file, read later,
+    // is this computer's own and no act of another. A saying is never made again, and its marker
+    // always wins: it needs none of this.
+    const auto kept = kept_.records.constFind(name);
+    if (type == sayingType || kept == kept_.records.cend() || kept->type.isEmpty() || kept->deleted == deleted)
+        return;
+    const QByteArray tag = kept->tag;
+    kept_.records.insert(name, KeptListing::Entry{tag, type, deleted, generation, tag != noFileTag});
+    keepListing(kept_);
 }
 
 void WebDavSyncEngine::readUnlistedMarker(const RecordID& id, const std::shared_ptr<SendBatch>& batch)

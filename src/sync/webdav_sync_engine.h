@@ -212,6 +212,9 @@ private:
     void forgetFile(const QString& name);
     // The server holds the record's file, which its listing left out (see unlisted_).
     void keepUnlisted(const QString& name);
+    // A save (`deleted` false) or a deletion marker of this generation got no answer: it may
+    // have landed.
+    void keepUnanswered(const QString& name, const QString& type, bool deleted, qint64 generation);
     // A deletion marker sent as a new file met a file the listing left out: when that is its
     // marker, the deletion is there.
     void readUnlistedMarker(const RecordID& id, const std::shared_ptr<SendBatch>& batch);

@@ -8,6 +8,7 @@
 
 #include "core/uuid_text.h"
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 
@@ -32,11 +33,37 @@ bool exchange(SimWorld& world)
     bool settled = true;
     for (int round = 0; round < 2; ++round) {
         for (SimComputer& computer : world.computers) {
+            if (!computer.running)
+                continue;
             computer.engine()->fetchChanges();
             settled = world.settle(settleLimit) && settled;
         }
     }
     return settled;
+}
+
+bool holds(const SimComputer& computer, const QString& collection)
+{
+    const QList<SharedCollection> added = computer.device->collections().added();
+    return std::any_of(added.cbegin(), added.cend(),
+                       [&](const SharedCollection& c) { return c.id() == collection; });
+}
+
+void setCollection(SimWorld& world, int computer, const SharedCollection& collection, bool added)
+{
+    world.actFor(computer);
+    if (added)
+        world.computers[computer].device->model->addCollection(collection, world.now(computer));
+    else
+        world.computers[computer].device->model->removeCollection(collection.id(), world.now(computer));
+}
+
+// Lets simulated time pass in small steps until the condition holds; gives whether it did.
+bool passUntil(SimWorld& world, const std::function<bool()>& condition)
+{
+    for (int step = 0; step < 6000 && !condition(); ++step)
+        world.pass(10);
+    return condition();
 }
 
 struct Interruption {
@@ -155,4 +182,120 @@ TEST(SimDeletionTest, ACollectionRemovedStaysRemovedWhenTheListsFileStillHoldsIt
             EXPECT_TRUE(computer.device->collections().added().isEmpty()) << "computer " << computer.index;
         EXPECT_TRUE(world.server.holdsMarker(stoics.id()));
     }
+}
+
+TEST(SimDeletionTest, AnAddOrRemovalWhoseAnswerWasLostIsNotUndoneByTheOppositeActMadeBeforeTheNextFetch)
+{
+    struct Case {
+        const char* name;
+        // The act whose answer is lost: a removal, or an adding again after a removal.
+        bool lostActAdds;
+    };
+    const Case cases[] = {
+        {"a removal whose answer was lost, then the collection added again", false},
+        {"an adding again whose answer was lost, then the collection removed", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The engine waits a minute after the failed send: the user acts again before it tries.
+        WebDavSyncEngine::Timing timing = simulatedTiming();
+        timing.firstRetry = timing.lastRetry = std::chrono::minutes(1);
+        SimWorld world(1, timing);
+        const SharedCollection stoics = stoicsCollection();
+        setCollection(world, 0, stoics, true);
+        ASSERT_TRUE(exchange(world));
+        if (c.lostActAdds) {
+            setCollection(world, 0, stoics, false);
+            ASSERT_TRUE(exchange(world));
+        }
+
+        // The server writes the collection's file, and its answer breaks off on its way.
+        world.server.faults.cutOff = 1;
+        world.server.faults.cutOffFile = stoics.id();
+        world.server.faults.cutOffLands = true;
+        setCollection(world, 0, stoics, c.lostActAdds);
+        ASSERT_TRUE(passUntil(world, [&] { return world.server.faults.cutOff == 0; }));
+        world.pass(100);
+        ASSERT_EQ(world.server.holdsMarker(stoics.id()), !c.lostActAdds);
+
+        // The user acts again, and the act goes before a fetch gets through: the next listing
+        // breaks off too, and what is pending goes before the pause.
+        setCollection(world, 0, stoics, !c.lostActAdds);
+        world.server.faults.cutOff = 1;
+        world.server.faults.cutOffFile.clear();
+        world.server.faults.cutOffLands.reset();
+        world.computers[0].engine()->fetchChanges();
+        ASSERT_TRUE(passUntil(world, [&] { return world.server.faults.cutOff == 0; }));
+        world.pass(1000);
+        ASSERT_TRUE(exchange(world));
+        for (const SimComputer& computer : world.computers)
+            EXPECT_EQ(holds(computer, stoics.id()), !c.lostActAdds) << "computer " << computer.index;
+        EXPECT_EQ(world.server.holdsMarker(stoics.id()), c.lostActAdds);
+    }
+}
+
+TEST(SimDeletionTest, ARemovalMadeAfterACopySentAgainMetAnOlderMarkerIsWritten)
+{
+    SimWorld world(1);
+    const SharedCollection stoics = stoicsCollection();
+    setCollection(world, 0, stoics, true);
+    ASSERT_TRUE(exchange(world));
+    setCollection(world, 0, stoics, false);
+    ASSERT_TRUE(exchange(world));
+    world.server.takeCopy();
+    setCollection(world, 0, stoics, true);
+    ASSERT_TRUE(exchange(world));
+    world.stop(1, false);
+    world.stop(2, false);
+
+    // The server goes back to a copy of its folder that holds the removal, and its listing leaves
+    // the collection's file out: the first computer sends its copy again as a new file, and meets
+    // the older marker.
+    world.server.putBackCopy(true);
+    world.server.faults.unlisted = {stoics.id()};
+    world.computers[0].engine()->fetchChanges();
+    const QString read = QStringLiteral("0 GET %1 200").arg(stoics.id());
+    ASSERT_TRUE(passUntil(world, [&] { return world.server.requests.contains(read); }));
+    world.pass(100);
+
+    // Removed before the copy goes again.
+    setCollection(world, 0, stoics, false);
+    ASSERT_TRUE(world.settle(settleLimit));
+    world.server.faults.unlisted.clear();
+    world.start(1);
+    world.start(2);
+    ASSERT_TRUE(exchange(world));
+    for (const SimComputer& computer : world.computers)
+        EXPECT_FALSE(holds(computer, stoics.id())) << "computer " << computer.index;
+    EXPECT_TRUE(world.server.holdsMarker(stoics.id()));
+}
+
+TEST(SimDeletionTest, ACopySentAgainIntoAFolderMadeAgainYieldsToARemovalItsComputerNeverSaw)
+{
+    SimWorld world(1);
+    ASSERT_TRUE(exchange(world));
+    // The first computer's sync state from before the collection was added.
+    world.keepCopy(0, QStringLiteral("sync-state.json"));
+    const SharedCollection stoics = stoicsCollection();
+    setCollection(world, 0, stoics, true);
+    ASSERT_TRUE(exchange(world));
+    world.stop(0, false);
+    setCollection(world, 1, stoics, false);
+    setCollection(world, 2, stoics, false);
+    ASSERT_TRUE(exchange(world));
+
+    ASSERT_TRUE(world.putBack(0, QStringLiteral("sync-state.json")));
+    world.server.loseFolder(true);
+    ASSERT_TRUE(exchange(world));
+    ASSERT_TRUE(world.server.holdsMarker(stoics.id()));
+    // The first computer finds the folder made again, its listing behind: the collection's copy
+    // goes into it, sent again as everything is, and meets the marker there.
+    world.server.faults.unlisted = {stoics.id()};
+    world.start(0);
+    ASSERT_TRUE(world.settle(settleLimit));
+    world.server.faults.unlisted.clear();
+    ASSERT_TRUE(exchange(world));
+    for (const SimComputer& computer : world.computers)
+        EXPECT_FALSE(holds(computer, stoics.id())) << "computer " << computer.index;
+    EXPECT_TRUE(world.server.holdsMarker(stoics.id()));
 }

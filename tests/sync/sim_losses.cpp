@@ -187,9 +187,18 @@ QStringList markLost(const SimHoldings& before, const SimHoldings& after, SimRec
         }
     }
     // A removal that no place holds any more: a copy of the collection that goes out may bring it
-    // back. Only the removals nothing since supersedes are marked: the others decide nothing.
+    // back. Only the removals nothing since supersedes are marked: the others decide nothing. One
+    // marked that a place holds again (a marker that was on its way to a computer as the folder
+    // went) counts again, as a saying's deletion does.
     for (auto it = record.collections.begin(); it != record.collections.end(); ++it) {
-        if (!before.deletions.contains(it.key()) || after.deletions.contains(it.key()))
+        if (after.deletions.contains(it.key())) {
+            for (SimRecord::CollectionAct& act : *it) {
+                if (!act.present)
+                    act.lost = false;
+            }
+            continue;
+        }
+        if (!before.deletions.contains(it.key()))
             continue;
         for (SimRecord::CollectionAct& act : *it) {
             const bool superseded = std::any_of(it->cbegin(), it->cend(), [&](const SimRecord::CollectionAct& b) {
@@ -282,16 +291,32 @@ QStringList markLost(const SimHoldings& before, const SimHoldings& after, SimRec
 void markLostActs(const SimWorld& world, SimRecord& record, int computer, const QHash<QString, QSet<int>>& copyKnown)
 {
     const SimComputer& here = world.computers[computer];
-    // A deletion still to go from here, or a marker its listing knows, holds a removal.
+    // A deletion still to go from here, or a marker its listing knows, holds a removal; a save
+    // still to go holds an add, with the collection the list put back holds.
     QSet<QString> deletingHere;
-    if (const auto state = SyncMemory(here.device->dir.path()).state())
+    QSet<QString> savingHere;
+    if (const auto state = SyncMemory(here.device->dir.path()).state()) {
         addDeletions(*state, deletingHere);
+        const SyncEngine::State pending(*state);
+        for (const SyncEngine::PendingRecordZoneChange& change : pending.pendingRecordZoneChanges()) {
+            if (change.kind == SyncEngine::PendingRecordZoneChange::Kind::saveRecord)
+                savingHere.insert(change.recordID.recordName);
+        }
+    }
+    QSet<QString> listed;
+    for (const QJsonValue& element :
+         QJsonDocument::fromJson(fileBytes(here, QStringLiteral("added-collections.json"))).array()) {
+        if (const auto collection = SharedCollection::fromJson(element.toObject()))
+            listed.insert(collection->id());
+    }
     for (auto it = record.collections.begin(); it != record.collections.end(); ++it) {
         const QString& id = it.key();
         for (SimRecord::CollectionAct& act : *it) {
             if (act.lost || !here.known.value(id).contains(act.act) || copyKnown.value(id).contains(act.act))
                 continue;
             if (!act.present && deletingHere.contains(id))
+                continue;
+            if (act.present && savingHere.contains(id) && listed.contains(id))
                 continue;
             bool held = world.server.files().contains(id) && world.server.files().value(id).known.contains(act.act);
             for (const SimComputer& other : world.computers)

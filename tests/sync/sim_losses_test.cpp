@@ -207,6 +207,49 @@ TEST(SimLossesTest, WhatIsHeldAgainCountsAndWhatNothingHoldsIsExcused)
              ASSERT_TRUE(s.settle());
              ASSERT_TRUE(*removed);
          }},
+        {"a removal only the server holds, lost with the folder while its marker is on its way to a computer",
+         [](Script& s) {
+             s.collection(0, true);
+             ASSERT_TRUE(s.settle());
+             s.quit(1);
+             s.quit(2);
+             s.world.keepCopy(0, QStringLiteral("sync-state.json"));
+             s.collection(0, false);
+             ASSERT_TRUE(s.settle());
+             s.quit(0);
+             s.putBack(0, QStringLiteral("sync-state.json"));
+             // The folder goes once the server has given the marker to the second computer, before
+             // that computer takes it in: the removal is held again once it has.
+             const auto lost = std::make_shared<bool>(false);
+             const QString read = QStringLiteral("1 GET %1 200").arg(stoics().id());
+             const qsizetype from = s.world.server.requests.size();
+             s.world.server.answering = [&s, lost, read, from, observing = s.world.server.answering](int computer) {
+                 if (computer == 1 && !*lost && s.world.server.requests.mid(from).contains(read)) {
+                     *lost = true;
+                     s.event([&] { s.world.server.loseFolder(true); });
+                 }
+                 observing(computer);
+             };
+             s.world.start(1);
+             ASSERT_TRUE(s.settle());
+             ASSERT_TRUE(*lost);
+             s.quit(1);
+         }},
+        {"an adding still to go when an older list that holds the collection is put back",
+         [](Script& s) {
+             s.collection(0, true);
+             ASSERT_TRUE(s.settle());
+             s.quit(1);
+             s.quit(2);
+             s.world.keepCopy(0, QStringLiteral("added-collections.json"));
+             s.collection(0, false);
+             ASSERT_TRUE(s.settle());
+             s.world.server.faults.away = true;
+             s.collection(0, true);
+             s.quit(0);
+             s.putBack(0, QStringLiteral("added-collections.json"));
+             s.world.server.faults.away = false;
+         }},
         {"an added collection that could not be saved, gone with a clean quit after the server lost it",
          [](Script& s) {
              s.quit(1);

@@ -119,12 +119,14 @@ webdav::Response SimServer::answer(int computer, const webdav::Request& request)
     const QString name = path.startsWith(zonePath) ? resolve(path.mid(zonePath.size())) : QString();
     if (faults.away) {
         response.failure = QStringLiteral("Connection refused");
-    } else if (faults.cutOff > 0) {
+    } else if (faults.cutOff > 0 && (faults.cutOffFile.isEmpty() || name == faults.cutOffFile)) {
         --faults.cutOff;
         response.cutOff = true;
         response.failure = QStringLiteral("the answer broke off before its end");
         // The server may have done what was asked before the answer broke off.
-        if (std::uniform_int_distribution<int>(0, 1)(random_))
+        const bool lands = faults.cutOffLands ? *faults.cutOffLands
+                                              : std::uniform_int_distribution<int>(0, 1)(random_) != 0;
+        if (lands)
             folderAnswer(computer, request, name);
     } else if (!name.isEmpty() && name == faults.failingFile) {
         response.status = faults.failingStatus;

@@ -47,6 +47,11 @@ public:
         bool junkIsEmpty = false;
         // The next this many answers are cut off on their way.
         int cutOff = 0;
+        // Only answers for this file (its name) are cut off, when set.
+        QString cutOffFile;
+        // Whether the server does what a request whose answer is cut off asked; at random when
+        // unset.
+        std::optional<bool> cutOffLands;
         // The next conditional PUT of this file that should meet a 412 because of the last write
         // to it goes through (two writes racing, both taken).
         QString racingFile;

@@ -59,6 +59,12 @@ const int seedsOnceFailing[] = {
     7302503, // a collection removed, its list's file put back holding it, then the folder lost
     7304178, // a collection removed while its list's file could not be saved, then the folder emptied
 };
+// The same for the collection stories.
+const int collectionSeedsOnceFailing[] = {
+    1658, // a copy sent again meets an older marker (412), then the collection is removed here
+    20001763, // the same
+    12004360, // the same
+};
 
 QString views(const SimWorld& world, const SimRecord& record)
 {
@@ -123,9 +129,12 @@ void playSeeds(Kind kind, int fixed, int fixedSteps)
     for (int seed = first; seed < first + stories; ++seed)
         played.append(seed);
     const qsizetype ranged = played.size();
-    if (kind == Kind::mixed && !qEnvironmentVariableIsSet("QUILLET_SIM_STORIES") &&
-        !qEnvironmentVariableIsSet("QUILLET_SIM_SEED"))
-        played.append(QList<int>(std::begin(seedsOnceFailing), std::end(seedsOnceFailing)));
+    if (!qEnvironmentVariableIsSet("QUILLET_SIM_STORIES") && !qEnvironmentVariableIsSet("QUILLET_SIM_SEED")) {
+        if (kind == Kind::mixed)
+            played.append(QList<int>(std::begin(seedsOnceFailing), std::end(seedsOnceFailing)));
+        else
+            played.append(QList<int>(std::begin(collectionSeedsOnceFailing), std::end(collectionSeedsOnceFailing)));
+    }
     QList<int> failed;
     for (qsizetype i = 0; i < played.size(); ++i) {
         const int seed = played.at(i);
