@@ -72,6 +72,15 @@ bool isReturn(const QKeyEvent* key)
     return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
 }
 
+// Escape pressed, or about to be offered to the shortcuts (a dialog's or a window's).
+bool isEscape(const QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
+        return false;
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    return key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier;
+}
+
 } // namespace
 
 SayingFields::SayingFields(DraftBinding draft, QStringList knownThemes, std::function<void()> onSubmit,
@@ -107,7 +116,7 @@ QWidget* SayingFields::makeSayingSection()
     text->setFrameStyle(QFrame::NoFrame);
     text->setFont(Styles::serifFont(18, QFont::Medium));
     text->setPlaceholderText(tr("What do you want to remember?"));
-    text->setAccessibleName(tr("What do you want to remember?"));
+    text->setAccessibleName(tr("The saying"));
     // No chrome of its own: the box around it draws the ground and the border.
     QPalette clear = text->palette();
     clear.setColor(QPalette::Base, Qt::transparent);
@@ -301,6 +310,14 @@ bool SayingFields::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
         if (watched == text_)
             textBox_->update();
+    } else if (watched == newTheme_ && isEscape(event)) {
+        // Escape leaves the new theme only, not the form or the sheet that holds it.
+        event->accept();
+        if (event->type() == QEvent::KeyPress) {
+            newTheme_->clear();
+            setNamingTheme(false);
+        }
+        return true;
     } else if (event->type() == QEvent::KeyPress && isReturn(static_cast<QKeyEvent*>(event))) {
         // Return is taken here, so that it does not also reach whoever holds the form.
         if (watched == newTheme_) {
@@ -422,8 +439,17 @@ void SayingFields::toggleTheme(const QString& theme)
 
 void SayingFields::setNamingTheme(bool naming)
 {
-    newThemeButton_->setVisible(!naming);
-    newTheme_->setVisible(naming);
+    // The focus goes between the button and the field it opens, rather than on past them.
+    if (naming) {
+        newTheme_->setVisible(true);
+        newTheme_->setFocus(Qt::OtherFocusReason);
+        newThemeButton_->setVisible(false);
+    } else {
+        newThemeButton_->setVisible(true);
+        if (newTheme_->hasFocus())
+            newThemeButton_->setFocus(Qt::OtherFocusReason);
+        newTheme_->setVisible(false);
+    }
 }
 
 void SayingFields::addTheme()
