@@ -898,20 +898,23 @@ TEST_F(LibraryViewTest, EscapeGoesOnFromARowsControlsToTheWindow)
         }
     } seen;
     window->installEventFilter(&seen);
-    SayingRowControls* controls = controlsOf(own(2, "").id);
-    ASSERT_TRUE(controls);
     const struct {
         const char* name;
-        QWidget* control;
-    } cases[] = {{"list", view()}, {"stars", controls->stars()}, {"rest", controls->restButton()},
-                 {"more", controls->moreButton()}};
+        std::function<QWidget*(SayingRowControls&)> control; // the list itself where none
+    } cases[] = {{"list", {}},
+                 {"stars", [](SayingRowControls& c) { return c.stars(); }},
+                 {"rest", [](SayingRowControls& c) { return c.restButton(); }},
+                 {"more", [](SayingRowControls& c) { return c.moreButton(); }}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        c.control->setFocus(Qt::TabFocusReason);
+        SayingRowControls* controls = controlsOf(own(2, "").id);
+        ASSERT_TRUE(controls);
+        QWidget* control = c.control ? c.control(*controls) : view();
+        control->setFocus(Qt::TabFocusReason);
         settle();
-        ASSERT_EQ(QApplication::focusWidget(), c.control);
+        ASSERT_EQ(QApplication::focusWidget(), control);
         const int before = seen.count;
-        QTest::keyClick(c.control, Qt::Key_Escape);
+        QTest::keyClick(control, Qt::Key_Escape);
         EXPECT_EQ(seen.count, before + 1);
     }
 }
