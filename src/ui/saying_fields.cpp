@@ -23,6 +23,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 namespace quillet {
 
@@ -396,13 +398,16 @@ void SayingFields::showThemes(const SayingDraft& draft)
     shownChoices_ = choices;
     shownOn_ = on;
 
-    // A chip may be rebuilt from its own click: the old ones go once the click is over.
+    // A chip may be rebuilt from its own click: the old ones go once the click is over. The focus
+    // stays with the theme it was on.
+    std::optional<QString> focusedTheme;
     for (QWidget* chip : std::as_const(themeChips_)) {
-        themeFlow_->removeWidget(chip);
-        chip->hide();
-        chip->deleteLater();
+        if (chip->hasFocus())
+            focusedTheme = static_cast<QAbstractButton*>(chip)->text();
     }
-    themeChips_.clear();
+    const QList<QWidget*> oldChips = std::exchange(themeChips_, {});
+    for (QWidget* chip : oldChips)
+        themeFlow_->removeWidget(chip);
     themeFlow_->removeWidget(newThemeButton_);
     themeFlow_->removeWidget(newTheme_);
     for (qsizetype i = 0; i < choices.size(); ++i) {
@@ -415,6 +420,16 @@ void SayingFields::showThemes(const SayingDraft& draft)
     }
     themeFlow_->addWidget(newThemeButton_);
     themeFlow_->addWidget(newTheme_);
+    if (focusedTheme) {
+        const auto same = std::find_if(themeChips_.cbegin(), themeChips_.cend(), [&](QWidget* chip) {
+            return static_cast<QAbstractButton*>(chip)->text() == *focusedTheme;
+        });
+        (same != themeChips_.cend() ? *same : newThemeButton_)->setFocus(Qt::OtherFocusReason);
+    }
+    for (QWidget* chip : oldChips) {
+        chip->hide();
+        chip->deleteLater();
+    }
     // Tab reads the picker as it shows: the chips in their order, then the way to a new theme.
     QWidget* before = link_;
     for (QWidget* chip : std::as_const(themeChips_)) {

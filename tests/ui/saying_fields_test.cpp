@@ -418,3 +418,23 @@ TEST(SayingFieldsTest, EveryFieldIsNamedByItsLabel)
         EXPECT_EQ(element->text(QAccessible::Name), c.name);
     }
 }
+
+// A chip switched with the keys keeps the focus, on and off again, though the chips are rebuilt.
+TEST(SayingFieldsTest, AChipSwitchedWithTheKeysKeepsTheFocus)
+{
+    Form form;
+    form.standard.setBool(SayingFields::showsMoreKey, true);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form.window));
+    for (const QStringList& after : {QStringList{"Wit"}, QStringList{}}) {
+        QAbstractButton* chip = form.chip("Wit");
+        ASSERT_NE(chip, nullptr);
+        chip->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(chip, Qt::Key_Space);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(form.draft.themes, after);
+        auto* focused = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+        ASSERT_NE(focused, nullptr);
+        EXPECT_EQ(focused->text(), "Wit");
+    }
+}
