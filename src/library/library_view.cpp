@@ -124,8 +124,8 @@ QWidget* LibraryView::makeToolbar()
 
     add_ = Buttons::large(tr("Add"));
     add_->setObjectName(QStringLiteral("add"));
-    add_->setIcon(QIcon(QPixmap::fromImage(Symbols::image(
-        QStringLiteral("plus"), QSizeF(11, 11), Styles::onAccent(), devicePixelRatioF()))));
+    add_->setIcon(QIcon(QPixmap::fromImage(
+        Symbols::image(QStringLiteral("plus"), QSizeF(11, 11), Styles::onAccent(), devicePixelRatioF()))));
     Buttons::makeProminent(add_);
     connect(add_, &QPushButton::clicked, this, [this] { edit(std::nullopt); });
     first->addWidget(add_);

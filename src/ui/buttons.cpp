@@ -47,8 +47,8 @@ protected:
         static_cast<QObject*>(button)->event(event);
         if (button->hasFocus()) {
             QPainter painter(button);
-            const QRectF fill = QRectF(button->rect()).adjusted(filledRingRoom, filledRingRoom, -filledRingRoom,
-                                                                -filledRingRoom);
+            const QRectF fill =
+                QRectF(button->rect()).adjusted(filledRingRoom, filledRingRoom, -filledRingRoom, -filledRingRoom);
             // The ground's palette: the style sheet gave the button's own the fill's colours.
             const QWidget* ground = button->parentWidget();
             Styles::drawFocusRing(painter, fill, cornerRadius, ground ? ground->palette() : QApplication::palette());
@@ -63,16 +63,15 @@ void fill(QPushButton* button, const QColor& fill)
 {
     const QColor ink = Styles::onAccent();
     const QColor disabled = Styles::withAlpha(fill, 0.45);
-    button->setStyleSheet(
-        QStringLiteral("QPushButton { margin: %7px; background: %1; color: %2; border: 2px solid %1;"
-                       " border-radius: %6px; padding: 0 14px; font-weight: 600; outline: none; }"
-                       "QPushButton:hover { background: %3; border-color: %3; }"
-                       "QPushButton:pressed { background: %4; border-color: %4; }"
-                       "QPushButton:disabled { background: %5; border-color: transparent; }")
-            .arg(fill.name(), ink.name(), fill.darker(108).name(), fill.darker(115).name(),
-                 disabled.name(QColor::HexArgb))
-            .arg(int(cornerRadius))
-            .arg(filledRingRoom));
+    button->setStyleSheet(QStringLiteral("QPushButton { margin: %7px; background: %1; color: %2; border: 2px solid %1;"
+                                         " border-radius: %6px; padding: 0 14px; font-weight: 600; outline: none; }"
+                                         "QPushButton:hover { background: %3; border-color: %3; }"
+                                         "QPushButton:pressed { background: %4; border-color: %4; }"
+                                         "QPushButton:disabled { background: %5; border-color: transparent; }")
+                              .arg(fill.name(), ink.name(), fill.darker(108).name(), fill.darker(115).name(),
+                                   disabled.name(QColor::HexArgb))
+                              .arg(int(cornerRadius))
+                              .arg(filledRingRoom));
     // The fill keeps the size it had; the room for the ring comes on top.
     if (button->minimumHeight() > 0)
         button->setMinimumHeight(button->minimumHeight() + 2 * filledRingRoom);

@@ -145,8 +145,9 @@ TEST(FocusRingTest, FilledButtonsAndOtherControlsShowTheFocusAtThreeToOneInBothA
         // The style's own buttons show the focus as a line of the highlight's shade round their
         // edge, one pixel wide, where it meets the window.
         const FocusPictures plain = focusPictures(cancel);
-        EXPECT_GE(contrastRatio(plain.focused.pixelColor(0, cancel->height() / 2), window.palette().color(QPalette::Window)),
-                  3.0);
+        EXPECT_GE(
+            contrastRatio(plain.focused.pixelColor(0, cancel->height() / 2), window.palette().color(QPalette::Window)),
+            3.0);
         // The fill keeps its size: the room for the ring comes on top.
         EXPECT_EQ(keep->minimumHeight(), cancel->minimumHeight() + 2 * Buttons::filledRingRoom);
     }

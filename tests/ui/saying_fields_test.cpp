@@ -356,8 +356,8 @@ TEST(SayingFieldsTest, TheNewThemeFieldTakesTheFocusAndEscapeClosesOnlyIt)
     int dismissed = 0;
     QObject::connect(&dialog, &QDialog::finished, [&] { ++dismissed; });
     auto* column = new QVBoxLayout(&dialog);
-    auto* fields = new SayingFields({[&] { return draft; }, [&](const SayingDraft& d) { draft = d; }}, {}, {},
-                                    standard);
+    auto* fields =
+        new SayingFields({[&] { return draft; }, [&](const SayingDraft& d) { draft = d; }}, {}, {}, standard);
     column->addWidget(fields);
     dialog.show();
     dialog.activateWindow();
