@@ -90,8 +90,10 @@ QString stateShowing(const QJsonObject& state)
 // How the same words added on two computers may stand once synced, each as the sorted values of
 // the sayings with those words: the copies still held, folded into one of them when each one's
 // credit, work and link is missing in the other or the same (the note of the other after a
-// blank line, what the kept copy lacks from the other, dated as the later copy and at least a
-// second after the kept one), or side by side when they do not fit.
+// blank line, what the kept copy lacks from the other, the other's themes it lacks whatever their
+// letter case, dated as the later copy and at least a second after the kept one: each copy holds
+// a note or a theme of its own, so the fold always changes the kept one), or side by side when
+// they do not fit.
 QList<QStringList> sameWordsOutcomes(const SimRecord::SameWords& group)
 {
     QList<Saying> held;
@@ -116,10 +118,19 @@ QList<QStringList> sameWordsOutcomes(const SimRecord::SameWords& group)
     QList<QStringList> outcomes;
     for (const auto& [kept, other] : {std::pair(a, b), std::pair(b, a)}) {
         Saying folded = kept;
-        folded.note = kept.note + QStringLiteral("\n\n") + other.note;
+        if (kept.note.isEmpty() || other.note.isEmpty())
+            folded.note = kept.note + other.note;
+        else
+            folded.note = kept.note + QStringLiteral("\n\n") + other.note;
         for (auto field : {&Saying::credit, &Saying::work, &Saying::link}) {
             if ((folded.*field).isEmpty())
                 folded.*field = other.*field;
+        }
+        if (!folded.kind)
+            folded.kind = other.kind;
+        for (const QString& theme : other.themes) {
+            if (!folded.themes.contains(theme, Qt::CaseInsensitive))
+                folded.themes.append(theme);
         }
         folded.modifiedAt = Date(std::max(std::floor(other.changedAt().seconds), std::floor(kept.changedAt().seconds) + 1));
         outcomes.append(values({folded}));
