@@ -43,8 +43,9 @@ void HeaderButton::paintEvent(QPaintEvent*)
     if (isEnabled() && (isDown() || hovered_))
         painter.fillPath(frame(area), Styles::withAlpha(ink, isDown() ? 0.16 : 0.08));
     if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
-        painter.setPen(QPen(Styles::withAlpha(Styles::accent(palette()), 0.8), 1.5));
-        painter.drawPath(frame(area.adjusted(0.75, 0.75, -0.75, -0.75)));
+        // The ring along the frame's edge, on the ground around the symbol.
+        painter.setPen(QPen(Styles::focusRing(palette()), 2));
+        painter.drawPath(frame(QRectF(rect()).adjusted(1, 1, -1, -1)));
     }
     const QColor color = Styles::withAlpha(ink, isEnabled() ? 0.75 : 0.25);
     const QImage symbol = Symbols::image(systemImage_, QSizeF(symbolSide, symbolSide), color, devicePixelRatioF());

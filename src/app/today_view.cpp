@@ -39,12 +39,14 @@ QColor withAlpha(QColor color, double alpha)
 }
 
 // The header's add button: a white plus on the accent colour in a small rounded rectangle, which
-// is also its hit area, with 2 of room on either side.
+// is also its hit area, with room on every side for the focus ring.
 class AddButton : public QAbstractButton {
 public:
+    static constexpr int room = int(Styles::focusRingMargin);
+
     explicit AddButton(QWidget* parent = nullptr) : QAbstractButton(parent)
     {
-        setFixedSize(28 + 2 * 2, 22);
+        setFixedSize(28 + 2 * room, 22 + 2 * room);
         setAttribute(Qt::WA_Hover); // repaint as the pointer comes and goes
         setFocusPolicy(Qt::TabFocus);
         setCursor(Qt::ArrowCursor);
@@ -61,10 +63,8 @@ protected:
         else if (underMouse())
             fill = fill.darker(108);
         painter.fillPath(shape(), fill);
-        if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
-            painter.setPen(QPen(withAlpha(fill.darker(140), 0.9), 1.5));
-            painter.drawPath(shape());
-        }
+        if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange))
+            Styles::drawFocusRing(painter, shapeRect(), cornerRadius, palette());
         constexpr double side = 11; // a 12-point bold symbol
         const QImage plus =
             Symbols::image(QStringLiteral("plus"), QSizeF(side, side), Styles::onAccent(), devicePixelRatioF());
@@ -73,16 +73,19 @@ protected:
     bool hitButton(const QPoint& pos) const override { return shape().contains(QPointF(pos)); }
 
 private:
-    QPainterPath shape() const
+    static constexpr double cornerRadius = 7;
+    static QRectF shapeRect() { return {room, room, 28, 22}; }
+    static QPainterPath shape()
     {
         QPainterPath path;
-        path.addRoundedRect(QRectF(2, 0, 28, 22), 7, 7);
+        path.addRoundedRect(shapeRect(), cornerRadius, cornerRadius);
         return path;
     }
 };
 
 // The empty state's large buttons: the prominent one, white on the accent colour ("+ Add a
-// saying" and the hot key), and the bordered one of the default style.
+// saying" and the hot key), and the bordered one of the default style; each with room around it
+// for the focus ring.
 class LargeButton : public QAbstractButton {
 public:
     enum class Style { prominent, bordered };
@@ -115,7 +118,7 @@ public:
             width += symbolSide + gap;
         if (!detail_.isEmpty())
             width += gap + QFontMetricsF(detailFont()).horizontalAdvance(detail_);
-        return {int(std::ceil(width)), int(largeControlHeight)};
+        return {int(std::ceil(width)) + 2 * room, int(largeControlHeight) + 2 * room};
     }
 
 protected:
@@ -130,18 +133,18 @@ protected:
         else if (underMouse())
             fill = prominent ? fill.darker(108) : fill.lighter(103);
         const QColor ink = prominent ? Styles::onAccent() : palette().color(QPalette::ButtonText);
+        const QRectF face = QRectF(rect()).adjusted(room, room, -room, -room);
         QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+        shape.addRoundedRect(face.adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
         painter.fillPath(shape, fill);
-        if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
-            painter.setPen(QPen(withAlpha(Styles::accent(palette()).darker(prominent ? 140 : 100), 0.9), 2));
-            painter.drawPath(shape);
-        } else if (!prominent) {
+        if (!prominent) {
             painter.setPen(QPen(withAlpha(palette().color(QPalette::WindowText), 0.2), 1));
             painter.drawPath(shape);
         }
+        if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange))
+            Styles::drawFocusRing(painter, face, 6, palette());
 
-        double x = padding;
+        double x = room + padding;
         const double middle = height() / 2.0;
         if (!symbol_.isEmpty()) {
             painter.drawImage(QPointF(x, middle - symbolSide / 2),
@@ -162,6 +165,7 @@ protected:
     }
 
 private:
+    static constexpr int room = int(Styles::focusRingMargin);
     static constexpr double padding = 12;
     static constexpr double gap = 6;
     static constexpr double symbolSide = 11;

@@ -125,8 +125,8 @@ QWidget* LibraryView::makeToolbar()
 
     add_ = Buttons::large(tr("Add"));
     add_->setObjectName(QStringLiteral("add"));
-    add_->setIcon(QIcon(QPixmap::fromImage(Symbols::image(
-        QStringLiteral("plus"), QSizeF(11, 11), palette().color(QPalette::HighlightedText), devicePixelRatioF()))));
+    add_->setIcon(QIcon(QPixmap::fromImage(
+        Symbols::image(QStringLiteral("plus"), QSizeF(11, 11), Styles::onAccent(), devicePixelRatioF()))));
     Buttons::makeProminent(add_);
     connect(add_, &QPushButton::clicked, this, [this] { edit(std::nullopt); });
     first->addWidget(add_);
@@ -385,10 +385,12 @@ void LibraryView::confirmDelete(const Saying& saying)
     cancel->setIcon(QIcon());
     box->setDefaultButton(cancel);
     box->setEscapeButton(cancel);
-    // Red, and never the button Return presses; as large as "Cancel" beside it.
+    // Red, and what Return presses only while it has the focus; its fill as large as "Cancel"
+    // beside it, with the room for its focus ring around.
     Buttons::makeDestructive(remove);
-    const QSize buttonSize = remove->sizeHint().expandedTo(cancel->sizeHint());
-    remove->setMinimumSize(buttonSize);
+    const QSize ringRoom(2 * Buttons::filledRingRoom, 2 * Buttons::filledRingRoom);
+    const QSize buttonSize = (remove->sizeHint() - ringRoom).expandedTo(cancel->sizeHint());
+    remove->setMinimumSize(buttonSize + ringRoom);
     cancel->setMinimumSize(buttonSize);
     ScreenFit::keepOnScreen(box);
     connect(box, &QDialog::finished, this, [this, box, remove] { finishDeleting(box->clickedButton() == remove); });
@@ -398,9 +400,16 @@ void LibraryView::confirmDelete(const Saying& saying)
 void LibraryView::finishDeleting(bool confirmed)
 {
     const std::optional<Saying> saying = std::exchange(deleting_, std::nullopt);
+    if (!confirmed || !saying)
+        return;
     // Removed by id: a saying deleted elsewhere meanwhile is simply not found.
-    if (confirmed && saying)
-        model_.remove(saying->id, clock::now());
+    const std::optional<int> row = list_->rowOf(saying->id);
+    model_.remove(saying->id, clock::now());
+    // The keys go on from where the saying was: at the row after it, or at the end the one before.
+    if (row && list_->rowCount() > 0) {
+        view_->setFocus(Qt::OtherFocusReason);
+        view_->setCurrentIndex(list_->index(std::min(*row, list_->rowCount() - 1)));
+    }
 }
 
 } // namespace quillet

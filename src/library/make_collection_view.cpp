@@ -243,12 +243,20 @@ void MakeCollectionView::buildThemes()
     const QStringList themes = model_.store().themes();
     const QSignalBlocker quiet(themes_);
     themes_->clear();
-    themes_->addItem(tr("All my sayings"));
+    themes_->addItem(allSayingsChoice());
     themes_->addItems(themes);
     if (theme_ && !themes.contains(*theme_))
         theme_.reset();
     themes_->setCurrentIndex(theme_ ? int(themes.indexOf(*theme_)) + 1 : 0);
     themeRow_->setVisible(!themes.isEmpty());
+}
+
+QString MakeCollectionView::allSayingsChoice() const
+{
+    // It says "All" only while every saying is in: the choice reads as the sayings it stands for.
+    const QList<Saying> all = CollectionChoice::candidates(model_.store().sayings(), std::nullopt);
+    const qsizetype out = all.size() - CollectionChoice::chosen(all, leftOut_).size();
+    return out == 0 ? tr("All my sayings") : tr("All my sayings, %Ln taken out", nullptr, int(out));
 }
 
 void MakeCollectionView::showList()
@@ -279,6 +287,7 @@ void MakeCollectionView::follow()
 {
     const qsizetype count = chosen().size();
     count_->setText(tr("%Ln sayings", nullptr, int(count)));
+    themes_->setItemText(0, allSayingsChoice());
     const bool ready = isReady();
     saveButton_->setEnabled(ready);
     share_->setEnabled(ready);

@@ -57,6 +57,8 @@ protected:
 
 private:
     void buildThemes();
+    // The text of the choice that filters nothing.
+    QString allSayingsChoice() const;
     void showList();
     void fitList();
     void follow();

@@ -160,6 +160,9 @@ void SayingRowControls::setRow(SayingRow row)
     setHelp(rest_, SayingRow::restHelp(saying));
     more_->setIcon(
         symbolIcon(QStringLiteral("ellipsis.circle"), buttonSymbolSide, Styles::secondary(palette()), ratio));
+    // Read after "More": whose menu it is, rather than its name again.
+    if (more_->accessibleDescription() != saying.text)
+        more_->setAccessibleDescription(saying.text);
 }
 
 } // namespace quillet

@@ -6,6 +6,7 @@
 #include "ui/symbols.h"
 
 #include <QAbstractItemView>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
@@ -178,6 +179,16 @@ void SayingRowDelegate::setEditorData(QWidget* editor, const QModelIndex& index)
 {
     if (auto* controls = qobject_cast<SayingRowControls*>(editor); controls && index.isValid())
         controls->setRow(makeRow_(sayingOf(index)));
+}
+
+bool SayingRowDelegate::eventFilter(QObject* object, QEvent* event)
+{
+    // The controls are no editor to be cancelled: an item delegate would take Escape for that.
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
+        if (static_cast<const QKeyEvent*>(event)->key() == Qt::Key_Escape)
+            return false;
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
 }
 
 void SayingRowDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,

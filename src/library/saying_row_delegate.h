@@ -44,6 +44,10 @@ public:
     static QFont textFont();
     static QFont metaFont();
 
+protected:
+    // Escape goes on from the controls to the window, as it does from the list.
+    bool eventFilter(QObject* object, QEvent* event) override;
+
 private:
     int textWidth() const;
     QImage symbol(const QString& name, double side, const QColor& color, qreal ratio) const;

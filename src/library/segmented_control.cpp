@@ -63,7 +63,8 @@ protected:
             painter.fillPath(shape.intersected(box), chosen && isDown() ? fill.darker(115) : fill);
         }
         if (hasFocus()) {
-            painter.setPen(QPen(chosen ? Styles::onAccent() : Styles::accent(palette()), 1.5));
+            // Inside the segment: white on the accent fill, the ring's colour on the plain one.
+            painter.setPen(QPen(chosen ? Styles::onAccent() : Styles::focusRing(palette()), 2));
             painter.setBrush(Qt::NoBrush);
             painter.drawRoundedRect(area.adjusted(3, 3, -3, -3), 3, 3);
         }

@@ -54,9 +54,10 @@ protected:
             painter.drawEllipse(circle.adjusted(0.5, 0.5, -0.5, -0.5));
         }
         if (hasFocus()) {
-            painter.setPen(QPen(Styles::accent(palette()), 1, Qt::DotLine));
+            // White inside the accent fill, the ring's colour round a day that is off.
+            painter.setPen(QPen(on ? Styles::onAccent() : Styles::focusRing(palette()), 2));
             painter.setBrush(Qt::NoBrush);
-            painter.drawEllipse(circle.adjusted(0.5, 0.5, -0.5, -0.5));
+            painter.drawEllipse(on ? circle.adjusted(3, 3, -3, -3) : circle.adjusted(1, 1, -1, -1));
         }
         painter.setFont(Styles::font(Styles::TextStyle::caption, QFont::DemiBold));
         painter.setPen(on ? QColor(Qt::white) : Styles::secondary(palette()));

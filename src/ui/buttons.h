@@ -11,13 +11,18 @@ namespace quillet::Buttons {
 // mnemonic). It never becomes the default button by taking the focus.
 QPushButton* large(const QString& title);
 
-// Filled with the accent colour, like the default button of a sheet.
+// The room a filled button leaves around its fill, on every side, for its focus ring.
+inline constexpr int filledRingRoom = 3;
+
+// Filled with the accent colour, like the default button of a sheet. The button grows by the room
+// for its focus ring; its fill keeps the size it had.
 void makeProminent(QPushButton* button);
 
 // The fill of a button that destroys something.
 QColor destructiveColor();
 
-// Filled with red, for a choice that destroys something: it never becomes the default button.
+// Filled with red, for a choice that destroys something: it is never the default button, though
+// Return presses it while it has the focus.
 void makeDestructive(QPushButton* button);
 
 } // namespace quillet::Buttons

@@ -126,8 +126,8 @@ void SayingLink::paintEvent(QPaintEvent*)
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(Styles::withAlpha(Styles::accent(palette()), 0.6), 1));
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
+    const double room = Styles::focusRingMargin;
+    Styles::drawFocusRing(painter, QRectF(rect()).adjusted(room, room, -room, -room), 1, palette());
 }
 
 CreditLine::CreditLine(const Saying& saying, QWidget* parent) : FirstThatFits(arrangementsOf(saying), parent)

@@ -23,6 +23,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 namespace quillet {
 
@@ -72,6 +74,15 @@ bool isReturn(const QKeyEvent* key)
     return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
 }
 
+// Escape pressed, or about to be offered to the shortcuts (a dialog's or a window's).
+bool isEscape(const QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
+        return false;
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    return key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier;
+}
+
 } // namespace
 
 SayingFields::SayingFields(DraftBinding draft, QStringList knownThemes, std::function<void()> onSubmit,
@@ -107,7 +118,7 @@ QWidget* SayingFields::makeSayingSection()
     text->setFrameStyle(QFrame::NoFrame);
     text->setFont(Styles::serifFont(18, QFont::Medium));
     text->setPlaceholderText(tr("What do you want to remember?"));
-    text->setAccessibleName(tr("What do you want to remember?"));
+    text->setAccessibleName(tr("The saying"));
     // No chrome of its own: the box around it draws the ground and the border.
     QPalette clear = text->palette();
     clear.setColor(QPalette::Base, Qt::transparent);
@@ -301,6 +312,14 @@ bool SayingFields::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
         if (watched == text_)
             textBox_->update();
+    } else if (watched == newTheme_ && isEscape(event)) {
+        // Escape leaves the new theme only, not the form or the sheet that holds it.
+        event->accept();
+        if (event->type() == QEvent::KeyPress) {
+            newTheme_->clear();
+            setNamingTheme(false);
+        }
+        return true;
     } else if (event->type() == QEvent::KeyPress && isReturn(static_cast<QKeyEvent*>(event))) {
         // Return is taken here, so that it does not also reach whoever holds the form.
         if (watched == newTheme_) {
@@ -379,13 +398,16 @@ void SayingFields::showThemes(const SayingDraft& draft)
     shownChoices_ = choices;
     shownOn_ = on;
 
-    // A chip may be rebuilt from its own click: the old ones go once the click is over.
+    // A chip may be rebuilt from its own click: the old ones go once the click is over. The focus
+    // stays with the theme it was on.
+    std::optional<QString> focusedTheme;
     for (QWidget* chip : std::as_const(themeChips_)) {
-        themeFlow_->removeWidget(chip);
-        chip->hide();
-        chip->deleteLater();
+        if (chip->hasFocus())
+            focusedTheme = static_cast<QAbstractButton*>(chip)->text();
     }
-    themeChips_.clear();
+    const QList<QWidget*> oldChips = std::exchange(themeChips_, {});
+    for (QWidget* chip : oldChips)
+        themeFlow_->removeWidget(chip);
     themeFlow_->removeWidget(newThemeButton_);
     themeFlow_->removeWidget(newTheme_);
     for (qsizetype i = 0; i < choices.size(); ++i) {
@@ -398,6 +420,16 @@ void SayingFields::showThemes(const SayingDraft& draft)
     }
     themeFlow_->addWidget(newThemeButton_);
     themeFlow_->addWidget(newTheme_);
+    if (focusedTheme) {
+        const auto same = std::find_if(themeChips_.cbegin(), themeChips_.cend(), [&](QWidget* chip) {
+            return static_cast<QAbstractButton*>(chip)->text() == *focusedTheme;
+        });
+        (same != themeChips_.cend() ? *same : newThemeButton_)->setFocus(Qt::OtherFocusReason);
+    }
+    for (QWidget* chip : oldChips) {
+        chip->hide();
+        chip->deleteLater();
+    }
     // Tab reads the picker as it shows: the chips in their order, then the way to a new theme.
     QWidget* before = link_;
     for (QWidget* chip : std::as_const(themeChips_)) {
@@ -422,8 +454,17 @@ void SayingFields::toggleTheme(const QString& theme)
 
 void SayingFields::setNamingTheme(bool naming)
 {
-    newThemeButton_->setVisible(!naming);
-    newTheme_->setVisible(naming);
+    // The focus goes between the button and the field it opens, rather than on past them.
+    if (naming) {
+        newTheme_->setVisible(true);
+        newTheme_->setFocus(Qt::OtherFocusReason);
+        newThemeButton_->setVisible(false);
+    } else {
+        newThemeButton_->setVisible(true);
+        if (newTheme_->hasFocus())
+            newThemeButton_->setFocus(Qt::OtherFocusReason);
+        newTheme_->setVisible(false);
+    }
 }
 
 void SayingFields::addTheme()

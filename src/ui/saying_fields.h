@@ -32,7 +32,9 @@ struct DraftBinding {
 //
 // Return in the saying, credit, "From" and "Link" fields runs onSubmit; Alt+Return in the saying
 // field starts a new line. Each time the form comes on screen it puts the focus into the saying
-// field, and opens the panel when the draft has details.
+// field, and opens the panel when the draft has details. "New theme" opens a field for a theme
+// and puts the focus into it; Return files the theme, Escape drops it, and either way the field
+// closes (and only the field) with the focus back on "New theme".
 class SayingFields : public QWidget {
     Q_OBJECT
 

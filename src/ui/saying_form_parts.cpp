@@ -36,12 +36,19 @@ void paintBox(QPainter& painter, const QRectF& rect, double radius, const QColor
     painter.drawPath(edge);
 }
 
-void paintFocus(QPainter& painter, const QPalette& palette, const QRectF& capsule)
+// A chip's face: its whole capsule, or while it has the focus the capsule less the room for the
+// ring that then goes round it.
+QRectF chipFace(const QWidget& chip)
 {
-    const double radius = capsule.height() / 2;
-    painter.setPen(QPen(accent(palette), 1, Qt::DotLine));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(capsule, radius, radius);
+    const QRectF capsule = QRectF(chip.rect());
+    return chip.hasFocus() ? capsule.adjusted(Styles::focusRingMargin, Styles::focusRingMargin,
+                                              -Styles::focusRingMargin, -Styles::focusRingMargin)
+                           : capsule;
+}
+
+void paintFocus(QPainter& painter, const QPalette& palette, const QRectF& face)
+{
+    Styles::drawFocusRing(painter, face, face.height() / 2, palette);
 }
 
 // The chevron at the caption size.
@@ -109,7 +116,7 @@ void FieldBox::paintEvent(QPaintEvent*)
     QPainter painter(this);
     const bool focused = field_->hasFocus();
     paintBox(painter, QRectF(rect()), 9, Styles::windowBackground(palette()),
-             focused ? accent(palette()) : Styles::separator(palette()), focused ? 2 : 1);
+             focused ? Styles::focusRing(palette()) : Styles::separator(palette()), focused ? 2 : 1);
 }
 
 DisclosureButton::DisclosureButton(std::function<bool()> isOpen, QWidget* parent)
@@ -175,8 +182,8 @@ void DisclosureButton::paintEvent(QPaintEvent*)
     painter.setPen(Styles::secondary(palette()));
     painter.drawText(QPointF(x, baseline), aside());
     if (hasFocus()) {
-        painter.setPen(QPen(accent(palette()), 1, Qt::DotLine));
-        painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+        const double room = Styles::focusRingMargin;
+        Styles::drawFocusRing(painter, QRectF(rect()).adjusted(room, room, -room, -room), 2, palette());
     }
 }
 
@@ -203,7 +210,7 @@ void ThemeChip::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF capsule = QRectF(rect());
+    const QRectF capsule = chipFace(*this);
     const double radius = capsule.height() / 2;
     QPainterPath shape;
     if (isChecked()) {
@@ -217,9 +224,10 @@ void ThemeChip::paintEvent(QPaintEvent*)
         painter.setPen(Styles::primary(palette()));
     }
     painter.setFont(font());
-    painter.drawText(capsule.adjusted(chipPadding, 0, -chipPadding, 0), Qt::AlignCenter | Qt::TextSingleLine, text());
+    painter.drawText(QRectF(rect()).adjusted(chipPadding, 0, -chipPadding, 0), Qt::AlignCenter | Qt::TextSingleLine,
+                     text());
     if (hasFocus())
-        paintFocus(painter, palette(), capsule.adjusted(1.5, 1.5, -1.5, -1.5));
+        paintFocus(painter, palette(), capsule);
 }
 
 NewThemeButton::NewThemeButton(QWidget* parent) : QAbstractButton(parent)
@@ -240,7 +248,8 @@ void NewThemeButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF capsule = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const QRectF face = chipFace(*this);
+    const QRectF capsule = face.adjusted(0.5, 0.5, -0.5, -0.5);
     const double radius = capsule.height() / 2;
     QPen dashed(Styles::separator(palette()), 1);
     dashed.setDashPattern({3, 3});
@@ -250,7 +259,7 @@ void NewThemeButton::paintEvent(QPaintEvent*)
     painter.setFont(font());
     painter.drawText(QRectF(rect()), Qt::AlignCenter | Qt::TextSingleLine, text());
     if (hasFocus())
-        paintFocus(painter, palette(), capsule.adjusted(1, 1, -1, -1));
+        paintFocus(painter, palette(), face);
 }
 
 } // namespace quillet::SayingFormParts

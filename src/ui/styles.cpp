@@ -86,6 +86,26 @@ QColor onAccent()
     return Qt::white;
 }
 
+namespace {
+
+// The tint of the accent that keeps 3:1 on the dark grounds (the window, the fields, the buttons).
+QColor lightAccent()
+{
+    return {0xF0, 0xA0, 0x70};
+}
+
+bool isDark(const QPalette& palette)
+{
+    return palette.color(QPalette::Window).lightness() < 128;
+}
+
+} // namespace
+
+QColor focusRing(const QPalette& palette)
+{
+    return isDark(palette) ? lightAccent() : accent(palette);
+}
+
 void drawFocusRing(QPainter& painter, const QRectF& shape, double radius, const QPalette& palette)
 {
     // A solid pen two points wide whose middle runs two points outside the shape.
@@ -93,7 +113,7 @@ void drawFocusRing(QPainter& painter, const QRectF& shape, double radius, const 
     constexpr double offset = focusRingMargin - width / 2;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(withAlpha(accent(palette), 0.6), width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setPen(QPen(focusRing(palette), width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(shape.adjusted(-offset, -offset, offset, offset), radius + offset, radius + offset);
     painter.restore();
@@ -111,8 +131,10 @@ QPalette darkPalette()
     palette.setColor(QPalette::ButtonText, QColor(0xee, 0xee, 0xee));
     palette.setColor(QPalette::ToolTipBase, QColor(0x3a, 0x3a, 0x3d));
     palette.setColor(QPalette::ToolTipText, QColor(0xee, 0xee, 0xee));
-    palette.setColor(QPalette::Highlight, accent(palette));
-    palette.setColor(QPalette::HighlightedText, onAccent());
+    // The style draws the focus of its own controls in the highlight: the light tint keeps it
+    // clear on the dark grounds, under dark text where it marks a selection.
+    palette.setColor(QPalette::Highlight, lightAccent());
+    palette.setColor(QPalette::HighlightedText, QColor(0x1e, 0x1e, 0x20));
     palette.setColor(QPalette::PlaceholderText, QColor(0x99, 0x99, 0x99));
     return palette;
 }

@@ -36,8 +36,12 @@ QColor accent(const QPalette& palette);
 // prominent button darkens its fill, never lightens it.
 QColor onAccent();
 
-// The keyboard focus ring around a rounded shape: an unbroken band in the accent colour, drawn
-// outside the shape with a gap of one point, so it needs focusRingMargin points of room around it.
+// The colour of the keyboard focus ring: the accent, or a lighter tint of it in the dark
+// appearance, at a contrast of at least 3:1 against the window and the fields on it.
+QColor focusRing(const QPalette& palette);
+// The keyboard focus ring around a rounded shape: an unbroken band two points wide in the ring
+// colour, drawn outside the shape with a gap of one point, so that it touches only the ground
+// around the shape, never the shape's own fill. It needs focusRingMargin points of room around it.
 inline constexpr double focusRingMargin = 3;
 void drawFocusRing(QPainter& painter, const QRectF& shape, double radius, const QPalette& palette);
 

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QAbstractButton>
 #include <QTextEdit>
 
 #include <gtest/gtest.h>
@@ -292,4 +293,27 @@ TEST_F(AddSayingViewTest, TheTodayRouteShowsTheTodayPageGiven)
     router.setRoute(PopoverRouter::Route::today);
     EXPECT_EQ(root.page(), today);
     EXPECT_FALSE(today->isHidden());
+}
+
+// Escape in the new-theme field closes that field only: the form, its draft and the popover stay.
+TEST_F(AddSayingViewTest, EscapeInTheNewThemeFieldLeavesTheFormOpen)
+{
+    standard.setBool(SayingFields::showsMoreKey, true);
+    open();
+    QTest::keyClicks(textField(), QStringLiteral("Half a thought"));
+    auto* button = find<QAbstractButton>("newThemeButton");
+    auto* field = find<QLineEdit>("newTheme");
+    ASSERT_TRUE(button && field);
+    button->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(button, Qt::Key_Space);
+    ASSERT_TRUE(field->isVisible());
+    QTest::keyClicks(field, QStringLiteral("Gra"));
+    QTest::keyClick(field, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(finished, 0);
+    EXPECT_TRUE(popover.isShown());
+    EXPECT_EQ(router.route(), PopoverRouter::Route::add);
+    EXPECT_EQ(router.draft().text, "Half a thought");
+    EXPECT_TRUE(router.draft().themes.isEmpty());
+    EXPECT_FALSE(field->isVisible());
 }

@@ -5,9 +5,11 @@
 #include "app/saying_menu.h"
 #include "ui/selectable_text.h"
 #include "ui/star_rating.h"
+#include "ui/styles.h"
 #include "ui/words.h"
 #include "ui/wrapping_text.h"
 
+#include "support/focus_ring.h"
 #include "support/printers.h"
 
 #include <QAbstractButton>
@@ -15,6 +17,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QMenu>
+#include <QStyle>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -306,4 +309,27 @@ TEST_F(TodayViewTest, TheSayingsMenuActsOnTheCurrentSaying)
     EXPECT_FALSE(view->card()->saying().collectionID.has_value());
     EXPECT_EQ(shownSaying(), poetryLibrary()[0].sayings[0].text);
     EXPECT_EQ(view->sayingMenu()->menu()->actions().first()->text(), QStringLiteral("Rest it for now"));
+}
+
+// The focus on the header's "+" and on the filled "Add a saying" shows as clearly as on the gear
+// beside them: a ring at 3:1 or more against what it lies on, in both appearances.
+TEST_F(TodayViewTest, EveryButtonOnThePageShowsTheFocusAtThreeToOneInBothAppearances)
+{
+    const QPalette light = QApplication::style()->standardPalette();
+    build({});
+    page();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        QApplication::setPalette(dark ? Styles::darkPalette() : light);
+        settle();
+        for (const char* name : {"add", "settings", "addFirst", "chooseCollections"}) {
+            SCOPED_TRACE(name);
+            auto* button = find<QAbstractButton>(name);
+            ASSERT_NE(button, nullptr);
+            EXPECT_GE(weakestRingSide(focusPictures(button)), 3.0);
+        }
+    }
+    QApplication::setPalette(light);
 }

@@ -57,7 +57,7 @@ expect_screen_gone "label \| TODAY'S SAYING$"
 xdotool key super+shift+k
 expect_screen "label \| ADD A SAYING$"
 xdotool type --delay 20 "Well begun is half done."
-expect_screen "text \| What do you want to remember\? \| text Well begun is half done\.$"
+expect_screen "text \| The saying \| text Well begun is half done\.$"
 shot shortcut-form
 xdotool key Return
 
@@ -72,7 +72,7 @@ shot kept
 # --- A second launch hands its text over to the running copy and ends.
 "$program" -profile "$profile" --add "Know thyself - Socrates" >>"$scratch/quillet.log" 2>&1 ||
   fail "the second launch did not hand its text over"
-expect_screen "text \| What do you want to remember\? \| text Know thyself$"
+expect_screen "text \| The saying \| text Know thyself$"
 expect_screen "\| Credit \| text Socrates$"
 shot handed-over
 xdotool key Return

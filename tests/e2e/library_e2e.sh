@@ -134,6 +134,15 @@ for control in "slider \| Rating \| value [1-5] of 1 to 5" "push button \| (Rest
     fail "not under a row of the list: $control"
   }
 done
+# "More" is described by the saying whose menu it is, not by its own name again.
+more_names_its_saying() {
+  screen_describes "(push button|push button menu|button menu) \| More \| .*[a-z].*" &&
+    ! screen_describes "(push button|push button menu|button menu) \| More \| More"
+}
+wait_for 10 more_names_its_saying || {
+  cat "$scratch/screen.txt.descriptions"
+  fail "a row's \"More\" does not name its saying"
+}
 # Woken and rested from its button, the row's button is described anew, and a screen reader that
 # read the old description is told.
 described() {  # title description

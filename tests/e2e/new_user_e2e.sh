@@ -128,7 +128,7 @@ stop
 
 start --add "Know thyself - Socrates"
 wait_for 10 popup_shown || fail "--add did not show the popover"
-expect_screen "text \| What do you want to remember\? \| text Know thyself$"
+expect_screen "text \| The saying \| text Know thyself$"
 expect_screen "\| Credit \| text Socrates$"
 added=$(popup_frame)
 shot cold-add

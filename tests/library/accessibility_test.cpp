@@ -290,10 +290,11 @@ TEST_F(LibraryAccessibilityTest, ARowsLiveControlsAreInTheTreeUnderTheirRow)
         QWidget* control;
         QAccessible::Role role;
         QString name;
+        QString description; // what a screen reader says after the name
     } cases[] = {
-        {controls->stars(), QAccessible::Slider, "Rating"},
-        {controls->restButton(), QAccessible::Button, "Rest this saying"},
-        {controls->moreButton(), QAccessible::ButtonMenu, "More"},
+        {controls->stars(), QAccessible::Slider, "Rating", ""},
+        {controls->restButton(), QAccessible::Button, "Rest this saying", "Rest it, so you stop seeing it for now"},
+        {controls->moreButton(), QAccessible::ButtonMenu, "More", "Rate me"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name.toStdString());
@@ -302,6 +303,7 @@ TEST_F(LibraryAccessibilityTest, ARowsLiveControlsAreInTheTreeUnderTheirRow)
         EXPECT_TRUE(underRow.contains(element));
         EXPECT_EQ(element->role(), c.role);
         EXPECT_EQ(element->text(QAccessible::Name), c.name);
+        EXPECT_EQ(element->text(QAccessible::Description), c.description);
         // Up from the control is the way down to it.
         QAccessibleInterface* up = element;
         while (up && up != row && up != listElement)

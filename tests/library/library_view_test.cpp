@@ -344,11 +344,11 @@ TEST_F(LibraryViewTest, DeletingAsksFirstAndCancellingKeepsTheSaying)
     EXPECT_EQ(box->findChild<QLabel*>("qt_msgbox_informativelabel")->textFormat(), Qt::PlainText);
     EXPECT_EQ(box->buttonRole(box->findChild<QPushButton*>("delete")), QMessageBox::DestructiveRole);
     EXPECT_EQ(library()->deleting()->id, id);
-    // "Delete" reads as a destructive choice: filled with red, and never what Return presses.
+    // "Delete" reads as a destructive choice: filled with red, and not what Return presses unless
+    // it has the focus.
     QPushButton* remove = box->findChild<QPushButton*>("delete");
     EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::Cancel));
     EXPECT_FALSE(remove->isDefault());
-    EXPECT_FALSE(remove->autoDefault());
     const QImage face = remove->grab().toImage();
     EXPECT_EQ(face.pixelColor(QPoint(8, remove->height() / 2) * face.devicePixelRatio()), Buttons::destructiveColor());
     // The box is wide enough for a desktop to show its whole title (bold, a quarter larger than
@@ -456,7 +456,9 @@ TEST_F(LibraryViewTest, TheDeleteConfirmationShortensALongSayingAndKeepsItsButto
             const QRect place(button->mapToGlobal(QPoint(0, 0)), button->size());
             EXPECT_TRUE(screen.contains(place)) << button->text().toStdString();
         }
-        EXPECT_EQ(remove->size(), cancel->size());
+        // The red fill is as large as "Cancel"; the room for its focus ring comes around it.
+        const int room = 2 * Buttons::filledRingRoom;
+        EXPECT_EQ(remove->size() - QSize(room, room), cancel->size());
         QTest::mouseClick(cancel, Qt::LeftButton);
         settle();
     }
@@ -954,5 +956,91 @@ TEST_F(LibraryViewTest, AListOrAPageThatHoldsTheFocusIsTakenApartCleanly)
         ASSERT_TRUE(holder->hasFocus());
         delete going;
         EXPECT_NE(QApplication::focusWidget(), holder);
+    }
+}
+
+// Deleted from its row's controls with the keys, a saying hands the focus on to the row after it,
+// or at the end of the list to the one before; Return on the focused red "Delete" deletes.
+TEST_F(LibraryViewTest, AfterADeleteTheKeysGoOnFromTheNextRowOrThePreviousAtTheEnd)
+{
+    build();
+    const struct {
+        const char* name;
+        int deleted;   // the row deleted
+        QString after; // the saying then current, with the focus in the list
+    } cases[] = {{"in the middle", 1, "Three"}, {"at the end", 2, "Four"}, {"at the top", 0, "Four"}};
+    int first = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const Saying& left : model->store().sayings())
+            model->remove(left.id, now);
+        seed({own(first, "Five", 5), own(first + 1, "Four", 4), own(first + 2, "Three", 3)});
+        first += 3;
+        settle();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        view()->setFocus(Qt::TabFocusReason);
+        view()->setCurrentIndex(list().index(c.deleted));
+        settle();
+        QTest::keyClick(view(), Qt::Key_Tab);
+        settle();
+        ASSERT_TRUE(view()->activeControls());
+        const QString deleted = view()->activeControls()->row().saying.text;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), view()->activeControls()->moreButton());
+        view()->activeControls()->row().onDelete();
+        settle();
+        QMessageBox* box = library()->deleteConfirmation();
+        ASSERT_TRUE(box);
+        auto* remove = box->findChild<QPushButton*>("delete");
+        remove->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(remove, Qt::Key_Return);
+        settle();
+        EXPECT_FALSE(library()->deleteConfirmation());
+        EXPECT_EQ(listed().size(), 2);
+        EXPECT_FALSE(listed().contains(deleted));
+        EXPECT_EQ(window->focusWidget(), view());
+        EXPECT_EQ(view()->currentIndex().data(Qt::DisplayRole).toString(), c.after);
+    }
+}
+
+// Escape closes the library from a row's live controls as it does from the list: the controls
+// hand it on to the window.
+TEST_F(LibraryViewTest, EscapeGoesOnFromARowsControlsToTheWindow)
+{
+    build();
+    seed({own(1, "Five", 5), own(2, "Four", 4)});
+    settle();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    struct EscapeSeen : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+                ++count;
+            return false;
+        }
+    } seen;
+    window->installEventFilter(&seen);
+    const struct {
+        const char* name;
+        std::function<QWidget*(SayingRowControls&)> control; // the list itself where none
+    } cases[] = {{"list", {}},
+                 {"stars", [](SayingRowControls& c) { return c.stars(); }},
+                 {"rest", [](SayingRowControls& c) { return c.restButton(); }},
+                 {"more", [](SayingRowControls& c) { return c.moreButton(); }}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SayingRowControls* controls = controlsOf(own(2, "").id);
+        ASSERT_TRUE(controls);
+        QWidget* control = c.control ? c.control(*controls) : view();
+        control->setFocus(Qt::TabFocusReason);
+        settle();
+        ASSERT_EQ(QApplication::focusWidget(), control);
+        const int before = seen.count;
+        QTest::keyClick(control, Qt::Key_Escape);
+        EXPECT_EQ(seen.count, before + 1);
     }
 }

@@ -9,6 +9,7 @@
 #include "support/model_fixture.h"
 #include "support/printers.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -121,14 +122,23 @@ TEST_F(MakeCollectionViewTest, ListsNewestFirstAndTogglesRowsThatStayOutWhileFil
     EXPECT_EQ(rows(sheet), (QStringList{"+ Early to bed.", "- Mind the step.", "+ Waste not, want not."}));
     EXPECT_EQ(find<QLabel>(sheet, "count")->text(), "2 sayings");
 
-    // The picker: all sayings, then each theme as written.
+    // The picker: all sayings, then each theme as written. With a saying taken out, the first
+    // choice no longer claims all of them, to the eye or to a screen reader.
     auto* themes = find<QComboBox>(sheet, "theme");
     ASSERT_EQ(themes->count(), 3);
-    EXPECT_EQ(themes->itemText(0), "All my sayings");
+    EXPECT_EQ(themes->itemText(0), "All my sayings, 1 taken out");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(themes)->text(QAccessible::Value), "All my sayings, 1 taken out");
     themes->setCurrentIndex(themes->findText(QStringLiteral("Garden")));
     EXPECT_EQ(rows(sheet), QStringList{"+ Early to bed."});
     themes->setCurrentIndex(0);
     EXPECT_EQ(rows(sheet), (QStringList{"+ Early to bed.", "- Mind the step.", "+ Waste not, want not."}));
+    clickRow(sheet, 0);
+    EXPECT_EQ(themes->currentText(), "All my sayings, 2 taken out");
+    clickRow(sheet, 0);
+    clickRow(sheet, 1);
+    EXPECT_EQ(themes->currentText(), "All my sayings");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(themes)->text(QAccessible::Value), "All my sayings");
+    clickRow(sheet, 1);
 
     // A saying added while the sheet is up is listed at once, chosen.
     model->store().add(draft("Newest."), Date(700000100));

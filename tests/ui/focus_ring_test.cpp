@@ -1,20 +1,29 @@
-// The keyboard focus ring of the switch and the stars: an unbroken band in the accent colour
-// around the control, drawn only while it has the focus.
+// The keyboard focus ring of the switch, the stars and the filled buttons: an unbroken band in the
+// ring colour around the control, drawn only while it has the focus, as clear in the dark
+// appearance as in the light one.
 
+#include "ui/buttons.h"
 #include "ui/star_rating.h"
 #include "ui/styles.h"
 #include "ui/toggle_switch.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
+#include <QStyle>
 #include <QHBoxLayout>
 #include <QImage>
+#include <QPushButton>
 #include <QTest>
+
+#include "support/focus_ring.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
 using namespace quillet;
+using namespace quillet::testing;
 
 namespace {
 
@@ -23,13 +32,10 @@ int distance(const QColor& a, const QColor& b)
     return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
 }
 
-// The ring colour over the ground: the accent at the ring's opacity.
-QColor ringOver(const QColor& ground)
+// The ring colour over the ground: solid, whatever the ground.
+QColor ringOver(const QColor&)
 {
-    const QColor accent = Styles::accent(QPalette());
-    const auto mix = [](int a, int b) { return int(std::lround(0.6 * a + 0.4 * b)); };
-    return QColor(mix(accent.red(), ground.red()), mix(accent.green(), ground.green()),
-                  mix(accent.blue(), ground.blue()));
+    return Styles::focusRing(QPalette());
 }
 
 // For every column of the straight part of the band above and below the control's shape (the
@@ -99,4 +105,81 @@ TEST(FocusRingTest, SwitchesAndStarsShowAnUnbrokenRingWhileFocused)
         const QRect shape = c.shape(*c.control);
         EXPECT_LE(distance(plain.pixelColor(shape.center().x(), 0), ground), 2);
     }
+}
+
+// A filled button's ring lies on the ground around its fill, where it shows at 3:1 or more; a line
+// in a darker shade of the fill, inside it, would not. So do the rings of the other controls.
+TEST(FocusRingTest, FilledButtonsAndOtherControlsShowTheFocusAtThreeToOneInBothAppearances)
+{
+    const QPalette light = QApplication::style()->standardPalette();
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        QApplication::setPalette(dark ? Styles::darkPalette() : light);
+        QWidget window;
+        window.setAutoFillBackground(true);
+        auto* row = new QHBoxLayout(&window);
+        QPushButton* keep = Buttons::large(QStringLiteral("Keep it"));
+        Buttons::makeProminent(keep);
+        auto* remove = new QPushButton(QStringLiteral("Delete"));
+        Buttons::makeDestructive(remove);
+        QPushButton* cancel = Buttons::large(QStringLiteral("Cancel"));
+        auto* toggle = new ToggleSwitch;
+        auto* stars = new StarRating(2, 13, {});
+        const struct {
+            const char* name;
+            QWidget* control;
+        } cases[] = {{"prominent", keep}, {"destructive", remove}, {"switch", toggle}, {"stars", stars}};
+        for (const auto& c : cases)
+            row->addWidget(c.control);
+        row->addWidget(cancel);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            const FocusPictures pictures = focusPictures(c.control);
+            pictures.focused.save(QStringLiteral(QUILLET_TEST_OUTPUT_DIR "/focus-ring-%1-%2.png")
+                                      .arg(QLatin1String(c.name), QLatin1String(dark ? "dark" : "light")));
+            EXPECT_GE(weakestRingSide(pictures), 3.0);
+        }
+        // The style's own buttons show the focus as a line of the highlight's shade round their
+        // edge, one pixel wide, where it meets the window.
+        const FocusPictures plain = focusPictures(cancel);
+        EXPECT_GE(
+            contrastRatio(plain.focused.pixelColor(0, cancel->height() / 2), window.palette().color(QPalette::Window)),
+            3.0);
+        // The fill keeps its size: the room for the ring comes on top.
+        EXPECT_EQ(keep->minimumHeight(), cancel->minimumHeight() + 2 * Buttons::filledRingRoom);
+    }
+    QApplication::setPalette(light);
+}
+
+// Return on the red button while it has the focus presses it; otherwise Return goes to the
+// dialog's default, never to the red one.
+TEST(FocusRingTest, ReturnPressesTheRedButtonOnlyWhileItHasTheFocus)
+{
+    QDialog dialog;
+    auto* row = new QHBoxLayout(&dialog);
+    auto* remove = new QPushButton(QStringLiteral("Delete"));
+    Buttons::makeDestructive(remove);
+    QPushButton* keep = Buttons::large(QStringLiteral("Keep it"));
+    keep->setDefault(true);
+    row->addWidget(remove);
+    row->addWidget(keep);
+    QString pressed;
+    for (QPushButton* button : {remove, keep})
+        QObject::connect(button, &QPushButton::clicked, [&pressed, button] { pressed = button->text(); });
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+
+    remove->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(remove, Qt::Key_Return);
+    EXPECT_EQ(pressed, "Delete");
+
+    dialog.setFocus(Qt::TabFocusReason);
+    pressed.clear();
+    QTest::keyClick(&dialog, Qt::Key_Return);
+    EXPECT_EQ(pressed, "Keep it");
+    EXPECT_FALSE(remove->isDefault());
 }

@@ -9,7 +9,9 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -280,7 +282,7 @@ TEST(SayingFieldsTest, ThemeChipsAndNewThemes)
         QTest::mouseClick(newThemeButton, Qt::LeftButton);
         EXPECT_TRUE(newTheme->isVisible());
         EXPECT_FALSE(newThemeButton->isVisible());
-        EXPECT_FALSE(newTheme->hasFocus()); // it waits to be clicked into
+        EXPECT_TRUE(newTheme->hasFocus()); // ready for the theme
         QTest::keyClicks(newTheme, text);
         QTest::keyClick(newTheme, Qt::Key_Return);
         EXPECT_FALSE(newTheme->isVisible());
@@ -340,4 +342,99 @@ TEST(SayingFieldsTest, KnownThemesComeAfterTheSuggestionsAndTextsStayPlain)
     form.fields->showDraft();
     QTest::mouseClick(form.chip("Calm"), Qt::LeftButton);
     EXPECT_EQ(form.draft.themes, QStringList{"Joy"});
+}
+
+// From the keys alone, in a dialog as the library's editor holds the form: "New theme" opens its
+// field with the focus in it, and Escape or Return there closes that field only, with the focus
+// back on "New theme"; the dialog and what was typed in the form stay.
+TEST(SayingFieldsTest, TheNewThemeFieldTakesTheFocusAndEscapeClosesOnlyIt)
+{
+    MemoryUserDefaults standard;
+    standard.setBool(SayingFields::showsMoreKey, true);
+    SayingDraft draft;
+    QDialog dialog;
+    int dismissed = 0;
+    QObject::connect(&dialog, &QDialog::finished, [&] { ++dismissed; });
+    auto* column = new QVBoxLayout(&dialog);
+    auto* fields =
+        new SayingFields({[&] { return draft; }, [&](const SayingDraft& d) { draft = d; }}, {}, {}, standard);
+    column->addWidget(fields);
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    QTest::keyClicks(fields->findChild<QTextEdit*>(QStringLiteral("text")), QStringLiteral("Still here"));
+    auto* button = fields->findChild<QAbstractButton*>(QStringLiteral("newThemeButton"));
+    auto* field = fields->findChild<QLineEdit*>(QStringLiteral("newTheme"));
+    ASSERT_TRUE(button && field);
+
+    const auto open = [&] {
+        button->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(button, Qt::Key_Space);
+        EXPECT_TRUE(field->isVisible());
+        EXPECT_EQ(QApplication::focusWidget(), field);
+    };
+    open();
+    QTest::keyClicks(field, QStringLiteral("Gra"));
+    QTest::keyClick(field, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dismissed, 0);
+    EXPECT_FALSE(field->isVisible());
+    EXPECT_EQ(field->text(), "");
+    EXPECT_EQ(QApplication::focusWidget(), button);
+    EXPECT_TRUE(draft.themes.isEmpty());
+    EXPECT_EQ(draft.text, "Still here");
+
+    // Opened again it starts empty; Return files the theme and also gives the focus back.
+    open();
+    EXPECT_EQ(field->text(), "");
+    QTest::keyClicks(field, QStringLiteral("Grace"));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(draft.themes, QStringList{"Grace"});
+    EXPECT_FALSE(field->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), button);
+    EXPECT_TRUE(dialog.isVisible());
+
+    // Escape anywhere else in the form still reaches the dialog.
+    QTest::keyClick(button, Qt::Key_Escape);
+    EXPECT_EQ(dismissed, 1);
+}
+
+// A screen reader names each field by the label it sits under or beside, not by its prompt.
+TEST(SayingFieldsTest, EveryFieldIsNamedByItsLabel)
+{
+    Form form;
+    form.standard.setBool(SayingFields::showsMoreKey, true);
+    form.show();
+    const struct {
+        const char* field;
+        const char* name;
+    } cases[] = {{"text", "The saying"}, {"credit", "Credit"}, {"kind", "Kind"},
+                 {"work", "From"},       {"link", "Link"},     {"note", "Note"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        QAccessibleInterface* element = QAccessible::queryAccessibleInterface(form.find<QWidget>(c.field));
+        ASSERT_NE(element, nullptr);
+        EXPECT_EQ(element->text(QAccessible::Name), c.name);
+    }
+}
+
+// A chip switched with the keys keeps the focus, on and off again, though the chips are rebuilt.
+TEST(SayingFieldsTest, AChipSwitchedWithTheKeysKeepsTheFocus)
+{
+    Form form;
+    form.standard.setBool(SayingFields::showsMoreKey, true);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form.window));
+    for (const QStringList& after : {QStringList{"Wit"}, QStringList{}}) {
+        QAbstractButton* chip = form.chip("Wit");
+        ASSERT_NE(chip, nullptr);
+        chip->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(chip, Qt::Key_Space);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(form.draft.themes, after);
+        auto* focused = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+        ASSERT_NE(focused, nullptr);
+        EXPECT_EQ(focused->text(), "Wit");
+    }
 }
