@@ -369,6 +369,7 @@ void CloudSync::refilled()
     if (!keepRecords())
         return;
     refilling_ = false;
+    holdsBack_ = false;
     // The mark stays while a list's file still lags behind.
     noteSaves();
     if (isOn_)
