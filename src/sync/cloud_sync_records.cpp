@@ -215,7 +215,7 @@ void CloudSync::merge(const QList<Record>& records, const QList<RecordDeletion>&
         back.append(save(uuidText(id)));
     queue(back);
     // Each fold is reported through the store's change callback, which queues it.
-    model_.store().foldDuplicates();
+    model_.foldDuplicates(now);
     model_.ensureCurrent(now);
 }
 
