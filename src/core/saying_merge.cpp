@@ -107,13 +107,18 @@ bool holdsAll(const Saying& holder, const Saying& copy)
 }
 
 // A rest the user gave any copy stays with the words, unless an awake copy was changed after it
-// with that rest in view: one that holds all the resting copy brings, so its computer had the
-// two folded, and then woke the saying that rested.
+// with that rest in view: one changed since it was added, later than the rest, that holds all the
+// resting copy brings and more (so its computer had the two folded before). Copies alike, or an
+// awake copy merely added later, tell nothing of what was in view: the rest stays.
 bool restsAfterFold(const QList<const Saying*>& copies)
 {
+    const auto wokenWithRestInView = [](const Saying& awake, const Saying& resting) {
+        return !awake.isResting && awake.changedAt() > awake.addedAt && awake.changedAt() > resting.changedAt() &&
+               holdsAll(awake, resting) && !holdsAll(resting, awake);
+    };
     return std::ranges::any_of(copies, [&](const Saying* resting) {
         return resting->isResting && std::ranges::none_of(copies, [&](const Saying* awake) {
-            return !awake->isResting && awake->changedAt() > resting->changedAt() && holdsAll(*awake, *resting);
+            return wokenWithRestInView(*awake, *resting);
         });
     });
 }
