@@ -3,6 +3,7 @@
 #include "saying_picture.h"
 
 #include "core/clock.h"
+#include "ui/keyboard_menus.h"
 #include "ui/accessible_help.h"
 #include "core/saying_model.h"
 
@@ -37,6 +38,7 @@ SayingMenu::SayingMenu(const Saying& saying, SayingModel& model, QWidget* parent
     : HeaderButton(tr("More for this saying"), QStringLiteral("ellipsis"), {}, parent), model_(model), saying_(saying)
 {
     menu_ = new QMenu(this);
+    KeyboardMenus::startOnFirstItemFromKeys(menu_);
     connect(this, &QAbstractButton::pressed, this, &SayingMenu::popUp);
     // Once the menu has gone (and given the mouse back), the pointer may be elsewhere.
     connect(menu_, &QMenu::aboutToHide, this, [this] { QTimer::singleShot(0, this, &SayingMenu::refreshHover); });

@@ -14,6 +14,9 @@ ColophonView::ColophonView(const AppIdentity& app, QWidget* parent) : QScrollAre
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setBackgroundRole(QPalette::Window);
     viewport()->setAutoFillBackground(true);
+    // The links and buttons inside are the Tab stops, the first of them the keyboard's as the
+    // window opens; the column scrolls to each one Tab reaches.
+    setFocusPolicy(Qt::NoFocus);
     build();
 }
 

@@ -13,12 +13,15 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
 
 namespace quillet {
 
@@ -52,6 +55,83 @@ public:
         return std::clamp(wanted, previewMinimumHeight, previewMaximumHeight);
     }
     QSize sizeHint() const override { return {QScrollArea::sizeHint().width(), heightForWidth(width())}; }
+};
+
+// The preview's box: while the list in it has the keyboard focus, its edge is the focus ring,
+// two points wide in the accent colour.
+class PreviewBox : public GroupedBox {
+public:
+    explicit PreviewBox(QWidget* list) : GroupedBox(8), list_(list) {}
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        GroupedBox::paintEvent(event);
+        if (!list_->hasFocus())
+            return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(Styles::accent(palette()), 2));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
+    }
+
+private:
+    QWidget* list_;
+};
+
+// The keys that move a list of text, and the scroll bar's step each takes.
+std::optional<QAbstractSlider::SliderAction> scrollStep(int key)
+{
+    switch (key) {
+    case Qt::Key_Up:
+        return QAbstractSlider::SliderSingleStepSub;
+    case Qt::Key_Down:
+        return QAbstractSlider::SliderSingleStepAdd;
+    case Qt::Key_PageUp:
+        return QAbstractSlider::SliderPageStepSub;
+    case Qt::Key_PageDown:
+    case Qt::Key_Space:
+        return QAbstractSlider::SliderPageStepAdd;
+    case Qt::Key_Home:
+        return QAbstractSlider::SliderToMinimum;
+    case Qt::Key_End:
+        return QAbstractSlider::SliderToMaximum;
+    default:
+        return std::nullopt;
+    }
+}
+
+// The list of the preview is the Tab stop (named, so a screen reader says what it is), not the
+// scroll area around it; the arrow, page, Home and End keys scroll it, and its box shows the focus.
+class PreviewKeys : public QObject {
+public:
+    PreviewKeys(QWidget* list, QScrollArea* scroll, QWidget* box) : QObject(list), scroll_(scroll), box_(box)
+    {
+        list->setFocusPolicy(Qt::StrongFocus);
+        scroll->setFocusPolicy(Qt::NoFocus);
+        list->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
+            box_->update();
+        if (event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier) {
+                if (const auto step = scrollStep(key->key())) {
+                    scroll_->verticalScrollBar()->triggerAction(*step);
+                    return true;
+                }
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QScrollArea* scroll_;
+    QWidget* box_;
 };
 
 } // namespace
@@ -162,10 +242,12 @@ QWidget* AddCollectionView::makePreview()
     scroll->setMinimumHeight(previewMinimumHeight);
     scroll->setMaximumHeight(previewMaximumHeight);
 
-    auto* box = new GroupedBox(8);
+    auto* box = new PreviewBox(lines);
+    box->setObjectName(QStringLiteral("previewBox"));
     auto* inside = new QVBoxLayout(box);
     inside->setContentsMargins(1, 1, 1, 1);
     inside->addWidget(scroll);
+    new PreviewKeys(lines, scroll, box);
     return box;
 }
 

@@ -1,6 +1,7 @@
 #include "collection_row.h"
 
 #include "library/fitted_text.h"
+#include "ui/keyboard_menus.h"
 #include "ui/toggle_switch.h"
 #include "ui/styles.h"
 #include "ui/wrapping_text.h"
@@ -96,6 +97,7 @@ void CollectionRow::contextMenuEvent(QContextMenuEvent* event)
     QAction* remove = menu_->addAction(tr("Remove This Collection"));
     remove->setObjectName(QStringLiteral("remove"));
     connect(remove, &QAction::triggered, this, &CollectionRow::removeRequested);
+    KeyboardMenus::startOnFirstItemFromKeys(menu_);
     menu_->popup(event->globalPos());
     event->accept();
 }

@@ -11,6 +11,7 @@
 #include "library/saying_list_view.h"
 #include "library/segmented_control.h"
 #include "library/transfer_menu.h"
+#include "ui/keyboard_menus.h"
 #include "ui/buttons.h"
 #include "ui/divider.h"
 #include "ui/screen_fit.h"
@@ -149,6 +150,7 @@ QWidget* LibraryView::makeToolbar()
                                      },
                                      this);
     transfer_->setMenu(transferMenu_);
+    KeyboardMenus::startOnFirstItemFromKeys(transferMenu_);
     first->addWidget(transfer_);
     rows->addLayout(first);
 

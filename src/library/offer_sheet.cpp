@@ -37,8 +37,10 @@ void OfferSheet::rebuild()
         model_, collection_, [this] { accept(); }, this);
     view_->setFixedWidth(width);
     layout()->addWidget(view_);
-    // The new view's confirm button answers Return.
+    // The new view's confirm button answers Return, and has the keyboard focus first: a named
+    // control, which a screen reader reads as the sheet opens.
     view_->confirmButton()->setDefault(true);
+    view_->confirmButton()->setFocus(Qt::OtherFocusReason);
 }
 
 } // namespace quillet

@@ -4,6 +4,8 @@
 #include "library/saying_list_model.h"
 #include "library/saying_row_delegate.h"
 
+#include "ui/keyboard_menus.h"
+
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -353,6 +355,7 @@ void SayingListView::contextMenuEvent(QContextMenuEvent* event)
     makeRow_(model_.sayingAt(index.row())).addMenuItems(*menu);
     const QPoint at = event->reason() == QContextMenuEvent::Mouse ? event->globalPos()
                                                                   : viewport()->mapToGlobal(visualRect(index).center());
+    KeyboardMenus::startOnFirstItemFromKeys(menu);
     menu->popup(at);
     event->accept();
 }

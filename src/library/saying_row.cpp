@@ -1,5 +1,6 @@
 #include "saying_row.h"
 
+#include "ui/keyboard_menus.h"
 #include "ui/accessible_help.h"
 #include "ui/star_rating.h"
 #include "ui/styles.h"
@@ -131,6 +132,7 @@ SayingRowControls::SayingRowControls(QWidget* parent) : QWidget(parent)
     menu_ = new QMenu(this);
     menu_->setObjectName(QStringLiteral("moreMenu"));
     more_->setMenu(menu_);
+    KeyboardMenus::startOnFirstItemFromKeys(menu_);
     // The items are made as the menu opens, from the row as it is then.
     connect(menu_, &QMenu::aboutToShow, this, [this] {
         menu_->clear();

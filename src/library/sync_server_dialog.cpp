@@ -2,6 +2,7 @@
 
 #include "library/sync_account_store.h"
 #include "sync/sync_server.h"
+#include "ui/accessible_help.h"
 #include "ui/styles.h"
 #include "ui/wrapping_text.h"
 
@@ -50,6 +51,8 @@ SyncServerDialog::SyncServerDialog(SyncAccountStore& accounts, QWidget* parent) 
     message_->setObjectName(QStringLiteral("syncMessage"));
     message_->setFixedWidth(contentWidth);
     message_->setVisible(false);
+    // What the check says appears while the focus stays in the fields: a screen reader is told.
+    makeAlert(message_);
     rows->addWidget(message_);
 
     auto* buttons = new QHBoxLayout;
@@ -95,7 +98,10 @@ WebDavAccount SyncServerDialog::typed() const
 void SyncServerDialog::tell(const QString& message)
 {
     message_->setText(message);
-    message_->setVisible(!message.isEmpty());
+    if (message.isEmpty())
+        message_->hide();
+    else
+        showAlert(message_);
 }
 
 void SyncServerDialog::setBusy(bool busy)

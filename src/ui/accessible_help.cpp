@@ -1,5 +1,7 @@
 #include "ui/accessible_help.h"
 
+#include "ui/accessible_role.h"
+
 #include <QAccessible>
 #include <QWidget>
 
@@ -15,6 +17,18 @@ void setHelp(QWidget* widget, const QString& help)
         QAccessibleEvent event(widget, QAccessible::DescriptionChanged);
         QAccessible::updateAccessibility(&event);
     }
+}
+
+void makeAlert(QWidget* message)
+{
+    setAccessibleRole(message, QAccessible::AlertMessage);
+}
+
+void showAlert(QWidget* message)
+{
+    if (message->isVisible())
+        message->hide();
+    message->show();
 }
 
 } // namespace quillet

@@ -47,6 +47,15 @@ private:
     }
 };
 
+// A widget of the role it is given, even when given another after assistive technology first
+// asked about it (a text that becomes a message to announce).
+class RoleAccessible : public QAccessibleWidget {
+public:
+    explicit RoleAccessible(QWidget* widget) : QAccessibleWidget(widget) {}
+
+    QAccessible::Role role() const override { return QAccessible::Role(widget()->property(roleProperty).toInt()); }
+};
+
 QAccessibleInterface* roleFactory(const QString&, QObject* object)
 {
     if (!object || !object->isWidgetType())
@@ -57,7 +66,7 @@ QAccessibleInterface* roleFactory(const QString&, QObject* object)
     auto* widget = static_cast<QWidget*>(object);
     if (role.toInt() == QAccessible::List)
         return new ListAccessible(widget);
-    return new QAccessibleWidget(widget, QAccessible::Role(role.toInt()));
+    return new RoleAccessible(widget);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "ui/sharing_picker.h"
 
+#include "ui/keyboard_menus.h"
+
 #include <QAction>
 #include <QClipboard>
 #include <QApplication>
@@ -92,6 +94,7 @@ void openFolder(const QString& folder, QPointer<QWidget> parent)
 QMenu* menu(const QStringList& files, QWidget* parent)
 {
     auto* menu = new QMenu(parent);
+    KeyboardMenus::startOnFirstItemFromKeys(menu);
     QAction* show = menu->addAction(QCoreApplication::translate("SharingPicker", "Show in Folder"));
     const QString folder = files.isEmpty() ? QString() : QFileInfo(files.first()).absolutePath();
     QObject::connect(show, &QAction::triggered, menu, [folder, parent = QPointer<QWidget>(parent)] {

@@ -228,6 +228,41 @@ TEST_F(SayingMenuInPopoverTest, SharePictureWritesTheJpegAndOffersThePickerFromT
     EXPECT_TRUE(popover.isShown());
 }
 
+// Opened with the keys, the menu starts on its first item, and so does the picker that "Share
+// Picture…" chosen with the keys brings up; opened with the pointer, the menu starts on nothing.
+TEST_F(SayingMenuInPopoverTest, MenusOpenedWithTheKeysStartOnTheirFirstItems)
+{
+    QMenu* items = menu().menu();
+    QTest::mousePress(&menu(), Qt::LeftButton, {}, menu().rect().center());
+    QTest::mouseRelease(&menu(), Qt::LeftButton, {}, menu().rect().center());
+    ASSERT_TRUE(items->isVisible());
+    settle();
+    EXPECT_EQ(items->activeAction(), nullptr);
+    items->close();
+    settle();
+
+    menu().setFocus();
+    QTest::keyClick(&menu(), Qt::Key_Space);
+    ASSERT_TRUE(items->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return items->activeAction(); }, 2000));
+    EXPECT_EQ(items->activeAction(), items->actions().first());
+
+    // Up from the first item goes round to the last, "Share Picture…".
+    QTest::keyClick(items, Qt::Key_Up);
+    ASSERT_TRUE(items->activeAction());
+    ASSERT_EQ(items->activeAction()->text(), QStringLiteral("Share Picture\u2026"));
+    QTest::keyClick(items, Qt::Key_Return);
+    QMenu* picker = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QList<QMenu*> menus = openMenus();
+            picker = menus.size() == 1 && menus.first() != items ? menus.first() : nullptr;
+            return picker && picker->activeAction();
+        },
+        5000));
+    EXPECT_EQ(picker->activeAction()->text(), QStringLiteral("Show in Folder"));
+}
+
 TEST_F(SayingMenuInPopoverTest, SavePictureClosesThePopoverAndACancelledDialogSaysNothing)
 {
     bool asked = false;

@@ -7,6 +7,8 @@
 #include "colophon/studio_settings.h"
 #include "opened_links.h"
 
+#include <QAbstractScrollArea>
+#include <QAccessible>
 #include <QApplication>
 #include <QPushButton>
 #include <QScrollBar>
@@ -260,4 +262,34 @@ TEST(ColophonViewTest, TheContentFitsTheWidthAndScrollsDown)
             EXPECT_LT(tiles.at(0)->x() + tiles.at(0)->width(), tiles.at(1)->x());
         }
     }
+}
+
+// The window opens with the keyboard on its first link, not on the scrolling column around
+// everything; Tab goes round named links and buttons only, each brought into view as it is reached.
+TEST(ColophonViewTest, TheKeysGoRoundNamedLinksEachInView)
+{
+    Shown shown(identity(), QSize(620, 420));
+    shown.view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&shown.view));
+    QWidget* first = QApplication::focusWidget();
+    ASSERT_TRUE(first);
+    EXPECT_NE(first, &shown.view);
+    EXPECT_TRUE(qobject_cast<QAbstractButton*>(first)) << first->metaObject()->className();
+
+    int stops = 0;
+    for (QWidget* focused = first; stops < 40; ++stops) {
+        SCOPED_TRACE(stops);
+        EXPECT_FALSE(qobject_cast<QAbstractScrollArea*>(focused));
+        const QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(focused);
+        ASSERT_TRUE(reader);
+        EXPECT_FALSE(reader->text(QAccessible::Name).isEmpty()) << focused->metaObject()->className();
+        const QRect shownArea(focused->mapTo(shown.view.viewport(), QPoint(0, 0)), focused->size());
+        EXPECT_TRUE(shown.view.viewport()->rect().contains(shownArea)) << reader->text(QAccessible::Name).toStdString();
+        QTest::keyClick(focused, Qt::Key_Tab);
+        focused = QApplication::focusWidget();
+        if (focused == first)
+            break;
+    }
+    EXPECT_LT(stops, 40) << "Tab never came back to the first link";
+    EXPECT_GT(stops, 3);
 }

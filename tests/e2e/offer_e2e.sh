@@ -87,6 +87,7 @@ sheet_on_top() {
   [ -n "$over" ] && [ -n "$under" ] && stacked_above "$over" "$under" &&
     [ "$(xdotool getactivewindow 2>/dev/null)" = "$over" ]
 }
+focus_is() { screen_focus | grep -qxF -- "$1"; }
 library_active() {
   local window
   window=$(library)
@@ -108,6 +109,8 @@ for ((try = 1; try <= tries; try++)); do
   wait_for 15 sheet_on_top || fail "the offer sheet did not come up on top with the keyboard"
   expect_screen "check box \| Collections \| checked$"
   expect_screen "dialog \| Shared Collection$"
+  # The keyboard starts on a control a screen reader names.
+  ((try == 1)) && { wait_for 5 focus_is "push button | Add Collection" || fail "the sheet opened with the focus on \"$(screen_focus)\""; }
   # It stays there once the window manager is done with both windows.
   sleep 0.5
   sheet_on_top || fail "the offer sheet went below the library window or lost the keyboard"

@@ -68,4 +68,35 @@ show long-verse "[$(saying '"Tyger Tyger, burning bright,\nIn the forests of the
   "William Blake"
 show note-and-themes "[$(saying '"Still waters run deep."' '""' '"kind":"proverb",' '""' '["Calm","Patience"]' '"Said by my grandmother whenever I rushed."')]" \
   "Said by my grandmother whenever I rushed\."
+
+# A collection's saying kept as one's own with the keys alone: its "…" menu opens on its first
+# item, and a screen reader that read the button's description is told its new one.
+profile="today$$kept"
+mkdir -p "$XDG_DATA_HOME/Quillet-$profile"
+printf '%s' '{"enabled":["proverbs"],"mix":"mostlyCollections","states":{}}' \
+  >"$XDG_DATA_HOME/Quillet-$profile/collections.json"
+"$program" -profile "$profile" -open today >"$scratch/kept.log" 2>&1 &
+kept=$!
+pids+=($kept)
+menu_described() { screen_describes "push button \| More for this saying \| $1"; }
+focus_is() { screen_focus | grep -qxF -- "$1"; }
+wait_for 10 menu_described "Keep this saying as your own, stop seeing it, or copy it" || {
+  cat "$scratch/kept.log"
+  fail "the collection's saying has no menu to keep it"
+}
+# "Another saying" comes first, then the menu.
+for stop in "push button | Another saying" "push button | More for this saying"; do
+  xdotool key Tab
+  wait_for 5 focus_is "$stop" || fail "Tab went to \"$(screen_focus)\", not to \"$stop\""
+done
+xdotool key space
+wait_for 5 focus_is "menu item | Keep as mine" || fail "the menu opened on \"$(screen_focus)\""
+xdotool key Return
+wait_for 10 menu_described "Rest or copy this saying" || {
+  cat "$scratch/screen.txt.descriptions"
+  fail "the kept saying's menu keeps its old description"
+}
+stop_child "$kept"
+wait "$kept" 2>/dev/null || true
+echo "ok: a collection's saying was kept with the keys, its menu described anew"
 echo "screenshots in $shots"

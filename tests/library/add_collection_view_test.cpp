@@ -5,9 +5,12 @@
 #include "library_fixture.h"
 #include "support/collection_fixture.h"
 #include "support/printers.h"
+#include "ui/styles.h"
 #include "ui/wrapping_text.h"
 
 #include <QAbstractScrollArea>
+#include <QAccessible>
+#include <QApplication>
 #include <QFrame>
 #include <QPushButton>
 #include <QScreen>
@@ -195,6 +198,57 @@ TEST_F(AddCollectionViewTest, AHostileCollectionIsPlainTextAndTheSheetStaysOnThe
     settle();
     ASSERT_EQ(model->collections().added().size(), 1);
     EXPECT_EQ(model->collections().added().first().name, hostile.name);
+}
+
+// The sheet opens with the keyboard on "Add Collection"; Tab goes round named controls only (the
+// list of sayings, never the scroll area around it), and on the list the keys scroll it while
+// its box shows the focus.
+TEST_F(AddCollectionViewTest, TheKeysStartOnANamedControlAndGoRoundNamedStopsOnly)
+{
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    AddCollectionView* view = offer(numbered(40, "Ann"));
+    ASSERT_TRUE(view);
+    OfferSheet* sheet = window->offerSheet();
+    sheet->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+    settle();
+    EXPECT_EQ(QApplication::focusWidget(), view->confirmButton());
+
+    QStringList stops;
+    QWidget* list = nullptr;
+    for (int i = 0; i < 6; ++i) {
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_TRUE(focused);
+        const QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(focused);
+        stops.append(reader ? reader->text(QAccessible::Name) : QStringLiteral("(nothing)"));
+        EXPECT_FALSE(qobject_cast<QAbstractScrollArea*>(focused)) << stops.last().toStdString();
+        if (reader && reader->role() == QAccessible::List)
+            list = focused;
+        QTest::keyClick(focused, Qt::Key_Tab);
+        settle();
+        if (QApplication::focusWidget() == view->confirmButton())
+            break;
+    }
+    EXPECT_EQ(stops, QStringList({"Add Collection", "Sayings in the collection", "Not Now"}));
+    ASSERT_TRUE(list);
+
+    auto* box = view->findChild<QWidget*>("previewBox");
+    ASSERT_TRUE(box);
+    const auto edge = [box] { return box->grab().toImage().pixelColor(box->width() / 2, 1); };
+    EXPECT_NE(edge(), Styles::accent(box->palette()));
+    QScrollBar* bar = view->findChild<QAbstractScrollArea*>("preview")->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    QTest::keyClick(view->confirmButton(), Qt::Key_Tab);
+    settle();
+    ASSERT_EQ(QApplication::focusWidget(), list);
+    EXPECT_EQ(edge(), Styles::accent(box->palette()));
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_GT(bar->value(), 0);
+    QTest::keyClick(list, Qt::Key_End);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    QTest::keyClick(list, Qt::Key_Home);
+    EXPECT_EQ(bar->value(), 0);
 }
 
 } // namespace

@@ -9,6 +9,9 @@
 #include "ui/wrapping_text.h"
 
 #include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
 #include <QContextMenuEvent>
 #include <QFrame>
 #include <QLayout>
@@ -197,6 +200,46 @@ TEST_F(CollectionsViewTest, ChoosingAMixShowsNoSaying)
     settle();
     EXPECT_EQ(model->collections().mix(), CollectionMix::halfAndHalf);
     EXPECT_FALSE(model->currentID());
+}
+
+// An added collection's menu opened from the keyboard (the menu key where the row's switch has
+// the focus) starts on its first item; opened with the pointer, on nothing.
+TEST_F(CollectionsViewTest, ACollectionsMenuOpenedWithAKeyStartsOnItsFirstItem)
+{
+    open();
+    model->addCollection(stoics(), now);
+    settle();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    CollectionRow* added = row(stoics().id());
+    ASSERT_TRUE(added);
+    for (const bool key : {true, false}) {
+        SCOPED_TRACE(key ? "a key" : "the pointer");
+        const QContextMenuEvent::Reason reason = key ? QContextMenuEvent::Keyboard : QContextMenuEvent::Mouse;
+        QWidget* target = added;
+        if (key) {
+            added->switchButton()->setFocus();
+            target = QApplication::focusWidget();
+            ASSERT_TRUE(added->isAncestorOf(target));
+            QTest::keyClick(target, Qt::Key_Menu);
+        } else {
+            QTest::mouseClick(added, Qt::RightButton, {}, QPoint(5, 5));
+        }
+        // What the desktop sends on that press.
+        QContextMenuEvent asked(reason, QPoint(5, 5), target->mapToGlobal(QPoint(5, 5)));
+        QCoreApplication::sendEvent(target, &asked);
+        ASSERT_TRUE(added->menu());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return added->menu()->isVisible(); }, 2000));
+        if (key) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return added->menu()->activeAction(); }, 2000));
+            EXPECT_EQ(added->menu()->activeAction()->text(), "Remove This Collection");
+        } else {
+            settle();
+            EXPECT_EQ(added->menu()->activeAction(), nullptr);
+        }
+        added->menu()->close();
+        settle();
+    }
 }
 
 TEST_F(CollectionsViewTest, RemovingAnAddedCollectionKeepsTheStatesOfItsSayings)

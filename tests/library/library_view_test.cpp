@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
@@ -30,9 +31,12 @@
 #include <QSignalSpy>
 #include <QStyleFactory>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace quillet;
 using namespace quillet::testing;
@@ -802,6 +806,128 @@ TEST_F(LibraryViewTest, ARowRatedWithTheKeysStaysInViewWithItsControlsWhereverIt
         EXPECT_TRUE(view()->activeControls()->stars()->hasFocus());
         EXPECT_TRUE(area.contains(view()->activeControls()->geometry()));
         EXPECT_EQ(view()->activeControls()->stars()->rating(), rating);
+    }
+}
+
+// Once the keys were used in the list, the pointer moving onto a row gives that row the controls
+// again, as often as the two take turns.
+TEST_F(LibraryViewTest, ThePointerMovingOntoARowGivesItTheControlsAfterTheKeys)
+{
+    build();
+    seed({own(1, "Five", 5), own(2, "Four", 4), own(3, "Two", 2), own(4, "One", 1)});
+    settle();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    const QPoint clicked = view()->visualRect(list().index(0)).center() - QPoint(100, 0);
+    QTest::mouseMove(view()->viewport(), clicked);
+    QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, clicked);
+    settle();
+    ASSERT_TRUE(view()->hasFocus());
+
+    const struct {
+        int keysRow;    // where the keys take the current row
+        int pointerRow; // the row the pointer then moves onto
+    } turns[] = {{2, 1}, {3, 0}};
+    for (const auto& turn : turns) {
+        SCOPED_TRACE(turn.pointerRow);
+        while (view()->currentIndex().row() < turn.keysRow)
+            QTest::keyClick(view(), Qt::Key_Down);
+        settle();
+        ASSERT_EQ(view()->currentIndex().row(), turn.keysRow);
+        ASSERT_EQ(view()->activeRow().row(), turn.keysRow);
+        QTest::mouseMove(view()->viewport(), view()->visualRect(list().index(turn.pointerRow)).center());
+        settle();
+        EXPECT_EQ(view()->activeRow().row(), turn.pointerRow);
+        ASSERT_TRUE(view()->activeControls());
+        EXPECT_EQ(view()->activeControls()->row().saying.text, list().sayings().at(turn.pointerRow).text);
+    }
+}
+
+// The list itself holds the focus, its keys on a row that is rated elsewhere and sorts far down:
+// the row comes into view there with its controls.
+TEST_F(LibraryViewTest, TheKeysRowComesIntoViewWhereItSortsWhileTheListHasTheFocus)
+{
+    build();
+    QList<Saying> sayings{own(1, "Loved once", 5, Date(100))};
+    for (int n = 2; n <= 30; ++n)
+        sayings.append(own(n, QStringLiteral("Saying %1").arg(n), 4, Date(1000 + n)));
+    seed(sayings);
+    settle();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    const QUuid id = own(1, "").id;
+
+    view()->setFocus();
+    view()->setCurrentIndex(list().index(1));
+    QTest::keyClick(view(), Qt::Key_Up);
+    settle();
+    ASSERT_EQ(view()->currentIndex().row(), 0);
+    ASSERT_TRUE(view()->hasFocus());
+
+    model->setRating(2, id);
+    settle();
+    const std::optional<int> row = list().rowOf(id);
+    ASSERT_TRUE(row);
+    ASSERT_EQ(*row, 29);
+    EXPECT_EQ(view()->currentIndex().row(), 29);
+    EXPECT_TRUE(view()->viewport()->rect().contains(view()->visualRect(list().index(29))))
+        << "the row lies at " << view()->visualRect(list().index(29)).top();
+    EXPECT_EQ(view()->activeRow().row(), 29);
+    EXPECT_TRUE(view()->hasFocus());
+}
+
+// The library's "⋯" and a row's "⋯" opened with a key start on their first item; with the pointer,
+// on nothing. Each menu runs while its button is pressed: what it shows is read meanwhile.
+TEST_F(LibraryViewTest, MenusOpenedWithAKeyStartOnTheirFirstItem)
+{
+    build();
+    seed({own(1, "Five", 5), own(2, "Four", 4)});
+    settle();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    // The row's controls come with the keys; the pointer's moves may take them to another row.
+    const auto rowMore = [this]() -> QToolButton* {
+        view()->setFocus();
+        view()->setCurrentIndex(list().index(0));
+        QTest::keyClick(view(), Qt::Key_Tab);
+        settle();
+        return view()->activeControls() ? view()->activeControls()->findChild<QToolButton*>("more") : nullptr;
+    };
+    const struct {
+        const char* name;
+        std::function<QToolButton*()> button;
+    } buttons[] = {{"the library's", [this] { return library()->transferButton(); }}, {"a row's", rowMore}};
+    for (const auto& b : buttons) {
+        for (const bool key : {true, false}) {
+            SCOPED_TRACE(std::string(b.name) + (key ? " with a key" : " with the pointer"));
+            QPointer<QToolButton> button = b.button();
+            ASSERT_TRUE(button);
+            std::optional<QString> active; // the active item's title once the menu shows, empty for none
+            int looks = 0;
+            QTimer look;
+            QObject::connect(&look, &QTimer::timeout, [&] {
+                QMenu* menu = button ? button->menu() : nullptr;
+                if (!menu || !menu->isVisible() || active)
+                    return;
+                if (menu->activeAction() || ++looks > 10) {
+                    active = menu->activeAction() ? menu->activeAction()->text() : QString();
+                    menu->close();
+                }
+            });
+            look.start(20);
+            if (key) {
+                button->setFocus();
+                QTest::keyClick(button, Qt::Key_Space);
+            } else {
+                QTest::mouseClick(button, Qt::LeftButton);
+            }
+            ASSERT_TRUE(QTest::qWaitFor([&] { return active.has_value(); }, 5000));
+            ASSERT_TRUE(button);
+            const QAction* first = button->menu()->actions().value(0);
+            ASSERT_TRUE(first);
+            EXPECT_EQ(*active, key ? first->text() : QString());
+            settle();
+        }
     }
 }
 

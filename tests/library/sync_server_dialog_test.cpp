@@ -13,6 +13,7 @@
 #include "sync/cloud_sync.h"
 #include "ui/wrapping_text.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
@@ -238,6 +239,47 @@ TEST_F(SyncServerDialogTest, SaveChecksTheAccountFirstAndKeepsOnlyOneThatPasses)
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
     EXPECT_EQ(secrets.secrets.value(SyncServer::secretKey(server.address(), QStringLiteral("ann"))),
               QLatin1String("app password"));
+}
+
+// Return in the password field saves; the check's sentence appears beside the field, which keeps
+// the focus. It is an alert, which a screen reader reads out as it shows: the refusal that
+// replaces "Checking…" shows anew.
+TEST_F(SyncServerDialogTest, WhatTheCheckSaysShowsAsAnAlertWhileTheFocusStaysInTheField)
+{
+    anyPassword = false;
+    const auto dialog = openDialog();
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+    fill(*dialog, local(), QStringLiteral("ann"), QStringLiteral("wrong"));
+    auto* password = control<QLineEdit>(*dialog, "syncPassword");
+    password->setFocus();
+    auto* message = dialog->findChild<WrappingText*>("syncMessage");
+    ASSERT_TRUE(message);
+    const QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(message);
+    ASSERT_TRUE(reader);
+    int shown = 0;
+    struct Shows : QObject {
+        int& count;
+        explicit Shows(int& count) : count(count) {}
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Show)
+                ++count;
+            return false;
+        }
+    } shows(shown);
+    message->installEventFilter(&shows);
+
+    QTest::keyClick(password, Qt::Key_Return);
+    ASSERT_EQ(dialog->message(), QStringLiteral("Checking…"));
+    EXPECT_EQ(reader->role(), QAccessible::AlertMessage);
+    EXPECT_EQ(shown, 1);
+    const QString refused = nextMessage(*dialog, QStringLiteral("Checking…"));
+    EXPECT_TRUE(refused.contains(QLatin1String("did not accept"))) << refused.toStdString();
+    EXPECT_TRUE(password->hasFocus());
+    EXPECT_EQ(reader->role(), QAccessible::AlertMessage);
+    EXPECT_EQ(reader->text(QAccessible::Name), refused);
+    EXPECT_EQ(shown, 2);
 }
 
 TEST_F(SyncServerDialogTest, AnUnreadableKeyringGivesNoAccountAndLogsNoPassword)

@@ -113,8 +113,9 @@ QString standingText(const Standing& standing)
 // How the same words added on two computers may stand once synced, each as the sayings with
 // those words: the copies still held, folded into one of them when each one's credit, work and
 // link is missing in the other or the same (the note of the other after a blank line, what the
-// kept copy lacks from the other), or side by side when they do not fit. Whether each rests
-// follows the user's rests and wakes of the copies it holds.
+// kept copy lacks from the other, the other's themes it lacks whatever their letter case), or
+// side by side when they do not fit. Whether each rests follows the user's rests and wakes of the
+// copies it holds.
 QList<QList<Standing>> sameWordsOutcomes(const SimRecord::SameWords& group)
 {
     QList<qsizetype> held;
@@ -139,10 +140,19 @@ QList<QList<Standing>> sameWordsOutcomes(const SimRecord::SameWords& group)
     QList<QList<Standing>> outcomes;
     for (const auto& [kept, other] : {std::pair(a, b), std::pair(b, a)}) {
         Saying folded = kept;
-        folded.note = kept.note + QStringLiteral("\n\n") + other.note;
+        if (kept.note.isEmpty() || other.note.isEmpty())
+            folded.note = kept.note + other.note;
+        else
+            folded.note = kept.note + QStringLiteral("\n\n") + other.note;
         for (auto field : {&Saying::credit, &Saying::work, &Saying::link}) {
             if ((folded.*field).isEmpty())
                 folded.*field = other.*field;
+        }
+        if (!folded.kind)
+            folded.kind = other.kind;
+        for (const QString& theme : other.themes) {
+            if (!folded.themes.contains(theme, Qt::CaseInsensitive))
+                folded.themes.append(theme);
         }
         outcomes.append({{detailsOf(folded), resting}});
     }
@@ -207,6 +217,13 @@ QSet<bool> restingAllowed(const SimRecord::SameWords& group, const QSet<qsizetyp
     if (standing)
         return {true};
     return unsure ? QSet<bool>{true, false} : QSet<bool>{false};
+}
+
+bool holdsCopyOf(const Saying& saying, const Saying& copy)
+{
+    if (saying.id == copy.id)
+        return saying.text == copy.text;
+    return !copy.note.isEmpty() && holdsCopy(saying, copy);
 }
 
 QString sayingValue(const Saying& saying)

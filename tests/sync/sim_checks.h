@@ -94,6 +94,9 @@ QSet<int> actsShown(const QList<SimRecord::Value>& values, const QString& value)
 // Whether a copy of the same words stands whole in a saying: its words, and its note as the note
 // or as one of its paragraphs.
 bool holdsCopy(const Saying& saying, const Saying& copy);
+// Whether a saying is a copy of the same words, or holds one folded in (known by its note; a
+// copy without a note is known by its id alone).
+bool holdsCopyOf(const Saying& saying, const Saying& copy);
 // Whether the same words may rest, from the user's rests and wakes of the sayings that held the
 // copies given (by their place): a rest still held stands unless a wake came after it, which may
 // have been made with it in view (then either); with no rest standing, they are awake.

@@ -269,7 +269,7 @@ QStringList markLost(const SimHoldings& before, const SimHoldings& after, SimRec
                 return std::any_of(places.cbegin(), places.cend(), [&](const Holder& holder) {
                     return std::any_of(holder.sayings.cbegin(), holder.sayings.cend(), [&](const Saying& saying) {
                         return saying.isResting && std::any_of(rest.copies.cbegin(), rest.copies.cend(), [&](qsizetype i) {
-                                   return holdsCopy(saying, group.copies.at(i));
+                                   return holdsCopyOf(saying, group.copies.at(i));
                                });
                     });
                 });

@@ -1,13 +1,18 @@
 // A list's file put back from an older copy on one of the simulation's computers, while the
 // server cannot give back what that computer sent last since the copy was taken (a web page in
 // place of the saying's file, a folder emptied): the refill that follows the start reads nothing
-// to check the older copy against, and the older copy must not go over the later change.
+// to check the older copy against, and the older copy must not go over the later change; nor may
+// what holds it back hold back or undo a change the user makes since (an edit, a showing once the
+// copy is read, a collection added again while sync is off).
 
 #include "sim_time.h"
 #include "sim_world.h"
 
 #include "core/shared_collection.h"
 #include "core/uuid_text.h"
+#include "sync/webdav_protocol.h"
+
+#include <QJsonDocument>
 
 #include <functional>
 #include <optional>
@@ -52,6 +57,23 @@ bool holds(const SimComputer& computer, const QString& collection)
             return true;
     }
     return false;
+}
+
+// The words of the saying's file on the server, or why there are none.
+QString serverWords(const SimWorld& world, const QUuid& id)
+{
+    const auto file = world.server.files().constFind(uuidText(id));
+    if (file == world.server.files().cend())
+        return QStringLiteral("(no file)");
+    QString why;
+    const std::optional<webdav::RecordFile> record = webdav::decodeRecordFile(file->content, &why);
+    if (!record)
+        return QStringLiteral("(no record: %1)").arg(why);
+    if (record->deleted)
+        return QStringLiteral("(a marker)");
+    const std::optional<Saying> saying =
+        Saying::fromJson(QJsonDocument::fromJson(record->payload).object(), json::DateCoding::secondsSince2001);
+    return saying ? saying->text : QStringLiteral("(no saying)");
 }
 
 // Puts the first computer's file back from its copy at a restart, the server's fault on.
@@ -141,23 +163,59 @@ TEST(SimPutBackTest, ACollectionsFilePutBackIntoAnEmptiedFolderDoesNotUndoItsRem
     }
 }
 
+TEST(SimPutBackTest, ACollectionAddedAgainWhileSyncIsOffStaysAtTheNextAttach)
+{
+    SimWorld world(1);
+    const QString name = haiku().id();
+    world.actFor(0);
+    world.computers[0].device->model->addCollection(haiku(), world.now(0));
+    ASSERT_TRUE(exchange(world));
+    world.actFor(0);
+    world.computers[0].device->model->removeCollection(name, world.now(0));
+    ASSERT_TRUE(exchange(world));
+    // The engine knows the removal as the newest; the adding again waits in the state kept on
+    // disk while sync is off.
+    world.switchSync(0, false);
+    world.computers[0].device->model->addCollection(haiku(), world.now(0));
+    world.switchSync(0, true);
+    ASSERT_TRUE(exchange(world));
+    EXPECT_FALSE(world.server.holdsMarker(name));
+    for (const SimComputer& computer : world.computers)
+        EXPECT_TRUE(holds(computer, name)) << "computer " << computer.index;
+}
+
 TEST(SimPutBackTest, ASayingFilePutBackAndShownAtTheStartDoesNotUndoALaterEditTheRefillCannotRead)
 {
+    // What the user of the second computer does before the server's copy of the saying can be
+    // read; gives the words it leaves there, if any.
+    using Act = std::function<std::optional<QString>(SimWorld&, const QUuid&)>;
+    const Act nothing = [](SimWorld&, const QUuid&) { return std::optional<QString>(); };
+    const Act showAgain = [](SimWorld& world, const QUuid&) {
+        world.actFor(1);
+        world.computers[1].device->model->showAnother(world.now(1));
+        return std::optional<QString>();
+    };
     struct Case {
         const char* name;
-        // What the user of the second computer does as it starts, before the refill has read
-        // the server's copy of the saying; gives the words it leaves there, if any.
-        std::function<std::optional<QString>(SimWorld&, const QUuid&)> atStart;
+        // Whether the server is away at a first start, the refill left for the next.
+        bool firstStartAway;
+        // As it starts, before the refill has read the server's copy.
+        Act atStart;
+        // Once the refill is over, the copy still unreadable.
+        Act afterRefill;
     };
     const Case cases[] = {
-        {"shown", [](SimWorld&, const QUuid&) { return std::optional<QString>(); }},
-        {"shown, then edited",
+        {"shown", false, nothing, nothing},
+        {"shown, then edited", false,
          [](SimWorld& world, const QUuid& id) {
              SayingDraft draft(*world.computers[1].device->store().saying(id));
              draft.text = QStringLiteral("Words edited at the start");
              world.computers[1].device->model->edit(id, draft, world.now(1));
              return std::optional<QString>(draft.text);
-         }},
+         },
+         nothing},
+        {"shown, and again after the refill", false, nothing, showAgain},
+        {"shown at a first start with the server away, and again at the next", true, showAgain, nothing},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -184,11 +242,23 @@ TEST(SimPutBackTest, ASayingFilePutBackAndShownAtTheStartDoesNotUndoALaterEditTh
         // Nothing is current (the settings lost it): as the program starts, after sync is set
         // up, it shows the only saying.
         world.computers[1].device->defaults.remove(QStringLiteral("currentID"));
+        if (c.firstStartAway) {
+            world.server.faults.away = true;
+            world.start(1);
+            world.computers[1].device->model->ensureCurrent(world.now(1));
+            world.pass(600000);
+            world.stop(1, false);
+            world.server.faults.away = false;
+        }
         world.server.faults.junkFile = uuidText(id);
         world.start(1);
         world.computers[1].device->model->ensureCurrent(world.now(1));
-        const QString expected = c.atStart(world, id).value_or(draft.text);
+        const std::optional<QString> started = c.atStart(world, id);
         world.pass(600000);
+        const QString expected = c.afterRefill(world, id).value_or(started.value_or(draft.text));
+        world.pass(600000);
+        // The user's own edit goes though the copy cannot be read; a showing waits for it.
+        EXPECT_EQ(serverWords(world, id).toStdString(), expected.toStdString());
         world.server.faults.junkFile.clear();
         world.pass(pastLeftRetry);
         ASSERT_TRUE(exchange(world));
@@ -196,14 +266,18 @@ TEST(SimPutBackTest, ASayingFilePutBackAndShownAtTheStartDoesNotUndoALaterEditTh
         ASSERT_TRUE(back);
         EXPECT_EQ(back->text, expected);
 
+        // Once its copy is read, a showing goes as any other does.
+        showAgain(world, id);
         world.start(0);
         world.start(2);
         ASSERT_TRUE(exchange(world));
+        const int shown = world.computers[1].device->store().saying(id)->timesShown;
         for (const SimComputer& computer : world.computers) {
             const std::optional<Saying> saying = computer.device->store().saying(id);
             ASSERT_TRUE(saying) << "computer " << computer.index;
             EXPECT_EQ(saying->text, expected) << "computer " << computer.index;
             EXPECT_GE(saying->timesShown, 1) << "computer " << computer.index;
+            EXPECT_EQ(saying->timesShown, shown) << "computer " << computer.index;
         }
     }
 }

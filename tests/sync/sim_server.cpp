@@ -130,6 +130,18 @@ webdav::Response SimServer::answer(int computer, const webdav::Request& request)
         response.status = faults.failingStatus;
         response.body = "<html><body>Not now</body></html>";
         response.contentType = "text/html";
+    } else if (!name.isEmpty() && name == faults.refusedRead && request.verb == "GET" && files_.contains(name)) {
+        if (faults.refusedReadStatus == 0) {
+            response.status = 200;
+            response.tooLarge = true;
+            response.failure = QStringLiteral("the answer was larger than %1 bytes").arg(request.bodyLimit);
+        } else {
+            response.status = faults.refusedReadStatus;
+            response.body = "<html><body>No</body></html>";
+            response.contentType = "text/html";
+        }
+    } else if (faults.listingMisrouted && path == zonePath && request.verb == "PROPFIND" && zoneMade_) {
+        response.status = 404;
     } else if (!name.isEmpty() && name == faults.junkFile && request.verb == "GET" && files_.contains(name)) {
         response.status = 200;
         response.body = faults.junkIsEmpty ? QByteArray() : QByteArray("<html><body>Welcome</body></html>");

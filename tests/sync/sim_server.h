@@ -58,6 +58,13 @@ public:
         // The listing leaves these files out while the server still holds them (a listing cached
         // on its way, an index behind the files).
         QSet<QString> unlisted;
+        // Reads (GET) of this file, the folder's mark among them, are answered with this status
+        // while its writes go through; with 0, its answer is larger than the reader takes.
+        QString refusedRead;
+        int refusedReadStatus = 0;
+        // The folder's listing answers 404 while the folder and its files are there (a proxy
+        // routing it elsewhere, its storage away for a moment).
+        bool listingMisrouted = false;
     };
 
     // The server's clock and the clock its Date header comes from, in milliseconds since 1970

@@ -38,6 +38,8 @@ const QList<SharedCollection>& SimStory::sharedCollections()
 
 SimStory::SimStory(quint32 seed, SimWorld& world) : world_(world), seed_(seed), random_(seed)
 {
+    std::seed_seq troubles{seed, 0x7e0b1e5u};
+    troubles_.seed(troubles);
     world_.observing = [this](int computer) { observe(computer); };
 }
 
@@ -129,8 +131,9 @@ void SimStory::liftDue()
     }
 }
 
-void SimStory::play(int steps)
+void SimStory::play(int steps, bool troubles)
 {
+    troubles_on_ = troubles;
     for (int i = 0; i < steps; ++i) {
         ++step_;
         liftDue();
@@ -148,6 +151,8 @@ void SimStory::play(int steps)
         } else {
             timePasses();
         }
+        if (troubles_on_ && std::uniform_int_distribution<int>(0, 99)(troubles_) < 8)
+            troubleStep();
         world_.pass(below(1500));
         observeAll();
     }
@@ -299,6 +304,8 @@ void SimStory::sameWords()
             draft.work = QStringLiteral("work %1").arg(act);
         if (chance(30))
             draft.link = QStringLiteral("https://example.org/%1").arg(act);
+        if (troubles_on_)
+            sameWordsExtras(draft, act);
         const std::optional<Saying> added =
             world_.computers[computer].device->model->add(draft, world_.now(computer));
         if (!added)
@@ -320,7 +327,7 @@ void SimStory::restWords(int computer, const Saying& saying)
             continue;
         SimRecord::SameWords::Rest act{++act_, !saying.isResting, {}, false};
         for (qsizetype i = 0; i < group.copies.size(); ++i) {
-            if (holdsCopy(saying, group.copies.at(i)))
+            if (holdsCopyOf(saying, group.copies.at(i)))
                 act.copies.insert(i);
         }
         world_.computers[computer].device->model->setResting(act.resting, saying.id, world_.now(computer));

@@ -20,8 +20,9 @@ public:
     SimStory(quint32 seed, SimWorld& world);
     ~SimStory();
 
-    // Plays the steps, each one line in the log.
-    void play(int steps);
+    // Plays the steps, each one line in the log; now and then a server trouble between them
+    // (troubleStep), unless the story is to be told as it was before those came.
+    void play(int steps, bool troubles = true);
     // Plays a story of another kind, drawn from a generator of its own: adds and removals of
     // mostly one collection on several computers, often at once or while the server is away,
     // around folders lost, emptied and put back and computers stopped or with files put back;
@@ -57,6 +58,11 @@ private:
     void putBackCopy(int computer);
     void clockStep();
     void serverStep();
+    // A trouble of the server drawn from troubles_ (sim_story_troubles.cpp).
+    void troubleStep();
+    // What a copy of the same words typed on another computer may hold besides: themes, a kind,
+    // no note; drawn from troubles_ as well.
+    void sameWordsExtras(SayingDraft& draft, int act);
     // A computer the user is at fetches; simulated time passes.
     void fetchStep();
     void timePasses();
@@ -98,6 +104,10 @@ private:
     SimWorld& world_;
     quint32 seed_;
     std::mt19937 random_;
+    // The source of the server troubles, apart from random_ so that the steps it draws are drawn
+    // as they were before those came.
+    std::mt19937 troubles_;
+    bool troubles_on_ = false;
     SimRecord record_;
     QStringList log_;
     QStringList broken_;

@@ -133,6 +133,14 @@ void SimWorld::start(int computer)
         observing(computer);
 }
 
+void SimWorld::switchSync(int computer, bool on)
+{
+    actFor(computer);
+    computers[computer].device->sync->setOn(on);
+    if (on)
+        attach(computer);
+}
+
 void SimWorld::freeze(int computer, const QString& name)
 {
     SimComputer& c = computers[computer];

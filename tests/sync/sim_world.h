@@ -67,6 +67,9 @@ public:
     void stop(int computer, bool killed);
     // Starts again from its files and attaches an engine from the saved state.
     void start(int computer);
+    // Switches sync off (the engine is let go) or on (an engine attaches from the saved state),
+    // as the user does in the settings, the program running.
+    void switchSync(int computer, bool on);
     // A save of this file fails from now on, until thawed.
     void freeze(int computer, const QString& name);
     void thaw(int computer);

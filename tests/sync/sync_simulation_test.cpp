@@ -49,7 +49,8 @@ struct Outcome {
 };
 
 // Seeds beyond the fixed range whose stories once ended wrong, played beside it whenever no seed
-// is asked for: each keeps the fault it showed from coming back unseen. One a line.
+// is asked for: each keeps the fault it showed from coming back unseen. They are told as they
+// were then, without the server troubles that came later (SimStory::troubleStep). One a line.
 const int seedsOnceFailing[] = {
     301074,
     905840,
@@ -72,7 +73,7 @@ QString views(const SimWorld& world, const SimRecord& record)
 
 enum class Kind { mixed, collections };
 
-Outcome play(quint32 seed, int steps, Kind kind)
+Outcome play(quint32 seed, int steps, Kind kind, bool troubles)
 {
     uuidSeed = seed;
     uuidCount = 0;
@@ -82,7 +83,7 @@ Outcome play(quint32 seed, int steps, Kind kind)
     if (kind == Kind::collections)
         story.playCollections(steps);
     else
-        story.play(steps);
+        story.play(steps, troubles);
     outcome.broken += story.broken();
     if (!story.finish())
         outcome.broken.append(QStringLiteral("the computers did not settle once the faults stopped"));
@@ -121,12 +122,14 @@ void playSeeds(Kind kind, int fixed, int fixedSteps)
     QList<int> played;
     for (int seed = first; seed < first + stories; ++seed)
         played.append(seed);
+    const qsizetype ranged = played.size();
     if (kind == Kind::mixed && !qEnvironmentVariableIsSet("QUILLET_SIM_STORIES") &&
         !qEnvironmentVariableIsSet("QUILLET_SIM_SEED"))
         played.append(QList<int>(std::begin(seedsOnceFailing), std::end(seedsOnceFailing)));
     QList<int> failed;
-    for (const int seed : played) {
-        const Outcome outcome = play(quint32(seed), steps, kind);
+    for (qsizetype i = 0; i < played.size(); ++i) {
+        const int seed = played.at(i);
+        const Outcome outcome = play(quint32(seed), steps, kind, i < ranged);
         if (outcome.broken.isEmpty())
             continue;
         failed.append(seed);

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -34,6 +35,7 @@ TEST(SharingPickerTest, ShowInFolderSaysWhereTheFileIsWhenTheFolderCannotBeOpene
     } cases[] = {
         {"the folder opens", "#!/bin/sh\nprintf '%s' \"$1\" > \"${0%/*}/opened\"\n", false},
         {"no file manager answers", "#!/bin/sh\necho 'no method available for opening' >&2\nexit 3\n", true},
+        {"the opener cannot start", "#!/nonexistent/interpreter\n", true},
         {"there is no opener", nullptr, true},
     };
     const QByteArray path = qgetenv("PATH");
@@ -58,16 +60,17 @@ TEST(SharingPickerTest, ShowInFolderSaysWhereTheFileIsWhenTheFolderCannotBeOpene
         QMenu* menu = quillet::SharingPicker::menu(folder + QStringLiteral("/Saying.png"), &anchor);
         ASSERT_EQ(menu->actions().value(0)->text(), "Show in Folder");
         menu->actions().value(0)->trigger();
+        // What the opener was given, once it has written all of it.
+        const auto opened = [&] {
+            QFile file(tools.filePath(QStringLiteral("opened")));
+            return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+        };
         QMessageBox* box = nullptr;
-        const bool answered =
-            QTest::qWaitFor([&] { return (box = shownMessage()) || QFile::exists(tools.filePath("opened")); }, 10000);
+        const bool answered = QTest::qWaitFor([&] { return (box = shownMessage()) || opened() == folder; }, 10000);
         qputenv("PATH", path);
-        ASSERT_TRUE(answered);
+        ASSERT_TRUE(answered) << "the opener wrote " << opened().toStdString();
         if (!c.told) {
             EXPECT_FALSE(box);
-            QFile opened(tools.filePath(QStringLiteral("opened")));
-            ASSERT_TRUE(opened.open(QIODevice::ReadOnly));
-            EXPECT_EQ(QString::fromUtf8(opened.readAll()), folder);
             continue;
         }
         ASSERT_TRUE(box);
@@ -76,6 +79,49 @@ TEST(SharingPickerTest, ShowInFolderSaysWhereTheFileIsWhenTheFolderCannotBeOpene
         EXPECT_TRUE(box->informativeText().contains(folder)) << box->informativeText().toStdString();
         box->close();
         delete box;
+    }
+}
+
+// The picker that a key brought up starts on its first item, for the keys and a screen reader to
+// go on from; one the pointer brought up starts on nothing.
+TEST(SharingPickerTest, APickerAKeyBroughtUpStartsOnItsFirstItem)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QPushButton button(QStringLiteral("Share"));
+    QObject::connect(&button, &QPushButton::clicked, &button, [&] {
+        quillet::SharingPicker::show(folder.filePath(QStringLiteral("Saying.png")), &button, button.rect());
+    });
+    button.show();
+    button.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&button));
+
+    for (const bool key : {true, false}) {
+        SCOPED_TRACE(key ? "a key" : "the pointer");
+        if (key)
+            QTest::keyClick(&button, Qt::Key_Space);
+        else
+            QTest::mouseClick(&button, Qt::LeftButton);
+        QMenu* picker = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                for (QWidget* widget : QApplication::topLevelWidgets()) {
+                    if (auto* menu = qobject_cast<QMenu*>(widget); menu && menu->isVisible())
+                        picker = menu;
+                }
+                return picker != nullptr;
+            },
+            2000));
+        if (key) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return picker->activeAction(); }, 2000));
+            EXPECT_EQ(picker->activeAction()->text(), QStringLiteral("Show in Folder"));
+        } else {
+            for (int i = 0; i < 5; ++i)
+                QCoreApplication::processEvents();
+            EXPECT_EQ(picker->activeAction(), nullptr);
+        }
+        picker->close();
+        QCoreApplication::processEvents();
     }
 }
 
