@@ -87,6 +87,42 @@ bool fitsInto(const Saying& kept, const Saying& other)
     return agree(kept.credit, other.credit) && agree(kept.work, other.work) && agree(kept.link, other.link);
 }
 
+// Whether a copy holds everything another brings to a fold (its credit, work, link, kind, themes
+// and note): a fold of the two met on its computer before, or the two were alike.
+bool holdsAll(const Saying& holder, const Saying& copy)
+{
+    const auto within = [](const QString& mine, const QString& theirs) { return theirs.isEmpty() || mine == theirs; };
+    if (!within(holder.credit, copy.credit) || !within(holder.work, copy.work) || !within(holder.link, copy.link))
+        return false;
+    if (copy.kind && holder.kind != copy.kind)
+        return false;
+    QSet<QString> themes;
+    for (const QString& theme : holder.themes)
+        themes.insert(text::lowercased(theme));
+    for (const QString& theme : copy.themes) {
+        if (!themes.contains(text::lowercased(theme)))
+            return false;
+    }
+    return isBlank(copy.note) || holdsNote(holder.note, copy.note);
+}
+
+// A rest the user gave any copy stays with the words, unless an awake copy was changed after it
+// with that rest in view: one changed since it was added, later than the rest, that holds all the
+// resting copy brings and more (so its computer had the two folded before). Copies alike, or an
+// awake copy merely added later, tell nothing of what was in view: the rest stays.
+bool restsAfterFold(const QList<const Saying*>& copies)
+{
+    const auto wokenWithRestInView = [](const Saying& awake, const Saying& resting) {
+        return !awake.isResting && awake.changedAt() > awake.addedAt && awake.changedAt() > resting.changedAt() &&
+               holdsAll(awake, resting) && !holdsAll(resting, awake);
+    };
+    return std::ranges::any_of(copies, [&](const Saying* resting) {
+        return resting->isResting && std::ranges::none_of(copies, [&](const Saying* awake) {
+            return wokenWithRestInView(*awake, *resting);
+        });
+    });
+}
+
 } // namespace
 
 Saying merged(const Saying& local, const Saying& remote)
@@ -135,6 +171,7 @@ QList<Fold> duplicates(const QList<Saying>& sayings)
             Fold fold{*group.front(), {}};
             Saying& kept = fold.kept;
             QList<const Saying*> left;
+            QList<const Saying*> folded{group.front()};
             for (qsizetype i = 1; i < group.size(); ++i) {
                 const Saying& other = *group[i];
                 if (!fitsInto(kept, other)) {
@@ -156,8 +193,10 @@ QList<Fold> duplicates(const QList<Saying>& sayings)
                 joinThemes(kept.themes, other.themes);
                 kept.modifiedAt = std::max(kept.changedAt(), other.changedAt());
                 fold.dropped.append(other.id);
+                folded.append(&other);
             }
             if (!fold.dropped.isEmpty()) {
+                kept.isResting = restsAfterFold(folded);
                 // What the fold took from the others is a change of the kept saying: dated after
                 // it, it wins over the kept copy on a computer that never had the others.
                 const Saying& first = *group.front();

@@ -25,6 +25,9 @@ Saying merged(const Saying& local, const Saying& remote);
 // in order, its notes joined (each other note after a blank line, unless the note holds it
 // already), and each of credit, work, link and kind from the first copy that has one; it is
 // dated as the latest copy, and at least a second after its own copy when it took anything.
+// The kept saying rests when a copy rested, unless an awake copy was changed after that rest and
+// after its own adding, and holds all the resting copy brings and more (folded with it before, on
+// its computer): that was a wake with the rest in view.
 // A copy whose credit, work or link is set and differs from the kept saying's is not folded in:
 // it stays, and such copies fold among themselves, each group of them into its earliest.
 QList<Fold> duplicates(const QList<Saying>& sayings);

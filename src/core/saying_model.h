@@ -151,6 +151,10 @@ public:
     // current the copy becomes current. None when there is no such saying or nothing was added.
     std::optional<Saying> keep(const QUuid& id, Date now);
     void neverShow(const QUuid& id, Date now);
+    // Folds own sayings with the same words into one (SayingStore::foldDuplicates) and gives the
+    // removed ids. When the current saying goes, the saying it was folded into becomes current,
+    // not counted as shown; then ensureCurrent(now).
+    QList<QUuid> foldDuplicates(Date now);
     void setCollection(const QString& id, bool enabled, Date now);
     bool addCollection(const SharedCollection& collection, Date now);
     void removeCollection(const QString& id, Date now);

@@ -78,6 +78,20 @@ std::optional<Saying> SayingModel::keep(const QUuid& id, Date now)
     return copy;
 }
 
+QList<QUuid> SayingModel::foldDuplicates(Date now)
+{
+    QHash<QUuid, QUuid> keptFor;
+    const QList<QUuid> dropped = store_->foldDuplicates(&keptFor);
+    // The same words stay on screen: the copy kept takes the current one's place, as a copy
+    // kept from a collection does, without counting as a new showing.
+    if (currentID_) {
+        if (const auto kept = keptFor.constFind(*currentID_); kept != keptFor.cend())
+            setCurrent(*kept);
+    }
+    ensureCurrent(now);
+    return dropped;
+}
+
 void SayingModel::neverShow(const QUuid& id, Date now)
 {
     collections_->hide(id, clock::now());

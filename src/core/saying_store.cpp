@@ -354,7 +354,7 @@ QList<QUuid> SayingStore::apply(const QList<Saying>& remote, const QList<QUuid>&
     return differing;
 }
 
-QList<QUuid> SayingStore::foldDuplicates()
+QList<QUuid> SayingStore::foldDuplicates(QHash<QUuid, QUuid>* keptFor)
 {
     const QList<SayingMerge::Fold> folds = SayingMerge::duplicates(sayings_);
     if (folds.isEmpty())
@@ -386,6 +386,8 @@ QList<QUuid> SayingStore::foldDuplicates()
             if (!keptKeys.contains(id) && !gone.contains(id)) {
                 dropped.append(id);
                 gone.insert(id);
+                if (keptFor)
+                    keptFor->insert(id, fold.kept.id);
             }
         }
     }

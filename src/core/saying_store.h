@@ -78,8 +78,9 @@ public:
     // save; gives the ids whose merged copy differs from the fetched one. Calls no onChange.
     QList<QUuid> apply(const QList<Saying>& remote, const QList<QUuid>& deleted);
     // Folds own sayings with the same text into the earliest-added one, as one change with one
-    // save; gives the removed ids.
-    QList<QUuid> foldDuplicates();
+    // save; gives the removed ids, and in `keptFor`, when given, the id of the saying each one
+    // was folded into.
+    QList<QUuid> foldDuplicates(QHash<QUuid, QUuid>* keptFor = nullptr);
 
 signals:
     // Fires at every append, replacement or removal in the list; a batch is one change: the

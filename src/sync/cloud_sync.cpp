@@ -59,6 +59,7 @@ CloudSync::CloudSync(SayingModel& model, const QString& folder, UserDefaults& de
     if (damaged)
         memory_.keepRefill(true);
     refillMarked_ = memory_.needsRefill();
+    markHoldsBack_ = refillMarked_ && memory_.refillHoldsBack();
     stateRetry_.setSingleShot(true);
     stateRetry_.setInterval(std::chrono::seconds(10));
     connect(&stateRetry_, &QTimer::timeout, this, [this] {
@@ -66,6 +67,7 @@ CloudSync::CloudSync(SayingModel& model, const QString& folder, UserDefaults& de
             keepState(*unsavedState_);
     });
     refilling_ = damaged || refillMarked_;
+    holdsBack_ = damaged || markHoldsBack_;
 
     // Each local change becomes one pending record change, queued only while an engine is
     // attached; the engine's state is the only queue.
@@ -119,8 +121,10 @@ CloudSync::~CloudSync()
 
 void CloudSync::setStatus(const Status& status)
 {
-    // While a list waits to be refilled, the engine's progress reads as held back.
-    const bool heldBack = refilling_ && engine_ &&
+    // While a list that could not be read or saved waits to be refilled, the engine's progress
+    // reads as held back. A refill that only reads whole lists against the server (a first
+    // connection, changes made with sync off) is catching up like any other.
+    const bool heldBack = refilling_ && holdsBack_ && engine_ &&
                           (status.kind() == Status::Kind::working || status.kind() == Status::Kind::upToDate);
     const Status shown = heldBack ? Status::heldBack() : status;
     if (status_ == shown)
@@ -188,7 +192,10 @@ void CloudSync::startRefill()
     refilling_ = true;
     refillTaken_.clear();
     refillSince_ = clock::now();
-    refillMarked_ = memory_.keepRefill(true) || refillMarked_;
+    if (memory_.keepRefill(true, !holdsBack_)) {
+        refillMarked_ = true;
+        markHoldsBack_ = holdsBack_;
+    }
     if (isOn_)
         setStatus(Status::working());
     QTimer::singleShot(0, this, &CloudSync::catchUp);
@@ -317,10 +324,14 @@ bool CloudSync::listsBehind() const
 void CloudSync::noteSaves()
 {
     if (listsBehind()) {
-        if (!refillMarked_)
-            refillMarked_ = memory_.keepRefill(true);
-    } else if (refillMarked_ && !refilling_) {
-        refillMarked_ = !memory_.keepRefill(false);
+        holdsBack_ = true;
+        if ((!refillMarked_ || !markHoldsBack_) && memory_.keepRefill(true)) {
+            refillMarked_ = true;
+            markHoldsBack_ = true;
+        }
+    } else if (refillMarked_ && !refilling_ && memory_.keepRefill(false)) {
+        refillMarked_ = false;
+        markHoldsBack_ = false;
     }
 }
 

@@ -261,8 +261,13 @@ private:
     bool hasAccount_ = false;
     bool isCatchingUp_ = false;
     bool refilling_ = false;
-    // Whether the refill mark is known to be in the data folder.
+    // Whether the refill mark is known to be in the data folder, and whether it is the mark of a
+    // list that could not be read or saved.
     bool refillMarked_ = false;
+    bool markHoldsBack_ = false;
+    // Whether a list here could not be read or saved since the lists were last refilled: only
+    // then does a refill show sync as held back.
+    bool holdsBack_ = false;
     // The engine's state when its file could not be written: written again after a pause and at
     // the end, and until then the kept records wait (they must never run ahead of the engine's
     // listing, or a record the server lost meanwhile would count as sent and never go again).

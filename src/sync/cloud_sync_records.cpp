@@ -215,7 +215,7 @@ void CloudSync::merge(const QList<Record>& records, const QList<RecordDeletion>&
         back.append(save(uuidText(id)));
     queue(back);
     // Each fold is reported through the store's change callback, which queues it.
-    model_.store().foldDuplicates();
+    model_.foldDuplicates(now);
     model_.ensureCurrent(now);
 }
 
@@ -369,6 +369,7 @@ void CloudSync::refilled()
     if (!keepRecords())
         return;
     refilling_ = false;
+    holdsBack_ = false;
     // The mark stays while a list's file still lags behind.
     noteSaves();
     if (isOn_)

@@ -64,10 +64,14 @@ bool SyncMemory::keep(const SyncEngine::State::Serialization& state) const
     return write(stateFileName, state.toJson());
 }
 
-bool SyncMemory::keepRefill(bool needed) const
+bool SyncMemory::keepRefill(bool needed, bool listsWhole) const
 {
-    if (needed)
-        return write(refillFileName, json::write(QJsonObject{{QStringLiteral("refill"), true}}, json::Layout::compact));
+    if (needed) {
+        QJsonObject mark{{QStringLiteral("refill"), true}};
+        if (listsWhole)
+            mark.insert(QStringLiteral("listsWhole"), true);
+        return write(refillFileName, json::write(mark, json::Layout::compact));
+    }
     QFile file(path(refillFileName));
     if (file.exists() && !file.remove()) {
         qCWarning(lcSync, "What sync remembers could not be removed: %s", qUtf8Printable(file.errorString()));
@@ -81,6 +85,16 @@ bool SyncMemory::needsRefill() const
     // Only its presence matters: a mark that cannot be read still holds deletions back.
     const QFileInfo info(path(refillFileName));
     return info.exists() || info.isSymLink();
+}
+
+bool SyncMemory::refillHoldsBack() const
+{
+    if (!needsRefill())
+        return false;
+    // Read without setting it aside: the mark must stay whatever it holds.
+    const SafeFile::ReadResult file = SafeFile::read(path(refillFileName), 1024);
+    const std::optional<QJsonValue> mark = file.ok() ? json::parse(file.bytes) : std::nullopt;
+    return !(mark && mark->isObject() && mark->toObject().value(QStringLiteral("listsWhole")) == QJsonValue(true));
 }
 
 std::optional<QHash<QString, QByteArray>> SyncMemory::systemFields() const

@@ -26,7 +26,9 @@ namespace quillet {
 //   sync-state.json     the engine's saved state (see SyncEngine::State::Serialization)
 //   sync-refill.json    {"refill": true}: a local list could not be read, or its file fell
 //                       behind it, and the server's records have not been taken in full
-//                       since (see CloudSync)
+//                       since (see CloudSync); {"refill": true, "listsWhole": true} when the
+//                       lists here were read and saved whole and the refill only reads them
+//                       against the server (changes its records do not explain)
 //
 // All but the first are compact JSON. Everything is written atomically; the folder is made
 // when missing. Writers never fail towards their callers: a failure is logged under "sync"
@@ -55,10 +57,13 @@ public:
     // Gives whether the file was written.
     bool keep(const SyncEngine::State::Serialization& state) const;
     // Marks that a local list must be refilled from the server, or that it was; gives whether
-    // the mark is now as asked.
-    bool keepRefill(bool needed) const;
+    // the mark is now as asked. `listsWhole`: no list here failed to be read or saved.
+    bool keepRefill(bool needed, bool listsWhole = false) const;
     // Whether the mark is there; a damaged one counts as there.
     bool needsRefill() const;
+    // Whether the mark is there for a list that could not be read or saved: every mark but one
+    // that says the lists were whole, a damaged one too.
+    bool refillHoldsBack() const;
 
     // For the engine set-up: the kept records and the engine's saved state.
     std::optional<KeptRecords> records() const;

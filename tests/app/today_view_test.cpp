@@ -333,3 +333,29 @@ TEST_F(TodayViewTest, EveryButtonOnThePageShowsTheFocusAtThreeToOneInBothAppeara
     }
     QApplication::setPalette(light);
 }
+
+TEST_F(TodayViewTest, AKeptSayingFoldedIntoWordsOwnedBeforeStaysOnThePage)
+{
+    build();
+    model->setCollection(QStringLiteral("poetry"), true, now);
+    page();
+    ASSERT_EQ(view->sayingMenu()->saying().id, poemID(1));
+    // The user owns those words already, from another computer, behind another saying.
+    model->store().add(QStringLiteral("Another saying."), QString(), 0, now.adding(-900));
+    const QString words = poetryLibrary()[0].sayings[0].text;
+    const QUuid owned = model->store().add(words, QString(), 0, now.adding(-600))->id;
+    for (QAction* action : view->sayingMenu()->menu()->actions()) {
+        if (action->text() == QLatin1String("Keep as mine"))
+            action->trigger();
+    }
+    settle();
+    ASSERT_NE(view->card()->saying().id, owned);
+
+    // The fold drops the copy just kept; the page shows the same words, as the saying kept.
+    model->foldDuplicates(now.adding(60));
+    settle();
+    ASSERT_NE(view->card(), nullptr);
+    EXPECT_EQ(view->card()->saying().id, owned);
+    EXPECT_EQ(shownSaying(), words);
+    EXPECT_EQ(model->store().saying(owned)->timesShown, 0);
+}

@@ -320,3 +320,65 @@ TEST(SayingMergeTest, FoldingKeepsEveryNoteCreditWorkAndLink)
         }
     }
 }
+
+TEST(SayingMergeTest, ARestGivenEitherCopyStaysUnlessTheWordsWereWokenWithItInView)
+{
+    enum class Change { none, rested, woken, rated };
+    struct Copy {
+        Change change;
+        double changedAt;
+        // A saying kept by an earlier fold holds the other copy's note.
+        bool holdsOthersNote = false;
+        double addedAt = 0;
+    };
+    struct Case {
+        const char* name;
+        Copy earlier;
+        Copy later;
+        bool rests;
+        // The two copies carry the same note.
+        bool alike = false;
+    };
+    const Case cases[] = {
+        {"the later-added copy rested", {Change::none, 1}, {Change::rested, 20}, true},
+        {"the earlier-added copy rested", {Change::rested, 20}, {Change::none, 2}, true},
+        {"both rested", {Change::rested, 20}, {Change::rested, 30}, true},
+        {"the other copy rated later, elsewhere", {Change::rated, 40}, {Change::rested, 20}, true},
+        {"the other copy woken later, elsewhere", {Change::woken, 40}, {Change::rested, 20}, true},
+        {"the words woken after an earlier fold took the rest", {Change::woken, 40, true}, {Change::rested, 20}, false},
+        {"the words woken before the rest was given", {Change::woken, 10, true}, {Change::rested, 20}, true},
+        {"neither rested", {Change::rated, 40}, {Change::none, 2}, false},
+        {"a copy alike added after the rest", {Change::rested, 20}, {Change::none, 30, false, 30}, true, true},
+        {"a copy alike rated after the rest, elsewhere", {Change::rated, 40}, {Change::rested, 20}, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Saying earlier = own("Zeal without knowledge is fire without light.", 1);
+        Saying later = own("zeal without knowledge is fire without light", c.later.addedAt ? c.later.addedAt : 2);
+        earlier.note = "From a sermon.";
+        later.note = c.alike ? earlier.note : "Heard at work.";
+        // As added, a copy is dated by its adding.
+        if (c.later.addedAt)
+            later.modifiedAt = later.addedAt;
+        for (const auto& [saying, copy] : {std::pair(&earlier, c.earlier), std::pair(&later, c.later)}) {
+            if (copy.change != Change::none)
+                saying->modifiedAt = Date(copy.changedAt);
+            saying->isResting = copy.change == Change::rested;
+            if (copy.change == Change::rated)
+                saying->rating = 3;
+        }
+        if (c.earlier.holdsOthersNote)
+            earlier.note += "\n\n" + later.note;
+
+        for (const QList<Saying>& list : {QList<Saying>{earlier, later}, QList<Saying>{later, earlier}}) {
+            const auto folds = SayingMerge::duplicates(list);
+            ASSERT_EQ(folds.size(), 1);
+            const Saying& kept = folds[0].kept;
+            EXPECT_EQ(kept.id, earlier.id);
+            EXPECT_EQ(kept.isResting, c.rests);
+            // A rest the kept copy did not have is a change of it: it wins over that copy elsewhere.
+            EXPECT_EQ(SayingMerge::merged(earlier, kept), kept);
+            EXPECT_EQ(SayingMerge::merged(kept, earlier), kept);
+        }
+    }
+}

@@ -169,6 +169,45 @@ TEST_F(SayingModelEditingTest, KeepingTheCurrentCollectionSayingMakesTheCopyCurr
     EXPECT_EQ(model->store().sayings().size(), 2);
 }
 
+TEST_F(SayingModelEditingTest, AKeptCopyFoldedIntoTheWordsOwnedBeforeLeavesThemCurrentUncounted)
+{
+    storeLastDelivery(now.adding(-2 * 86400));
+    auto model = make(now);
+    model->setCollection("north", true, now);
+    ASSERT_TRUE(model->deliverIfDue(now, false, false, calendar));
+    ASSERT_EQ(model->currentID(), sayingID(2));
+    // The user owned those words already, from another computer where they were shown.
+    model->store().add(draft("Another"), now.adding(-900));
+    const QUuid owned = model->store().add(draft("Ice"), now.adding(-600))->id;
+    model->store().markShown(owned, now.adding(-500));
+    const std::optional<Saying> copy = model->keep(sayingID(2), now.adding(60));
+    ASSERT_TRUE(copy);
+    ASSERT_EQ(model->currentID(), copy->id);
+    const qsizetype picks = excludedByPicks.size();
+    QSignalSpy currentChanges(model.get(), &SayingModel::currentIDChanged);
+
+    // The later-added copy goes in the fold; the words stay current as the saying kept.
+    EXPECT_EQ(model->foldDuplicates(now.adding(120)), QList<QUuid>{copy->id});
+    EXPECT_EQ(model->currentID(), owned);
+    EXPECT_EQ(currentChanges.count(), 1);
+    const std::optional<Saying> current = model->current();
+    ASSERT_TRUE(current);
+    EXPECT_EQ(current->timesShown, 1); // nothing counted as shown
+    EXPECT_EQ(current->lastShownAt, now.adding(-500));
+    EXPECT_TRUE(model->hasUnread());
+    EXPECT_EQ(excludedByPicks.size(), picks); // no other saying was chosen
+    for (const Saying& saying : model->store().sayings())
+        EXPECT_FALSE(saying.lastShownAt && *saying.lastShownAt > now) << saying.text.toStdString();
+
+    // A fold that leaves the current saying in place changes nothing of it.
+    model->store().add(draft("Another"), now.adding(130));
+    currentChanges.clear();
+    EXPECT_EQ(model->foldDuplicates(now.adding(140)).size(), 1);
+    EXPECT_EQ(model->currentID(), owned);
+    EXPECT_EQ(currentChanges.count(), 0);
+    EXPECT_EQ(excludedByPicks.size(), picks);
+}
+
 TEST_F(SayingModelEditingTest, KeepingWhatIsNoActiveCollectionSayingChangesNothing)
 {
     auto model = make(now);

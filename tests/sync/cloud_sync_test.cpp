@@ -299,6 +299,82 @@ TEST(CloudSyncTest, ChangesMadeWithoutAnEngineAreQueuedWhenOneAttachesAndNothing
     }
 }
 
+TEST(CloudSyncTest, OnlyAListThatCouldNotBeReadOrSavedShowsSyncHeldBack)
+{
+    using Kind = CloudSync::Status::Kind;
+    TestClock clock;
+    const SharedCollection stoics = stoicsCollection();
+    const auto sentOnce = [](SyncDevice& device, MemoryCloudServer& server) {
+        device.add(QStringLiteral("Sent once."));
+        device.attach(server).sync();
+        device.engine->sync();
+        settle();
+    };
+    const auto editWithSyncOff = [](SyncDevice& device) {
+        const Saying saying = device.store().sayings().first();
+        SayingDraft draft(saying);
+        draft.credit = QStringLiteral("Someone");
+        device.store().edit(saying.id, draft, Date(2));
+    };
+    struct Case {
+        const char* name;
+        // Brings the device to the attach whose refill is watched.
+        std::function<void(SyncDevice&, MemoryCloudServer&)> before;
+        bool heldBack;
+    };
+    const Case cases[] = {
+        {"a first connection, with an added collection",
+         [&](SyncDevice& device, MemoryCloudServer&) { device.collections().add(stoics, Date(1)); }, false},
+        {"switched on again after a change made with it off",
+         [&](SyncDevice& device, MemoryCloudServer& server) {
+             sentOnce(device, server);
+             device.sync->setOn(false);
+             settle();
+             editWithSyncOff(device);
+             device.sync->setOn(true);
+         },
+         false},
+        {"started again while that refill was on",
+         [&](SyncDevice& device, MemoryCloudServer& server) {
+             sentOnce(device, server);
+             device.sync->setOn(false);
+             settle();
+             editWithSyncOff(device);
+             device.sync->setOn(true);
+             device.attach(server);
+             ASSERT_TRUE(device.sync->isRefilling());
+             device.restart();
+         },
+         false},
+        {"a list that could not be read",
+         [&](SyncDevice& device, MemoryCloudServer& server) {
+             sentOnce(device, server);
+             device.restart();
+             QFile file(device.path(QLatin1StringView("sayings.json")));
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             file.write("[{\"text\": ");
+             file.close();
+             device.restart();
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        MemoryCloudServer server;
+        SyncDevice device;
+        c.before(device, server);
+        QList<Kind> shown;
+        QObject::connect(device.sync.get(), &CloudSync::statusChanged, device.sync.get(),
+                         [&] { shown.append(device.sync->status().kind()); });
+        device.attach(server);
+        EXPECT_TRUE(device.sync->isRefilling()) << c.name;
+        settle();
+        EXPECT_FALSE(device.sync->isRefilling()) << c.name;
+        ASSERT_FALSE(shown.isEmpty()) << c.name;
+        EXPECT_EQ(shown.first(), c.heldBack ? Kind::heldBack : Kind::working) << c.name;
+        EXPECT_EQ(shown.contains(Kind::heldBack), c.heldBack) << c.name;
+    }
+}
+
 TEST(CloudSyncTest, ChangesMadeBetweenSecondsAreNotSentAgainAfterARestart)
 {
     TestClock clock;

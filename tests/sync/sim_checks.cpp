@@ -87,35 +87,57 @@ QString stateShowing(const QJsonObject& state)
         .arg(state.value(QStringLiteral("lastShownAt")).toString(QStringLiteral("-")));
 }
 
-// How the same words added on two computers may stand once synced, each as the sorted values of
-// the sayings with those words: the copies still held, folded into one of them when each one's
-// credit, work and link is missing in the other or the same (the note of the other after a
-// blank line, what the kept copy lacks from the other, the other's themes it lacks whatever their
-// letter case, dated as the later copy and at least a second after the kept one: each copy holds
-// a note or a theme of its own, so the fold always changes the kept one), or side by side when
-// they do not fit.
-QList<QStringList> sameWordsOutcomes(const SimRecord::SameWords& group)
+// What a saying of the same words holds, apart from whether it rests and when it was changed
+// last (what the user's rests and wakes set; see restingAllowed).
+QString detailsOf(Saying saying)
 {
-    QList<Saying> held;
+    saying.isResting = false;
+    saying.modifiedAt.reset();
+    return sayingValue(saying);
+}
+
+// One saying that the same words may end as: its details, and whether it may rest.
+struct Standing {
+    QString details;
+    QSet<bool> resting;
+};
+
+QString standingText(const Standing& standing)
+{
+    QString text = standing.details;
+    if (standing.resting.size() == 1)
+        text += *standing.resting.cbegin() ? QStringLiteral(", resting") : QStringLiteral(", awake");
+    return text;
+}
+
+// How the same words added on two computers may stand once synced, each as the sayings with
+// those words: the copies still held, folded into one of them when each one's credit, work and
+// link is missing in the other or the same (the note of the other after a blank line, what the
+// kept copy lacks from the other, the other's themes it lacks whatever their letter case), or
+// side by side when they do not fit. Whether each rests follows the user's rests and wakes of the
+// copies it holds.
+QList<QList<Standing>> sameWordsOutcomes(const SimRecord::SameWords& group)
+{
+    QList<qsizetype> held;
     for (qsizetype i = 0; i < group.copies.size(); ++i) {
         if (!group.lost.contains(i))
-            held.append(group.copies.at(i));
+            held.append(i);
     }
-    const auto values = [](const QList<Saying>& sayings) {
-        QStringList lines;
-        for (const Saying& saying : sayings)
-            lines.append(sayingValue(saying));
-        lines.sort();
-        return lines;
+    const auto apart = [&] {
+        QList<Standing> sayings;
+        for (const qsizetype i : held)
+            sayings.append({detailsOf(group.copies.at(i)), restingAllowed(group, {i})});
+        return sayings;
     };
     if (held.size() < 2)
-        return {values(held)};
+        return {apart()};
     const auto agree = [](const QString& a, const QString& b) { return a.isEmpty() || b.isEmpty() || a == b; };
-    const Saying& a = held.at(0);
-    const Saying& b = held.at(1);
+    const Saying& a = group.copies.at(held.at(0));
+    const Saying& b = group.copies.at(held.at(1));
     if (!agree(a.credit, b.credit) || !agree(a.work, b.work) || !agree(a.link, b.link))
-        return {values(held)};
-    QList<QStringList> outcomes;
+        return {apart()};
+    const QSet<bool> resting = restingAllowed(group, QSet<qsizetype>(held.cbegin(), held.cend()));
+    QList<QList<Standing>> outcomes;
     for (const auto& [kept, other] : {std::pair(a, b), std::pair(b, a)}) {
         Saying folded = kept;
         if (kept.note.isEmpty() || other.note.isEmpty())
@@ -132,10 +154,25 @@ QList<QStringList> sameWordsOutcomes(const SimRecord::SameWords& group)
             if (!folded.themes.contains(theme, Qt::CaseInsensitive))
                 folded.themes.append(theme);
         }
-        folded.modifiedAt = Date(std::max(std::floor(other.changedAt().seconds), std::floor(kept.changedAt().seconds) + 1));
-        outcomes.append(values({folded}));
+        outcomes.append({{detailsOf(folded), resting}});
     }
     return outcomes;
+}
+
+// Whether the sayings with the same words stand as one outcome allows.
+bool standsAs(QList<Saying> got, const QList<Standing>& outcome)
+{
+    if (got.size() != outcome.size())
+        return false;
+    for (const Standing& standing : outcome) {
+        const auto match = std::find_if(got.begin(), got.end(), [&](const Saying& saying) {
+            return detailsOf(saying) == standing.details && standing.resting.contains(saying.isResting);
+        });
+        if (match == got.end())
+            return false;
+        got.erase(match);
+    }
+    return true;
 }
 
 } // namespace
@@ -162,6 +199,31 @@ bool holdsCopy(const Saying& saying, const Saying& copy)
         return false;
     const QStringList paragraphs = saying.note.split(QStringLiteral("\n\n"));
     return saying.note == copy.note || paragraphs.contains(copy.note);
+}
+
+QSet<bool> restingAllowed(const SimRecord::SameWords& group, const QSet<qsizetype>& copies)
+{
+    const auto concerns = [&](const SimRecord::SameWords::Rest& act) { return act.copies.intersects(copies); };
+    bool standing = false;
+    bool unsure = false;
+    for (qsizetype i = 0; i < group.rests.size(); ++i) {
+        const SimRecord::SameWords::Rest& rest = group.rests.at(i);
+        if (!rest.resting || rest.lost || !concerns(rest))
+            continue;
+        const bool wokenSince = std::any_of(group.rests.cbegin() + i + 1, group.rests.cend(),
+                                            [&](const SimRecord::SameWords::Rest& act) { return !act.resting && concerns(act); });
+        (wokenSince ? unsure : standing) = true;
+    }
+    if (standing)
+        return {true};
+    return unsure ? QSet<bool>{true, false} : QSet<bool>{false};
+}
+
+bool holdsCopyOf(const Saying& saying, const Saying& copy)
+{
+    if (saying.id == copy.id)
+        return saying.text == copy.text;
+    return !copy.note.isEmpty() && holdsCopy(saying, copy);
 }
 
 QString sayingValue(const Saying& saying)
@@ -295,19 +357,27 @@ QStringList checkKept(const SimWorld& world, const SimRecord& record)
                                           .arg(nameOf(record, saying.id), sayingValue(saying)));
         }
         for (const SimRecord::SameWords& group : record.sameWords) {
-            QStringList got;
+            QList<Saying> got;
+            QStringList gotText;
             for (const Saying& saying : device.store().sayings()) {
-                if (saying.text == group.text)
-                    got.append(sayingValue(saying));
+                if (saying.text == group.text) {
+                    got.append(saying);
+                    gotText.append(sayingValue(saying));
+                }
             }
-            got.sort();
-            const QList<QStringList> outcomes = sameWordsOutcomes(group);
-            if (!outcomes.contains(got)) {
+            gotText.sort();
+            const QList<QList<Standing>> outcomes = sameWordsOutcomes(group);
+            if (!std::any_of(outcomes.cbegin(), outcomes.cend(),
+                             [&](const QList<Standing>& outcome) { return standsAs(got, outcome); })) {
                 QStringList expected;
-                for (const QStringList& outcome : outcomes)
-                    expected.append(QStringLiteral("[") + outcome.join(QStringLiteral(", ")) + u']');
+                for (const QList<Standing>& outcome : outcomes) {
+                    QStringList sayings;
+                    for (const Standing& standing : outcome)
+                        sayings.append(standingText(standing));
+                    expected.append(QStringLiteral("[") + sayings.join(QStringLiteral(", ")) + u']');
+                }
                 broken.append(where + QStringLiteral("\"%1\" (added on two computers) expected %2, got [%3]")
-                                          .arg(group.text, expectedOneOf(expected), got.join(QStringLiteral(", "))));
+                                          .arg(group.text, expectedOneOf(expected), gotText.join(QStringLiteral(", "))));
             }
         }
         QSet<QString> present;

@@ -48,12 +48,22 @@ struct SimRecord {
     QSet<QUuid> deletedSayings;
     // Deletions no file holds any more (see markLost): the saying may come back.
     QSet<QUuid> lostDeletions;
-    // The same words added on two computers, each copy as it was added.
+    // The same words added on two computers, each copy as it was added, and each time a user
+    // rested or woke a saying of those words, in the order of the story.
     struct SameWords {
         QString text;
         QList<Saying> copies;
         // The copies held nowhere any more, by their place in `copies`.
         QSet<qsizetype> lost;
+        struct Rest {
+            int act = 0;
+            bool resting = false;
+            // The copies the saying held then, by their place in `copies`.
+            QSet<qsizetype> copies;
+            // A rest that no place holds any more (see markLost).
+            bool lost = false;
+        };
+        QList<Rest> rests;
     };
     QList<SameWords> sameWords;
     QSet<QUuid> inSameWords;
@@ -84,6 +94,13 @@ QSet<int> actsShown(const QList<SimRecord::Value>& values, const QString& value)
 // Whether a copy of the same words stands whole in a saying: its words, and its note as the note
 // or as one of its paragraphs.
 bool holdsCopy(const Saying& saying, const Saying& copy);
+// Whether a saying is a copy of the same words, or holds one folded in (known by its note; a
+// copy without a note is known by its id alone).
+bool holdsCopyOf(const Saying& saying, const Saying& copy);
+// Whether the same words may rest, from the user's rests and wakes of the sayings that held the
+// copies given (by their place): a rest still held stands unless a wake came after it, which may
+// have been made with it in view (then either); with no rest standing, they are awake.
+QSet<bool> restingAllowed(const SimRecord::SameWords& group, const QSet<qsizetype>& copies);
 
 // A computer's data, as comparable lines: the sayings (every field), added collections, choices
 // and times.

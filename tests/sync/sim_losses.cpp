@@ -270,6 +270,28 @@ QStringList markLost(const SimHoldings& before, const SimHoldings& after, SimRec
                     told.append(QStringLiteral("\"%1\" with %2").arg(group.text, copy.note));
             }
         }
+        // A rest is held by a saying of those words that rests and holds a copy it was given.
+        for (SimRecord::SameWords::Rest& rest : group.rests) {
+            if (!rest.resting)
+                continue;
+            const auto heldIn = [&](const QList<Holder>& places) {
+                return std::any_of(places.cbegin(), places.cend(), [&](const Holder& holder) {
+                    return std::any_of(holder.sayings.cbegin(), holder.sayings.cend(), [&](const Saying& saying) {
+                        return saying.isResting && std::any_of(rest.copies.cbegin(), rest.copies.cend(), [&](qsizetype i) {
+                                   return holdsCopyOf(saying, group.copies.at(i));
+                               });
+                    });
+                });
+            };
+            if (rest.lost && heldIn(after.places))
+                rest.lost = false;
+            else if (!rest.lost && heldIn(before.places) && !heldIn(after.places)) {
+                if (excused.sayings)
+                    rest.lost = true;
+                else
+                    told.append(QStringLiteral("the rest of \"%1\" (act %2)").arg(group.text).arg(rest.act));
+            }
+        }
     }
     told += markUnheld(record.choices,
                        [](const Holder& holder) { return choicesValue(holder.choices); },

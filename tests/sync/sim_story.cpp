@@ -315,6 +315,28 @@ void SimStory::sameWords()
         note(QStringLiteral("c%1 adds %2 \"%3\" with %4").arg(computer).arg(nameOf(added->id), draft.text, draft.note));
     }
     record_.sameWords.append(group);
+    // Every other time, the copy added last rests at once, as the user has those words already.
+    if (group.copies.size() == 2 && act_ % 2 == 0)
+        restWords(second, group.copies.last());
+}
+
+void SimStory::restWords(int computer, const Saying& saying)
+{
+    for (SimRecord::SameWords& group : record_.sameWords) {
+        if (group.text != saying.text)
+            continue;
+        SimRecord::SameWords::Rest act{++act_, !saying.isResting, {}, false};
+        for (qsizetype i = 0; i < group.copies.size(); ++i) {
+            if (holdsCopyOf(saying, group.copies.at(i)))
+                act.copies.insert(i);
+        }
+        world_.computers[computer].device->model->setResting(act.resting, saying.id, world_.now(computer));
+        group.rests.append(act);
+        note(QStringLiteral("c%1 %2 %3 \"%4\"")
+                 .arg(computer)
+                 .arg(act.resting ? QStringLiteral("rests") : QStringLiteral("wakes"), nameOf(saying.id), saying.text));
+        return;
+    }
 }
 
 void SimStory::collectionStep(int computer)

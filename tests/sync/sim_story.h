@@ -84,6 +84,8 @@ private:
     void editSaying(int computer);
     void deleteSaying(int computer);
     void sameWords();
+    // Rests or wakes a saying of the same words, as a user of the computer does.
+    void restWords(int computer, const Saying& saying);
     void collectionStep(int computer);
     void choicesStep(int computer);
     void timesStep(int computer);

@@ -236,6 +236,38 @@ TEST_F(TwoDevicesTest, TheSameWordsAddedOnBothKeepTheDetailsOfEach)
     EXPECT_EQ(content(desktop, kept), content(laptop, kept));
 }
 
+TEST_F(TwoDevicesTest, ACollectionSayingKeptAsMineStaysOnScreenWhenTheWordsOwnedElsewhereFoldIt)
+{
+    const QUuid owned = desktop.model->add(QStringLiteral("Be calm."), QString(), 0, clock.now)->id;
+    desktop.engine->sync();
+    const Saying shownThere = *desktop.store().saying(owned);
+    ASSERT_EQ(shownThere.timesShown, 1);
+
+    later();
+    laptop.model->addCollection(stoicsCollection(), clock.now);
+    const std::optional<Saying> fromCollection = laptop.model->current();
+    ASSERT_TRUE(fromCollection && fromCollection->collectionID);
+    const std::optional<Saying> copy = laptop.model->keep(fromCollection->id, clock.now);
+    ASSERT_TRUE(copy);
+    ASSERT_EQ(laptop.model->currentID(), copy->id);
+    laptop.model->markRead();
+
+    // The copy, added later, goes in the fold: the words stay on screen as the saying kept,
+    // and nothing counts as shown.
+    later();
+    exchange();
+    ASSERT_FALSE(laptop.store().saying(copy->id));
+    EXPECT_EQ(laptop.model->currentID(), owned);
+    EXPECT_FALSE(laptop.model->hasUnread());
+    for (const SyncDevice* device : {&laptop, &desktop}) {
+        SCOPED_TRACE(device == &laptop ? "laptop" : "desktop");
+        const std::optional<Saying> saying = device->store().saying(owned);
+        ASSERT_TRUE(saying);
+        EXPECT_EQ(saying->timesShown, shownThere.timesShown);
+        EXPECT_EQ(saying->lastShownAt, shownThere.lastShownAt);
+    }
+}
+
 TEST_F(TwoDevicesTest, TheSameWordsCreditedToTwoPeopleStayTwoSayingsOnBoth)
 {
     const QUuid onLaptop = laptop.model->add(QStringLiteral("Know thyself."), QStringLiteral("Thales"), 0, clock.now)->id;
