@@ -76,6 +76,11 @@ QByteArray sayingPayload(const Saying& saying)
 
 } // namespace
 
+bool CloudSync::isSyncedName(const QString& name)
+{
+    return sayingID(name) || name.startsWith(addedPrefix) || name == choicesName || name == timesName;
+}
+
 std::optional<std::pair<QByteArray, QString>> CloudSync::outgoing(const QString& name) const
 {
     std::optional<QByteArray> payload;

@@ -179,6 +179,26 @@ bool WebDavSyncEngine::knowsDeleted(const RecordID& id) const
     return known != kept_.records.cend() && known->deleted && !known->type.isEmpty();
 }
 
+void WebDavSyncEngine::readAgainUnless(const std::function<bool(const QString& name, const QString& changeTag)>& taken)
+{
+    // Only a record's copy counts: a marker is known whatever the delegate kept, a file marked
+    // older waits for what goes over it, and a file without a tag known is read again anyway.
+    webdav::KeptListing again = kept_;
+    bool changed = false;
+    for (auto it = again.records.begin(); it != again.records.end(); ++it) {
+        webdav::KeptListing::Entry& entry = *it;
+        if (entry.type.isEmpty() || entry.deleted || entry.olderFile || entry.tag == webdav::noFileTag ||
+            entry.tag == webdav::unknownTag)
+            continue;
+        if (taken(it.key(), QString::fromLatin1(entry.tag)))
+            continue;
+        entry.tag = webdav::unknownTag;
+        changed = true;
+    }
+    if (changed)
+        keepListing(again);
+}
+
 void WebDavSyncEngine::sendKnownMarkers()
 {
     // In a folder made again, the deletions known here go again: another computer may still hold

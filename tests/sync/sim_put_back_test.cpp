@@ -207,3 +207,59 @@ TEST(SimPutBackTest, ASayingFilePutBackAndShownAtTheStartDoesNotUndoALaterEditTh
         }
     }
 }
+
+TEST(SimPutBackTest, ASayingsFilePutBackAfterTheEnginesStateRanAheadOfTheRecordsStillLearnsTheServersCopies)
+{
+    struct Case {
+        const char* name;
+        // What the second computer does while the first's engine state cannot be saved; gives
+        // the saying and the words every computer must end with.
+        std::function<std::pair<QUuid, QString>(SimWorld&, const QUuid& known)> elsewhere;
+    };
+    const Case cases[] = {
+        {"a saying added",
+         [](SimWorld& world, const QUuid&) {
+             world.actFor(1);
+             return std::pair(world.computers[1].device->add(QStringLiteral("Added elsewhere")),
+                              QStringLiteral("Added elsewhere"));
+         }},
+        {"a saying edited",
+         [](SimWorld& world, const QUuid& known) {
+             world.actFor(1);
+             SayingDraft draft(*world.computers[1].device->store().saying(known));
+             draft.text = QStringLiteral("Edited elsewhere");
+             world.computers[1].device->model->edit(known, draft, world.now(1));
+             return std::pair(known, draft.text);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimWorld world(1);
+        world.actFor(0);
+        const QUuid known = world.computers[0].device->add(QStringLiteral("Words"));
+        ASSERT_TRUE(exchange(world));
+        world.keepCopy(0, QStringLiteral("sayings.json"));
+        world.freeze(0, QStringLiteral("sync-state.json"));
+        world.pass(60000);
+        const auto [id, words] = c.elsewhere(world, known);
+        ASSERT_TRUE(world.settle(settleLimit));
+        // The first computer takes the change in, while what it read cannot be kept; then its
+        // engine's state is written at last, but the records' file cannot be.
+        world.computers[0].engine()->fetchChanges();
+        ASSERT_TRUE(world.settle(settleLimit));
+        ASSERT_EQ(world.computers[0].device->store().saying(id)->text, words);
+        world.thaw(0);
+        world.freeze(0, QStringLiteral("sync-records.plist"));
+        world.pass(60000);
+
+        world.stop(0, true);
+        ASSERT_TRUE(world.putBack(0, QStringLiteral("sayings.json")));
+        world.start(0);
+        ASSERT_TRUE(exchange(world));
+        for (const SimComputer& computer : world.computers) {
+            const std::optional<Saying> saying = computer.device->store().saying(id);
+            EXPECT_EQ(saying ? saying->text.toStdString() : "no such saying", words.toStdString())
+                << "computer " << computer.index;
+        }
+    }
+}

@@ -57,6 +57,8 @@ const int seedsOnceFailing[] = {
     507518, // the same, with a web page for the copy
     7302503, // a collection removed, its list's file put back holding it, then the folder lost
     7304178, // a collection removed while its list's file could not be saved, then the folder emptied
+    20018565, // the engine's state written after the records' file was last, then sayings.json put back
+    508642, // the same: a saying the engine counted as taken never came again
 };
 
 QString views(const SimWorld& world, const SimRecord& record)
