@@ -286,9 +286,13 @@ public:
     // the delegate does not hold that copy. The engine's state may run ahead of what the
     // delegate kept (a kill between their writes, a delegate's file that could not be written),
     // and the delegate's lists may then lack a copy that no later listing would show as changed.
-    virtual void readAgainUnless(const std::function<bool(const QString& name, const QString& changeTag)>& taken)
+    // Gives the names of the records whose file the next fetch reads (those asked for, and those
+    // it reads anyway); an engine that cannot read a record again gives none.
+    virtual QSet<QString>
+    readAgainUnless(const std::function<bool(const QString& name, const QString& changeTag)>& taken)
     {
         Q_UNUSED(taken);
+        return {};
     }
 
     // Hands a state that changed since it was last handed over to the delegate at once, as a

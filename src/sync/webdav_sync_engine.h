@@ -119,7 +119,8 @@ public:
     void reportStateNow() override { reportState(); }
     bool knowsRecord(const RecordID& id) const override { return kept_.records.contains(id.recordName); }
     bool knowsDeleted(const RecordID& id) const override;
-    void readAgainUnless(const std::function<bool(const QString& name, const QString& changeTag)>& taken) override;
+    QSet<QString>
+    readAgainUnless(const std::function<bool(const QString& name, const QString& changeTag)>& taken) override;
 
     CloudDatabase& database() override { return *this; }
     bool leavesRecordsUnread() const override;
