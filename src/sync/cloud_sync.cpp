@@ -178,8 +178,18 @@ void CloudSync::attach(std::unique_ptr<SyncEngine> engine)
     // file may still hold it (the deletion goes on disk first).
     dropPendingDeletions();
     leftUnread_.clear();
+    // A saying shown from here on, before a server copy the start waits for was read, is no edit.
+    refillSince_ = clock::now();
+    // The engine's state may have been written after the records' file last was (killed between
+    // the two, or the records' file could not be written): a copy the engine counts as delivered
+    // that the records do not hold as taken is read again, or this computer would never learn of
+    // it, the lists having been put back or not.
+    engine_->readAgainUnless([this](const QString& name, const QString& changeTag) {
+        if (!isSyncedName(name))
+            return true;
+        return kept_.digest(name) && kept_.changeTag(name) == changeTag;
+    });
     if (refilling_) {
-        refillSince_ = clock::now();
         // Nothing inferred is sent before the list is whole again.
         QTimer::singleShot(0, this, &CloudSync::catchUp);
         return;

@@ -197,6 +197,9 @@ private:
     // once the files are caught up and no refill waits.
     void noteSaves();
     static SyncEngine::PendingRecordZoneChange save(const QString& name);
+    // Whether a record of this name is one this computer syncs (a saying by its canonical id, an
+    // added collection, the choices, the times).
+    static bool isSyncedName(const QString& name);
     // The payload and record type for a record name, or nothing.
     std::optional<std::pair<QByteArray, QString>> outgoing(const QString& name) const;
     // The record rebuilt from its kept system fields, when they are for this name and type.

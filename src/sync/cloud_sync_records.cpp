@@ -76,6 +76,11 @@ QByteArray sayingPayload(const Saying& saying)
 
 } // namespace
 
+bool CloudSync::isSyncedName(const QString& name)
+{
+    return sayingID(name) || name.startsWith(addedPrefix) || name == choicesName || name == timesName;
+}
+
 std::optional<std::pair<QByteArray, QString>> CloudSync::outgoing(const QString& name) const
 {
     std::optional<QByteArray> payload;
@@ -242,6 +247,8 @@ void CloudSync::queueLocalChanges(bool atAttach, bool afterRefill)
     QList<PendingRecordZoneChange> changes;
     // A record whose content here differs from what was sent or fetched, with no save pending.
     bool unexplained = false;
+    // Such a record with a save pending, read from the server before it goes (see below).
+    QSet<QString> readFirst;
     // An added collection here is the user's only with a pending save or a kept digest: a list's
     // file put back may hold one removed since.
     const auto changed = [&](const QString& name) {
@@ -255,6 +262,15 @@ void CloudSync::queueLocalChanges(bool atAttach, bool afterRefill)
                                  (name.startsWith(addedPrefix) && engine_->knowsRecord(RecordID{name, zoneID()}));
         if (afterRefill && !state.isPending(change) && knownBefore && !refillTaken_.contains(name)) {
             leftUnread_.insert(name);
+            return;
+        }
+        // At attach, a save pending of a record known before says that the user changed it here,
+        // but not that the list still holds that change: its file may have been put back since,
+        // older than the copy the server holds, which no listing shows as changed. The server's
+        // copy is read first, and the merge sends whichever is later (an added collection is no
+        // merge of two copies: it goes as it is).
+        if (atAttach && state.isPending(change) && kept_.digest(name) && !name.startsWith(addedPrefix)) {
+            readFirst.insert(name);
             return;
         }
         changes.append(change);
@@ -307,6 +323,20 @@ void CloudSync::queueLocalChanges(bool atAttach, bool afterRefill)
             changes.append(deletion);
         else
             unexplained = true;
+    }
+    if (!readFirst.isEmpty()) {
+        const QSet<QString> reading = engine_->readAgainUnless(
+            [&](const QString& name, const QString&) { return !readFirst.contains(name); });
+        QList<PendingRecordZoneChange> held;
+        for (const QString& name : std::as_const(readFirst)) {
+            if (reading.contains(name)) {
+                held.append(save(name));
+                leftUnread_.insert(name);
+            } else {
+                changes.append(save(name));
+            }
+        }
+        engine_->state().remove(held);
     }
     if (unexplained) {
         qCWarning(lcSync, "The lists here changed without Quillet: they are refilled from the sync server before "

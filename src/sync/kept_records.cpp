@@ -281,6 +281,19 @@ std::optional<QByteArray> KeptRecords::digest(const QString& name) const
     return entry->digestView().toByteArray();
 }
 
+std::optional<QString> KeptRecords::changeTag(const QString& name) const
+{
+    const Entry* entry = find(name);
+    if (!entry)
+        return std::nullopt;
+    if (entry->tagOnly)
+        return fromUnits(heldBytes(*entry));
+    const std::optional<Record> record = Record::fromSystemFields(fieldsOf(*entry));
+    if (!record)
+        return std::nullopt;
+    return record->changeTag;
+}
+
 KeptRecords::Entry& KeptRecords::entryFor(const QString& name)
 {
     if (Entry* entry = find(name))

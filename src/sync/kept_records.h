@@ -66,6 +66,9 @@ public:
     std::optional<QByteArray> systemFields(const QString& name) const;
     // Nothing when no record of the name is kept, or its content is not known.
     std::optional<QByteArray> digest(const QString& name) const;
+    // The change tag of the copy kept for the name; nothing when no record of the name is kept
+    // or its fields cannot be read.
+    std::optional<QString> changeTag(const QString& name) const;
 
     // Keeps a record's system fields and the digest of its payload, or no digest when its
     // content is not known. A digest must be of the current or the older kind.

@@ -281,6 +281,19 @@ public:
     virtual bool knowsRecord(const RecordID&) const { return true; }
     // Whether the newest the engine's own bookkeeping knows of the record is its deletion.
     virtual bool knowsDeleted(const RecordID&) const { return false; }
+    // Reads again, with the next fetch, every record whose copy the engine's own bookkeeping
+    // counts as delivered while `taken` (given the record's name and the copy's change tag) says
+    // the delegate does not hold that copy. The engine's state may run ahead of what the
+    // delegate kept (a kill between their writes, a delegate's file that could not be written),
+    // and the delegate's lists may then lack a copy that no later listing would show as changed.
+    // Gives the names of the records whose file the next fetch reads (those asked for, and those
+    // it reads anyway); an engine that cannot read a record again gives none.
+    virtual QSet<QString>
+    readAgainUnless(const std::function<bool(const QString& name, const QString& changeTag)>& taken)
+    {
+        Q_UNUSED(taken);
+        return {};
+    }
 
     // Hands a state that changed since it was last handed over to the delegate at once, as a
     // state update; an engine that gathers changes for a moment first is asked this before it is

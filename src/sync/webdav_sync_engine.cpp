@@ -179,6 +179,31 @@ bool WebDavSyncEngine::knowsDeleted(const RecordID& id) const
     return known != kept_.records.cend() && known->deleted && !known->type.isEmpty();
 }
 
+QSet<QString>
+WebDavSyncEngine::readAgainUnless(const std::function<bool(const QString& name, const QString& changeTag)>& taken)
+{
+    // Only a record's copy counts: a marker is known whatever the delegate kept, a file marked
+    // older waits for what goes over it, and a file whose tag is not known is read anyway.
+    webdav::KeptListing again = kept_;
+    QSet<QString> reading;
+    bool changed = false;
+    for (auto it = again.records.begin(); it != again.records.end(); ++it) {
+        webdav::KeptListing::Entry& entry = *it;
+        if (entry.type.isEmpty() || entry.deleted || entry.olderFile || entry.tag == webdav::noFileTag)
+            continue;
+        if (taken(it.key(), QString::fromLatin1(entry.tag)))
+            continue;
+        reading.insert(it.key());
+        if (entry.tag == webdav::unknownTag)
+            continue;
+        entry.tag = webdav::unknownTag;
+        changed = true;
+    }
+    if (changed)
+        keepListing(again);
+    return reading;
+}
+
 void WebDavSyncEngine::sendKnownMarkers()
 {
     // In a folder made again, the deletions known here go again: another computer may still hold

@@ -299,3 +299,30 @@ TEST(SimDeletionTest, ACopySentAgainIntoAFolderMadeAgainYieldsToARemovalItsCompu
         EXPECT_FALSE(holds(computer, stoics.id())) << "computer " << computer.index;
     EXPECT_TRUE(world.server.holdsMarker(stoics.id()));
 }
+
+TEST(SimDeletionTest, ACollectionAddedAgainAfterARemovalWhoseAnswerWasCutOffStaysAdded)
+{
+    // A world whose server lands the write whose answer it cuts off.
+    SimWorld world(3);
+    const SharedCollection stoics = stoicsCollection();
+    world.actFor(0);
+    world.computers[0].device->model->addCollection(stoics, world.now(0));
+    ASSERT_TRUE(exchange(world));
+
+    // The marker lands, but its answer never comes back (nor that of the choices' save before
+    // it); the removal goes again and meets it. Away from the computers' periodic fetches.
+    world.pass(5000);
+    world.server.faults.cutOff = 2;
+    world.actFor(0);
+    world.computers[0].device->model->removeCollection(stoics.id(), world.now(0));
+    world.pass(3);
+    ASSERT_TRUE(world.server.holdsMarker(stoics.id()));
+    // Added again at once: the fetch that follows the failed send reads the marker before the
+    // adding goes.
+    world.actFor(0);
+    world.computers[0].device->model->addCollection(stoics, world.now(0));
+    ASSERT_TRUE(exchange(world));
+    for (const SimComputer& computer : world.computers)
+        EXPECT_EQ(computer.device->collections().added().size(), 1) << "computer " << computer.index;
+    EXPECT_FALSE(world.server.holdsMarker(stoics.id()));
+}

@@ -281,3 +281,124 @@ TEST(SimPutBackTest, ASayingFilePutBackAndShownAtTheStartDoesNotUndoALaterEditTh
         }
     }
 }
+
+TEST(SimPutBackTest, ASayingsFilePutBackAfterTheEnginesStateRanAheadOfTheRecordsStillLearnsTheServersCopies)
+{
+    struct Case {
+        const char* name;
+        // What the second computer does while the first's engine state cannot be saved; gives
+        // the saying and the words every computer must end with.
+        std::function<std::pair<QUuid, QString>(SimWorld&, const QUuid& known)> elsewhere;
+    };
+    const Case cases[] = {
+        {"a saying added",
+         [](SimWorld& world, const QUuid&) {
+             world.actFor(1);
+             return std::pair(world.computers[1].device->add(QStringLiteral("Added elsewhere")),
+                              QStringLiteral("Added elsewhere"));
+         }},
+        {"a saying edited",
+         [](SimWorld& world, const QUuid& known) {
+             world.actFor(1);
+             SayingDraft draft(*world.computers[1].device->store().saying(known));
+             draft.text = QStringLiteral("Edited elsewhere");
+             world.computers[1].device->model->edit(known, draft, world.now(1));
+             return std::pair(known, draft.text);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimWorld world(1);
+        world.actFor(0);
+        const QUuid known = world.computers[0].device->add(QStringLiteral("Words"));
+        ASSERT_TRUE(exchange(world));
+        world.keepCopy(0, QStringLiteral("sayings.json"));
+        world.freeze(0, QStringLiteral("sync-state.json"));
+        world.pass(60000);
+        const auto [id, words] = c.elsewhere(world, known);
+        ASSERT_TRUE(world.settle(settleLimit));
+        // The first computer takes the change in, while what it read cannot be kept; then its
+        // engine's state is written at last, but the records' file cannot be.
+        world.computers[0].engine()->fetchChanges();
+        ASSERT_TRUE(world.settle(settleLimit));
+        ASSERT_EQ(world.computers[0].device->store().saying(id)->text, words);
+        world.thaw(0);
+        world.freeze(0, QStringLiteral("sync-records.plist"));
+        world.pass(60000);
+
+        world.stop(0, true);
+        ASSERT_TRUE(world.putBack(0, QStringLiteral("sayings.json")));
+        world.start(0);
+        ASSERT_TRUE(exchange(world));
+        for (const SimComputer& computer : world.computers) {
+            const std::optional<Saying> saying = computer.device->store().saying(id);
+            EXPECT_EQ(saying ? saying->text.toStdString() : "no such saying", words.toStdString())
+                << "computer " << computer.index;
+        }
+    }
+}
+
+TEST(SimPutBackTest, AListsFilePutBackUnderAChangeStillToGoDoesNotGoOverTheLaterCopyOnTheServer)
+{
+    struct Case {
+        const char* name;
+        const char* file;
+        // The first computer's change number n (1: the one that reaches the server, 2: the one
+        // that a kill and the older file take away), and what a computer holds of it.
+        std::function<void(SimWorld&, int n, const QUuid& id)> change;
+        std::function<std::string(const SimComputer&, const QUuid& id)> value;
+    };
+    const Case cases[] = {
+        {"the collection choices", "collections.json",
+         [](SimWorld& world, int n, const QUuid&) {
+             world.computers[0].device->model->setMix(n == 1 ? CollectionMix::halfAndHalf
+                                                             : CollectionMix::mostlyCollections,
+                                                      world.now(0));
+         },
+         [](const SimComputer& computer, const QUuid&) {
+             return std::to_string(int(computer.device->collections().mix()));
+         }},
+        {"a saying", "sayings.json",
+         [](SimWorld& world, int n, const QUuid& id) {
+             SayingDraft draft(*world.computers[0].device->store().saying(id));
+             draft.text = QStringLiteral("Words %1").arg(n);
+             world.computers[0].device->model->edit(id, draft, world.now(0));
+         },
+         [](const SimComputer& computer, const QUuid& id) {
+             const std::optional<Saying> saying = computer.device->store().saying(id);
+             return saying ? saying->text.toStdString() : "no such saying";
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimWorld world(1);
+        world.actFor(0);
+        const QUuid id = world.computers[0].device->add(QStringLiteral("Words"));
+        ASSERT_TRUE(exchange(world));
+        // The server alone holds the first change besides the computer that made it.
+        world.stop(1, false);
+        world.stop(2, false);
+        world.keepCopy(0, QString::fromLatin1(c.file));
+        world.pass(60000);
+        world.actFor(0);
+        c.change(world, 1, id);
+        ASSERT_TRUE(exchange(world));
+        const std::string expected = c.value(world.computers[0], id);
+        // The later change cannot go, and is taken away with the kill and the older file.
+        world.server.faults.away = true;
+        world.pass(60000);
+        world.actFor(0);
+        c.change(world, 2, id);
+        world.pass(60000);
+        world.stop(0, true);
+        ASSERT_TRUE(world.putBack(0, QString::fromLatin1(c.file)));
+        world.server.faults.away = false;
+        world.start(0);
+        ASSERT_TRUE(exchange(world));
+        world.start(1);
+        world.start(2);
+        ASSERT_TRUE(exchange(world));
+        for (const SimComputer& computer : world.computers)
+            EXPECT_EQ(c.value(computer, id), expected) << "computer " << computer.index;
+    }
+}

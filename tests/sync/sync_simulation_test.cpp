@@ -58,6 +58,11 @@ const int seedsOnceFailing[] = {
     507518, // the same, with a web page for the copy
     7302503, // a collection removed, its list's file put back holding it, then the folder lost
     7304178, // a collection removed while its list's file could not be saved, then the folder emptied
+    20018565, // the engine's state written after the records' file was last, then sayings.json put back
+    508642, // the same, the records' file unwritable: a saying the engine counted as taken never came again
+    10008355, // a collection removed, the marker's answer cut off, added again: the marker read took it away
+    40006821, // the same
+    477, // a change still to go, its list's file put back older: the file went over the server's later copy
 };
 // The same for the collection stories.
 const int collectionSeedsOnceFailing[] = {
