@@ -214,26 +214,13 @@ void WebDavSyncEngine::dropDeletedHere(ReadResult& result)
     result.records.removeIf([&](const Record& record) { return deleted.contains(record.recordID.recordName); });
     // A record made here again over a deletion known here, its save still to go, stays too: a
     // marker read now of no later generation is that very deletion.
-    // So does one made again here over a deletion this computer sent with no answer back: a
-    // marker of that very generation read now is that deletion, landed after all, and the copy
-    // made again goes over it, one generation on.
     result.deletions.removeIf([&](const RecordDeletion& deletion) {
         const QString& name = deletion.recordID.recordName;
-        if (!state_.isPending(PendingRecordZoneChange::saveRecord(deletion.recordID)))
-            return false;
-        const qint64 generation = result.next.records.value(name).generation;
-        const auto unanswered = unansweredMarkers_.constFind(name);
-        if (unanswered != unansweredMarkers_.cend() && *unanswered == generation)
-            return true;
         const auto known = kept_.records.constFind(name);
         return known != kept_.records.cend() && known->deleted && !known->type.isEmpty() &&
-               generation <= known->generation;
+               state_.isPending(PendingRecordZoneChange::saveRecord(deletion.recordID)) &&
+               result.next.records.value(name).generation <= known->generation;
     });
-    // A marker read tells what became of the deletion sent with no answer back.
-    for (const RecordDeletion& deletion : std::as_const(result.deletions))
-        unansweredMarkers_.remove(deletion.recordID.recordName);
-    for (const Record& record : std::as_const(result.records))
-        unansweredMarkers_.remove(record.recordID.recordName);
 }
 
 bool WebDavSyncEngine::applyRead(ReadResult& result, bool asEvents)

@@ -496,10 +496,6 @@ void WebDavSyncEngine::deleteRecord(const RecordID& id, const std::shared_ptr<Se
             readUnlistedMarker(id, batch);
             return;
         }
-        if (response.status == 0 && type != sayingType)
-            unansweredMarkers_.insert(id.recordName, generation);
-        else if (response.status != 412)
-            unansweredMarkers_.remove(id.recordName);
         if (response.isSuccess()) {
             const std::optional<QByteArray> tag = normalTag(response.etag);
             sentSomething_ = true;

@@ -252,10 +252,6 @@ private:
     bool sentSomething_ = false;
     // Records that met a changed server copy in this send run; they go again in the next one.
     QSet<RecordID> conflicted_;
-    // The deletion markers of records other than sayings sent with no answer back (a network
-    // failure, an answer cut off), by record name, with their generation: the write may have
-    // landed, and a marker of that generation read later may be this computer's own.
-    QHash<QString, qint64> unansweredMarkers_;
     bool learnTags_ = false;
     bool changedDuringRun_ = false;
     // Files whose reading failed for reasons of their own, with the listed tag they failed under
