@@ -40,6 +40,8 @@ SimStory::SimStory(quint32 seed, SimWorld& world) : world_(world), seed_(seed), 
 {
     std::seed_seq troubles{seed, 0x7e0b1e5u};
     troubles_.seed(troubles);
+    std::seed_seq settings{seed, 0x5e771e5u};
+    settings_.seed(settings);
     world_.observing = [this](int computer) { observe(computer); };
 }
 
@@ -134,6 +136,7 @@ void SimStory::liftDue()
 void SimStory::play(int steps, bool troubles)
 {
     troubles_on_ = troubles;
+    settings_on_ = troubles;
     for (int i = 0; i < steps; ++i) {
         ++step_;
         liftDue();
@@ -153,6 +156,7 @@ void SimStory::play(int steps, bool troubles)
         }
         if (troubles_on_ && std::uniform_int_distribution<int>(0, 99)(troubles_) < 8)
             troubleStep();
+        maybeSettingsStep();
         world_.pass(below(1500));
         observeAll();
     }

@@ -37,6 +37,12 @@ struct SimComputer {
     // The acts that set a value this computer's data has shown since it last started, by what
     // they set (see SimRecord).
     QHash<QString, QSet<int>> seen;
+    // The user switched sync off, or signed out: no engine attaches, at a start either, until
+    // the user switches it on or signs in again.
+    bool syncOff = false;
+    bool signedOut = false;
+    // The user name the computer signs in with: the same account may be typed otherwise.
+    QString userName = QStringLiteral("ann");
 
     WebDavSyncEngine* engine() const;
     QString filePath(const QString& name) const { return device->dir.filePath(name); }
@@ -70,6 +76,10 @@ public:
     // Switches sync off (the engine is let go) or on (an engine attaches from the saved state),
     // as the user does in the settings, the program running.
     void switchSync(int computer, bool on);
+    // Signs out of the server (the engine is let go), or signs in again with this user name, as
+    // the user does in the "Sync server…" dialog, the program running.
+    void signOut(int computer);
+    void signIn(int computer, const QString& userName);
     // A save of this file fails from now on, until thawed.
     void freeze(int computer, const QString& name);
     void thaw(int computer);
