@@ -284,14 +284,25 @@ void markLostActs(const SimWorld& world, SimRecord& record, int computer, const 
     const SimComputer& here = world.computers[computer];
     // A deletion still to go from here, or a marker its listing knows, holds a removal.
     QSet<QString> deletingHere;
-    if (const auto state = SyncMemory(here.device->dir.path()).state())
+    // A save still to go from here, of a collection the list put back holds, holds an add (one
+    // made while sync was off waits there).
+    QSet<QString> savingHere;
+    if (const auto state = SyncMemory(here.device->dir.path()).state()) {
         addDeletions(*state, deletingHere);
+        const QSet<QString> listed = holders(world).at(computer).collections;
+        const SyncEngine::State pending(*state);
+        for (const auto& change : pending.pendingRecordZoneChanges()) {
+            if (change.kind == SyncEngine::PendingRecordZoneChange::Kind::saveRecord &&
+                listed.contains(change.recordID.recordName))
+                savingHere.insert(change.recordID.recordName);
+        }
+    }
     for (auto it = record.collections.begin(); it != record.collections.end(); ++it) {
         const QString& id = it.key();
         for (SimRecord::CollectionAct& act : *it) {
             if (act.lost || !here.known.value(id).contains(act.act) || copyKnown.value(id).contains(act.act))
                 continue;
-            if (!act.present && deletingHere.contains(id))
+            if (act.present ? savingHere.contains(id) : deletingHere.contains(id))
                 continue;
             bool held = world.server.files().contains(id) && world.server.files().value(id).known.contains(act.act);
             for (const SimComputer& other : world.computers)

@@ -43,11 +43,15 @@ SimStory::SimStory(quint32 seed, SimWorld& world) : world_(world), seed_(seed), 
     std::seed_seq settings{seed, 0x5e771e5u};
     settings_.seed(settings);
     world_.observing = [this](int computer) { observe(computer); };
+    world_.switchingAccount = [this](int computer, const std::function<void()>& attach) {
+        switchAccount(computer, attach);
+    };
 }
 
 SimStory::~SimStory()
 {
     world_.observing = nullptr;
+    world_.switchingAccount = nullptr;
 }
 
 void SimStory::observe(int computer)

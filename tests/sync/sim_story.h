@@ -71,6 +71,8 @@ private:
     void switchOffStep(int computer);
     void signOutStep(int computer);
     void signInStep(int computer, const QString& userName);
+    // An engine attaching under another user name (SimWorld::switchingAccount).
+    void switchAccount(int computer, const std::function<void()>& attach);
     void sameSecondChoices();
     // A computer the user is at fetches; simulated time passes.
     void fetchStep();

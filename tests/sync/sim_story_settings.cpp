@@ -94,28 +94,26 @@ void SimStory::signOutStep(int computer)
 
 void SimStory::signInStep(int computer, const QString& userName)
 {
-    if (!world_.computers[computer].running) {
-        world_.start(computer);
-        note(QStringLiteral("c%1 starts").arg(computer));
-    }
-    const bool switched = userName != world_.computers[computer].userName;
-    const auto before = holdingsOf(world_);
     world_.signIn(computer, userName);
-    // The engine takes the account on as it starts.
-    SimulatedTime::instance()->runNow();
     note(QStringLiteral("c%1's user signs in again as %2").arg(computer).arg(userName));
-    if (!switched)
-        return;
-    // For all the program knows, another account: what it still had to send there goes with
-    // the old one, and what this computer holds is the user's for the new one.
-    const SimExcuses excused{false, false, true, false};
-    for (const QString& lost : markLost(*before, *holdingsOf(world_), record_, excused))
-        broken_.append(QStringLiteral("2. at step %1 computer %2 signs in as %3 and loses %4")
-                           .arg(step_)
-                           .arg(computer)
-                           .arg(userName, lost));
-    for (const SharedCollection& added : world_.computers[computer].device->collections().added())
-        recordCollection(computer, added.id(), true);
+}
+
+void SimStory::switchAccount(int computer, const std::function<void()>& attach)
+{
+    // For all the program knows, another account: the deletions it still had to send go with
+    // the old one. What is lost only so is marked here; anything else the final checks judge.
+    const auto before = holdingsOf(world_);
+    attach();
+    markLost(*before, *holdingsOf(world_), record_, SimExcuses{false, false, true, false});
+    // What this computer holds it brings to the new account as the user's, knowing nothing of
+    // what the account holds: it supersedes no act, and either it or what the account holds
+    // may stand.
+    for (const SharedCollection& added : world_.computers[computer].device->collections().added()) {
+        const int act = ++act_;
+        record_.collections[added.id()].append({act, true, {}});
+        world_.computers[computer].known[added.id()].insert(act);
+    }
+    note(QStringLiteral("c%1's engine takes the account as another one").arg(computer));
 }
 
 void SimStory::sameSecondChoices()

@@ -87,7 +87,18 @@ Date SimWorld::now(int computer) const
 
 void SimWorld::attach(int computer)
 {
-    SyncDevice& device = *computers[computer].device;
+    SimComputer& c = computers[computer];
+    if (c.userName != c.attachedName) {
+        c.attachedName = c.userName;
+        if (switchingAccount) {
+            switchingAccount(computer, [this, computer] {
+                attach(computer);
+                SimulatedTime::instance()->runNow();
+            });
+            return;
+        }
+    }
+    SyncDevice& device = *c.device;
     device.sync->setHasAccount(true);
     auto engine = std::make_unique<WebDavSyncEngine>(WebDavAccount{server.address(), computers[computer].userName,
                                                                    QStringLiteral("secret")},

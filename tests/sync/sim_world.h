@@ -43,6 +43,8 @@ struct SimComputer {
     bool signedOut = false;
     // The user name the computer signs in with: the same account may be typed otherwise.
     QString userName = QStringLiteral("ann");
+    // The user name of the engine attached last.
+    QString attachedName = QStringLiteral("ann");
 
     WebDavSyncEngine* engine() const;
     QString filePath(const QString& name) const { return device->dir.filePath(name); }
@@ -63,6 +65,9 @@ public:
     // Called with a running computer whose data may have changed: before it handles an answer,
     // before it stops and once it has started.
     std::function<void(int computer)> observing;
+    // Called when an engine is to attach under a user name other than the last engine's: the
+    // program takes it for another account. `attach` attaches it and lets it start.
+    std::function<void(int computer, const std::function<void()>& attach)> switchingAccount;
 
     // The moment on the computer's clock, and the one the simulation acts for.
     Date now(int computer) const;
