@@ -40,12 +40,18 @@ SimStory::SimStory(quint32 seed, SimWorld& world) : world_(world), seed_(seed), 
 {
     std::seed_seq troubles{seed, 0x7e0b1e5u};
     troubles_.seed(troubles);
+    std::seed_seq settings{seed, 0x5e771e5u};
+    settings_.seed(settings);
     world_.observing = [this](int computer) { observe(computer); };
+    world_.switchingAccount = [this](int computer, const std::function<void()>& attach) {
+        switchAccount(computer, attach);
+    };
 }
 
 SimStory::~SimStory()
 {
     world_.observing = nullptr;
+    world_.switchingAccount = nullptr;
 }
 
 void SimStory::observe(int computer)
@@ -134,6 +140,7 @@ void SimStory::liftDue()
 void SimStory::play(int steps, bool troubles)
 {
     troubles_on_ = troubles;
+    settings_on_ = troubles;
     for (int i = 0; i < steps; ++i) {
         ++step_;
         liftDue();
@@ -153,6 +160,7 @@ void SimStory::play(int steps, bool troubles)
         }
         if (troubles_on_ && std::uniform_int_distribution<int>(0, 99)(troubles_) < 8)
             troubleStep();
+        maybeSettingsStep();
         world_.pass(below(1500));
         observeAll();
     }

@@ -63,6 +63,17 @@ private:
     // What a copy of the same words typed on another computer may hold besides: themes, a kind,
     // no note; drawn from troubles_ as well.
     void sameWordsExtras(SayingDraft& draft, int act);
+    // Now and then, drawn from settings_ (sim_story_settings.cpp): the user switches sync off
+    // and on again, signs out and in again (under the same account, or the user name typed in
+    // another letter case), or changes the choices on two computers in the same second.
+    void maybeSettingsStep();
+    void settingsStep();
+    void switchOffStep(int computer);
+    void signOutStep(int computer);
+    void signInStep(int computer, const QString& userName);
+    // An engine attaching under another user name (SimWorld::switchingAccount).
+    void switchAccount(int computer, const std::function<void()>& attach);
+    void sameSecondChoices();
     // A computer the user is at fetches; simulated time passes.
     void fetchStep();
     void timePasses();
@@ -108,6 +119,9 @@ private:
     // as they were before those came.
     std::mt19937 troubles_;
     bool troubles_on_ = false;
+    // The source of the user's steps in the settings, apart from random_ and troubles_ alike.
+    std::mt19937 settings_;
+    bool settings_on_ = false;
     SimRecord record_;
     QStringList log_;
     QStringList broken_;

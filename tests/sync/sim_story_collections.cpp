@@ -17,6 +17,7 @@ void SimStory::playCollections(int steps)
 {
     std::seed_seq own{seed_, 0xc011ec7u};
     random_.seed(own);
+    settings_on_ = true;
     for (int i = 0; i < steps; ++i) {
         ++step_;
         liftDue();
@@ -37,6 +38,7 @@ void SimStory::playCollections(int steps)
         } else {
             timePasses();
         }
+        maybeSettingsStep();
         world_.pass(below(1500));
     }
     collectionsScene();

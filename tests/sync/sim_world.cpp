@@ -87,9 +87,20 @@ Date SimWorld::now(int computer) const
 
 void SimWorld::attach(int computer)
 {
-    SyncDevice& device = *computers[computer].device;
+    SimComputer& c = computers[computer];
+    if (c.userName != c.attachedName) {
+        c.attachedName = c.userName;
+        if (switchingAccount) {
+            switchingAccount(computer, [this, computer] {
+                attach(computer);
+                SimulatedTime::instance()->runNow();
+            });
+            return;
+        }
+    }
+    SyncDevice& device = *c.device;
     device.sync->setHasAccount(true);
-    auto engine = std::make_unique<WebDavSyncEngine>(WebDavAccount{server.address(), QStringLiteral("ann"),
+    auto engine = std::make_unique<WebDavSyncEngine>(WebDavAccount{server.address(), computers[computer].userName,
                                                                    QStringLiteral("secret")},
                                                      device.sync->engineState(), nullptr,
                                                      &server.transport(computer));
@@ -126,7 +137,12 @@ void SimWorld::start(int computer)
     actFor(computer);
     thaw(computer);
     c.device->restart();
-    attach(computer);
+    if (!c.syncOff && !c.signedOut) {
+        // Switched on again while it was stopped.
+        if (!c.device->sync->isOn())
+            c.device->sync->setOn(true);
+        attach(computer);
+    }
     c.running = true;
     c.seen.clear();
     if (observing)
@@ -135,10 +151,40 @@ void SimWorld::start(int computer)
 
 void SimWorld::switchSync(int computer, bool on)
 {
+    SimComputer& c = computers[computer];
+    c.syncOff = !on;
+    if (!c.running)
+        return;
     actFor(computer);
-    computers[computer].device->sync->setOn(on);
-    if (on)
+    c.device->sync->setOn(on);
+    if (on && !c.signedOut)
         attach(computer);
+}
+
+void SimWorld::signOut(int computer)
+{
+    SimComputer& c = computers[computer];
+    c.signedOut = true;
+    if (!c.running)
+        return;
+    actFor(computer);
+    // As the program does when the account is removed: the engine goes, the data stays.
+    c.device->sync->detach();
+    c.device->sync->setHasAccount(false);
+}
+
+void SimWorld::signIn(int computer, const QString& userName)
+{
+    SimComputer& c = computers[computer];
+    c.signedOut = false;
+    c.userName = userName;
+    if (!c.running)
+        return;
+    actFor(computer);
+    if (!c.syncOff)
+        attach(computer);
+    else
+        c.device->sync->setHasAccount(true);
 }
 
 void SimWorld::freeze(int computer, const QString& name)

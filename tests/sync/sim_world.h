@@ -37,6 +37,14 @@ struct SimComputer {
     // The acts that set a value this computer's data has shown since it last started, by what
     // they set (see SimRecord).
     QHash<QString, QSet<int>> seen;
+    // The user switched sync off, or signed out: no engine attaches, at a start either, until
+    // the user switches it on or signs in again.
+    bool syncOff = false;
+    bool signedOut = false;
+    // The user name the computer signs in with: the same account may be typed otherwise.
+    QString userName = QStringLiteral("ann");
+    // The user name of the engine attached last.
+    QString attachedName = QStringLiteral("ann");
 
     WebDavSyncEngine* engine() const;
     QString filePath(const QString& name) const { return device->dir.filePath(name); }
@@ -57,6 +65,9 @@ public:
     // Called with a running computer whose data may have changed: before it handles an answer,
     // before it stops and once it has started.
     std::function<void(int computer)> observing;
+    // Called when an engine is to attach under a user name other than the last engine's: the
+    // program takes it for another account. `attach` attaches it and lets it start.
+    std::function<void(int computer, const std::function<void()>& attach)> switchingAccount;
 
     // The moment on the computer's clock, and the one the simulation acts for.
     Date now(int computer) const;
@@ -70,6 +81,10 @@ public:
     // Switches sync off (the engine is let go) or on (an engine attaches from the saved state),
     // as the user does in the settings, the program running.
     void switchSync(int computer, bool on);
+    // Signs out of the server (the engine is let go), or signs in again with this user name, as
+    // the user does in the "Sync server…" dialog, the program running.
+    void signOut(int computer);
+    void signIn(int computer, const QString& userName);
     // A save of this file fails from now on, until thawed.
     void freeze(int computer, const QString& name);
     void thaw(int computer);
