@@ -207,8 +207,12 @@ void BookButton::paintEvent(QPaintEvent*)
     if (isDown())
         fill = fill.darker(115);
     fillRounded(painter, QRectF(rect()), 8, fill);
-    if (hasFocus())
-        border(painter, QRectF(rect()), 8, ink());
+    // The keyboard's focus: a ring two points wide in the ink, inside the edge of the fill.
+    if (hasFocus()) {
+        painter.setPen(QPen(ink(), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 7, 7);
+    }
     painter.setPen(ink());
     painter.setFont(font());
     painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());

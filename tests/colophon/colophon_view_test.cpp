@@ -6,6 +6,7 @@
 #include "colophon/studio.h"
 #include "colophon/studio_settings.h"
 #include "opened_links.h"
+#include "support/focus_ring.h"
 
 #include <QAbstractScrollArea>
 #include <QAccessible>
@@ -292,6 +293,20 @@ TEST(ColophonViewTest, TheKeysGoRoundNamedLinksEachInView)
     }
     EXPECT_LT(stops, 40) << "Tab never came back to the first link";
     EXPECT_GT(stops, 3);
+}
+
+// The "Book a …" button shows the keyboard's focus as a ring two points wide, at three to one or
+// more against what it is drawn over.
+TEST(ColophonViewTest, TheBookButtonWithTheFocusShowsARingTwoPointsWide)
+{
+    Shown shown(identity(), QSize(620, 420));
+    shown.view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&shown.view));
+    auto* book = shown.view.widget()->findChild<BookButton*>();
+    ASSERT_TRUE(book);
+    shown.view.ensureWidgetVisible(book);
+    QCoreApplication::processEvents();
+    EXPECT_GE(weakestRingSide(focusPictures(book)), 3.0);
 }
 
 // A text link with the keyboard's focus shows a ring around it, so the keys' place never looks like
