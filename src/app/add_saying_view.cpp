@@ -106,11 +106,14 @@ void AddSayingView::cancel()
 
 void AddSayingView::keyPressEvent(QKeyEvent* event)
 {
-    // Keys the focused control left alone: Escape cancels, Return keeps.
+    // Keys the focused control left alone: Escape cancels, Return presses the focused button or
+    // else keeps.
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
         cancel();
         return;
     }
+    if (Buttons::pressFocused(this, event))
+        return;
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         save();
         return;

@@ -164,7 +164,8 @@ TextLink::TextLink(const QString& text, const QFont& font, const QUrl& url, QWid
 QSize TextLink::sizeHint() const
 {
     const QFontMetricsF metrics(font());
-    return QSize(int(std::ceil(metrics.horizontalAdvance(text()))) + 1, int(std::ceil(metrics.height())));
+    return QSize(int(std::ceil(metrics.horizontalAdvance(text()))) + 1 + 2 * ringRoom,
+                 int(std::ceil(metrics.height())) + 2 * ringRoom);
 }
 
 void TextLink::paintEvent(QPaintEvent*)
@@ -173,8 +174,17 @@ void TextLink::paintEvent(QPaintEvent*)
     QFont f = font();
     f.setUnderline(underMouse() || hasFocus());
     painter.setFont(f);
-    painter.setPen(ColophonStyle::link(palette()));
-    painter.drawText(QPointF(0, QFontMetricsF(f).ascent()), text());
+    const QColor colour = ColophonStyle::link(palette());
+    painter.setPen(colour);
+    painter.drawText(QPointF(ringRoom, ringRoom + QFontMetricsF(f).ascent()), text());
+    // The keyboard's place shows as a ring in the room around the text, apart from the pointer's
+    // underline.
+    if (hasFocus()) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(colour, 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 4, 4);
+    }
 }
 
 BookButton::BookButton(const QString& text, const QUrl& url, QWidget* parent) : Link(url, parent)
@@ -197,8 +207,12 @@ void BookButton::paintEvent(QPaintEvent*)
     if (isDown())
         fill = fill.darker(115);
     fillRounded(painter, QRectF(rect()), 8, fill);
-    if (hasFocus())
-        border(painter, QRectF(rect()), 8, ink());
+    // The keyboard's focus: a ring two points wide in the ink, inside the edge of the fill.
+    if (hasFocus()) {
+        painter.setPen(QPen(ink(), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 7, 7);
+    }
     painter.setPen(ink());
     painter.setFont(font());
     painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());

@@ -62,12 +62,16 @@ private:
     QUrl url_;
 };
 
-// A link drawn as a text in the link colour.
+// A link drawn as a text in the link colour, underlined under the pointer; with the keyboard's
+// focus, a ring in the room around it as well.
 class TextLink : public Link {
     Q_OBJECT
 public:
     TextLink(const QString& text, const QFont& font, const QUrl& url, QWidget* parent = nullptr);
     QSize sizeHint() const override;
+
+    // The room on every side of the text for the focus ring.
+    static constexpr int ringRoom = 3;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -30,14 +30,23 @@ constexpr int content = ImportSheet::width - 2 * inset;
 // The editor's box: the text background in a rounded rectangle with a thin border.
 class EditorBox : public QWidget {
 public:
-    explicit EditorBox(QWidget* editor)
+    explicit EditorBox(QWidget* editor) : editor_(editor)
     {
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(6, 6, 6, 6);
         layout->addWidget(editor);
+        editor->installEventFilter(this);
     }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
+            update();
+        return QWidget::eventFilter(watched, event);
+    }
+
+    // The edge is the focus ring, two wide, while the editor has the focus.
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
@@ -45,9 +54,17 @@ protected:
         QPainterPath shape;
         shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
         painter.fillPath(shape, palette().color(QPalette::Base));
-        painter.setPen(QPen(Styles::separator(palette()), 1));
-        painter.drawPath(shape);
+        if (editor_->hasFocus()) {
+            painter.setPen(QPen(Styles::focusRing(palette()), 2));
+            painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 7.5, 7.5);
+        } else {
+            painter.setPen(QPen(Styles::separator(palette()), 1));
+            painter.drawPath(shape);
+        }
     }
+
+private:
+    QWidget* editor_;
 };
 
 QLabel* plainLabel(const QFont& font, bool secondary)

@@ -10,6 +10,7 @@
 #include "core/saying_store.h"
 #include "core/user_defaults.h"
 #include "platform/beep.h"
+#include "ui/buttons.h"
 #include "ui/file_dialogs.h"
 #include "ui/named_combo_box.h"
 #include "ui/screen_fit.h"
@@ -18,6 +19,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -281,6 +283,13 @@ void MakeCollectionView::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     fitList(); // the rows' heights depend on the list's final width
+}
+
+void MakeCollectionView::keyPressEvent(QKeyEvent* event)
+{
+    // Return on "Cancel" or "Save as a File…" is theirs; elsewhere it shares.
+    if (!Buttons::pressFocused(this, event))
+        QDialog::keyPressEvent(event);
 }
 
 void MakeCollectionView::follow()

@@ -2,7 +2,9 @@
 
 #include "ui/styles.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPushButton>
 
@@ -99,6 +101,19 @@ void makeDestructive(QPushButton* button)
     fill(button, destructiveColor());
     button->setDefault(false);
     button->setAutoDefault(true);
+}
+
+bool pressFocused(QWidget* holder, QKeyEvent* event)
+{
+    if ((event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) ||
+        (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    auto* button = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+    if (!button || button->isCheckable() || !button->isEnabled() || !holder->isAncestorOf(button))
+        return false;
+    event->accept();
+    button->click();
+    return true;
 }
 
 } // namespace quillet::Buttons

@@ -3,7 +3,9 @@
 #include <QColor>
 #include <QString>
 
+class QKeyEvent;
 class QPushButton;
+class QWidget;
 
 namespace quillet::Buttons {
 
@@ -24,5 +26,10 @@ QColor destructiveColor();
 // Filled with red, for a choice that destroys something: it is never the default button, though
 // Return presses it while it has the focus.
 void makeDestructive(QPushButton* button);
+
+// Return or Enter that the focused control left alone: when that control is a button within
+// `holder` (a push button, not a box, switch or chip checked on and off), the button is clicked and
+// true returned; otherwise false, and the holder goes on to its default action.
+bool pressFocused(QWidget* holder, QKeyEvent* event);
 
 } // namespace quillet::Buttons

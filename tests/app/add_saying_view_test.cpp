@@ -317,3 +317,46 @@ TEST_F(AddSayingViewTest, EscapeInTheNewThemeFieldLeavesTheFormOpen)
     EXPECT_TRUE(router.draft().themes.isEmpty());
     EXPECT_FALSE(field->isVisible());
 }
+
+// Return on a focused button of the form is that button's, as Space is; elsewhere it keeps.
+TEST_F(AddSayingViewTest, ReturnOnAFocusedButtonPressesThatButton)
+{
+    standard.setBool(SayingFields::showsMoreKey, true);
+    struct Case {
+        const char* name;
+        const char* focused;
+        int finishes;
+        int kept;
+        bool newThemeShown;
+    };
+    const Case cases[] = {
+        {"Cancel", "cancel", 1, 0, false},
+        {"New theme", "newThemeButton", 0, 0, true},
+        {"Keep it", "keep", 1, 1, false},
+        {"the credit field", "credit", 1, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        finished = 0;
+        const QList<Saying> earlier = model->store().sayings();
+        for (const Saying& saying : earlier)
+            model->remove(saying.id, now);
+        open();
+        QTest::keyClicks(textField(), QStringLiteral("Half a thought"));
+        auto* focused = find<QWidget>(c.focused);
+        ASSERT_TRUE(focused);
+        focused->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(focused->hasFocus());
+        QTest::keyClick(focused, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(finished, c.finishes);
+        EXPECT_EQ(model->store().sayings().size(), c.kept);
+        if (c.newThemeShown) {
+            EXPECT_TRUE(find<QLineEdit>("newTheme")->isVisible());
+            EXPECT_EQ(router.route(), PopoverRouter::Route::add);
+        }
+        router.setDraft(SayingDraft());
+        router.setRoute(PopoverRouter::Route::today);
+        QCoreApplication::processEvents();
+    }
+}

@@ -6,6 +6,7 @@
 #include "colophon/studio.h"
 #include "colophon/studio_settings.h"
 #include "opened_links.h"
+#include "support/focus_ring.h"
 
 #include <QAbstractScrollArea>
 #include <QAccessible>
@@ -292,4 +293,45 @@ TEST(ColophonViewTest, TheKeysGoRoundNamedLinksEachInView)
     }
     EXPECT_LT(stops, 40) << "Tab never came back to the first link";
     EXPECT_GT(stops, 3);
+}
+
+// The "Book a …" button shows the keyboard's focus as a ring two points wide, at three to one or
+// more against what it is drawn over.
+TEST(ColophonViewTest, TheBookButtonWithTheFocusShowsARingTwoPointsWide)
+{
+    Shown shown(identity(), QSize(620, 420));
+    shown.view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&shown.view));
+    auto* book = shown.view.widget()->findChild<BookButton*>();
+    ASSERT_TRUE(book);
+    shown.view.ensureWidgetVisible(book);
+    QCoreApplication::processEvents();
+    EXPECT_GE(weakestRingSide(focusPictures(book)), 3.0);
+}
+
+// A text link with the keyboard's focus shows a ring around it, so the keys' place never looks like
+// the pointer's underline alone.
+TEST(ColophonViewTest, ATextLinkWithTheFocusShowsARingTheHoveredOneHasNot)
+{
+    Shown shown(identity(), QSize(620, 420));
+    shown.view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&shown.view));
+    const QList<TextLink*> links = shown.view.widget()->findChildren<TextLink*>();
+    ASSERT_FALSE(links.isEmpty());
+    for (TextLink* link : links) {
+        SCOPED_TRACE(link->text().toStdString());
+        link->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(link->hasFocus());
+        const QImage focused = link->grab().toImage();
+        link->clearFocus();
+        link->setAttribute(Qt::WA_UnderMouse, true);
+        const QImage hovered = link->grab().toImage();
+        link->setAttribute(Qt::WA_UnderMouse, false);
+
+        EXPECT_NE(focused, hovered);
+        // Beside the text, half way down: the ring's line where the focus is, the ground under the pointer.
+        const QPoint side = QPoint(1, link->height() / 2) * focused.devicePixelRatio();
+        const QColor linkColour = focused.pixelColor(side);
+        EXPECT_LT(qGray(linkColour.rgb()), qGray(hovered.pixelColor(side).rgb()) - 40);
+    }
 }

@@ -12,6 +12,7 @@
 #include "ui/wrapping_text.h"
 
 #include "library_fixture.h"
+#include "support/focus_ring.h"
 #include "support/printers.h"
 
 #include <QApplication>
@@ -21,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QToolButton>
 #include <QTreeView>
 
@@ -376,3 +378,32 @@ TEST_F(ImportSheetTest, PicturesOfTheMenuAndTheSheet)
 }
 
 } // namespace
+
+// The box round the paste editor shows the focus ring while the editor has the keyboard, in the
+// light and the dark appearance.
+TEST_F(ImportSheetTest, ThePasteBoxShowsTheFocusRingWhileItsEditorHasTheKeyboard)
+{
+    build();
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        ImportSheet* sheet = show(QString());
+        ASSERT_TRUE(sheet && sheet->editor());
+        sheet->setPalette(dark ? Styles::darkPalette() : QApplication::style()->standardPalette());
+        sheet->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+        QWidget* box = sheet->editor()->parentWidget();
+        const QRect area(box->mapTo(sheet, QPoint(0, 0)), box->size());
+        const auto picture = [&] { return sheet->grab(area).toImage().convertToFormat(QImage::Format_RGB32); };
+        sheet->editor()->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(sheet->editor()->hasFocus());
+        FocusPictures pictures;
+        pictures.focused = picture();
+        sheet->findChild<QPushButton*>("cancel")->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        pictures.plain = picture();
+        EXPECT_GE(weakestRingSide(pictures), 3.0);
+        sheet->close();
+        settle();
+    }
+}

@@ -1,4 +1,10 @@
 #include "library/library_view.h"
+#include "library/add_collection_view.h"
+#include "library/collection_offer.h"
+#include "library/import_sheet.h"
+#include "library/make_collection_view.h"
+#include "library/offer_sheet.h"
+#include "library/share_files_button.h"
 #include "library/saying_editor.h"
 #include "library/saying_list_model.h"
 #include "library/saying_list_view.h"
@@ -11,6 +17,7 @@
 #include "ui/words.h"
 
 #include "library_fixture.h"
+#include "support/collection_fixture.h"
 #include "support/printers.h"
 
 #include <QAbstractButton>
@@ -1042,5 +1049,104 @@ TEST_F(LibraryViewTest, EscapeGoesOnFromARowsControlsToTheWindow)
         const int before = seen.count;
         QTest::keyClick(control, Qt::Key_Escape);
         EXPECT_EQ(seen.count, before + 1);
+    }
+}
+
+// Return on a focused button of a sheet is that button's, as Space is; with the focus in a field it
+// still presses the sheet's default button.
+TEST_F(LibraryViewTest, ReturnOnAFocusedButtonOfASheetPressesThatButton)
+{
+    build();
+    seed({own(1, "Measure twice")});
+    settle();
+    int shared = 0;
+    int askedWhere = 0;
+    const auto openEditor = [&]() -> QDialog* {
+        standard.setBool(SayingFields::showsMoreKey, true);
+        QTest::mouseClick(library()->addButton(), Qt::LeftButton);
+        settle();
+        QTest::keyClicks(library()->editor()->fields()->findChild<QTextEdit*>(), "Half a thought");
+        return library()->editor();
+    };
+    const auto openMaker = [&]() -> QDialog* {
+        auto* maker = MakeCollectionView::open(*model, standard, library());
+        maker->shareButton()->setPicker([&](const QStringList&, QWidget*) { ++shared; });
+        maker->setSavePanel([&](QWidget*, const QString&) -> std::optional<QString> {
+            ++askedWhere;
+            return std::nullopt;
+        });
+        QTest::keyClicks(maker->findChild<QLineEdit*>("name"), "Mine");
+        return maker;
+    };
+    const auto openImport = [&]() -> QDialog* {
+        ImportRequest request;
+        request.text = QStringLiteral("One\n\nTwo");
+        library()->showImport(request);
+        settle();
+        return library()->importSheet();
+    };
+    const auto openOffer = [&]() -> QDialog* {
+        CollectionOffer::shared().setWaiting(stoics());
+        settle();
+        return window->offerSheet();
+    };
+    const auto nothingAdded = [&] {
+        EXPECT_EQ(model->store().sayings().size(), 1);
+        EXPECT_TRUE(model->collections().added().isEmpty());
+        EXPECT_EQ(shared, 0);
+    };
+
+    struct Case {
+        const char* name;
+        std::function<QDialog*()> open;
+        const char* focused; // the button given the focus, or the field
+        bool staysOpen;
+        std::function<void()> check;
+    };
+    const Case cases[] = {
+        {"the editor's Cancel", openEditor, "cancel", false, nothingAdded},
+        {"the editor's New theme", openEditor, "newThemeButton", true,
+         [&] {
+             nothingAdded();
+             const SayingEditor* editor = library()->editor();
+             EXPECT_TRUE(editor && editor->findChild<QLineEdit*>("newTheme")->isVisible());
+         }},
+        {"the editor's credit field", openEditor, "credit", false,
+         [&] { EXPECT_EQ(model->store().sayings().size(), 2); }},
+        {"the import sheet's Cancel", openImport, "cancel", false, nothingAdded},
+        {"the collection maker's Cancel", openMaker, "cancel", false, nothingAdded},
+        {"the collection maker's Save as a File", openMaker, "save", true,
+         [&] {
+             nothingAdded();
+             EXPECT_EQ(askedWhere, 1);
+         }},
+        {"the collection maker's name field", openMaker, "name", true, [&] { EXPECT_EQ(shared, 1); }},
+        {"the offer's Not Now", openOffer, "notNow", false, nothingAdded},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        shared = 0;
+        askedWhere = 0;
+        QPointer<QDialog> sheet = c.open();
+        ASSERT_TRUE(sheet);
+        auto* focused = sheet->findChild<QWidget*>(QString::fromLatin1(c.focused));
+        ASSERT_TRUE(focused);
+        sheet->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+        focused->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(focused->hasFocus());
+        QTest::keyClick(focused, Qt::Key_Return);
+        settle();
+        EXPECT_EQ(sheet && sheet->isVisible(), c.staysOpen);
+        c.check();
+        if (sheet)
+            sheet->close();
+        CollectionOffer::shared().setWaiting(std::nullopt);
+        settle();
+        const QList<Saying> sayings = model->store().sayings();
+        for (const Saying& saying : sayings)
+            if (saying.text != "Measure twice")
+                model->remove(saying.id, now);
+        settle();
     }
 }
