@@ -326,4 +326,29 @@ void markLostActs(const SimWorld& world, SimRecord& record, int computer, const 
     }
 }
 
+void markPutBackPast(const SimWorld& world, SimRecord& record, std::optional<int> computer,
+                     const QHash<QString, QSet<int>>& copyKnown)
+{
+    for (auto it = record.collections.begin(); it != record.collections.end(); ++it) {
+        const QString& id = it.key();
+        for (SimRecord::CollectionAct& act : *it) {
+            if (!act.present)
+                continue;
+            const bool knownElsewhere = std::any_of(std::begin(world.computers), std::end(world.computers),
+                                                    [&](const SimComputer& other) {
+                                                        return other.index != act.computer &&
+                                                               other.known.value(id).contains(act.act);
+                                                    });
+            if (knownElsewhere)
+                continue;
+            if (computer) {
+                if (act.computer == *computer && !copyKnown.value(id).contains(act.act))
+                    act.stateBehind = true;
+            } else if (!world.server.files().value(id).known.contains(act.act)) {
+                act.folderBehind = true;
+            }
+        }
+    }
+}
+
 } // namespace quillet::testing

@@ -73,7 +73,7 @@ struct Script {
         else
             device(computer).model->removeCollection(stoics().id(), world.now(computer));
         QSet<int>& known = world.computers[computer].known[stoics().id()];
-        record.collections[stoics().id()].append({++acts, add, known});
+        record.collections[stoics().id()].append({++acts, add, known, false, computer});
         known.insert(acts);
     }
     // Something that may take away or give back the only copy of a value.
@@ -93,6 +93,13 @@ struct Script {
         event([&] { world.putBack(computer, name); });
         if (name == QLatin1String("added-collections.json"))
             markLostActs(world, record, computer, world.computers[computer].knownAtCopy.value(name));
+        if (name == QLatin1String("sync-state.json"))
+            markPutBackPast(world, record, computer, world.computers[computer].knownAtCopy.value(name));
+    }
+    void putBackFolder()
+    {
+        event([&] { world.server.putBackCopy(true); });
+        markPutBackPast(world, record);
     }
     bool settle() { return world.settle(600000); }
     // Every computer syncs; what the checks find broken.
@@ -249,6 +256,22 @@ TEST(SimLossesTest, WhatIsHeldAgainCountsAndWhatNothingHoldsIsExcused)
              s.quit(0);
              s.putBack(0, QStringLiteral("added-collections.json"));
              s.world.server.faults.away = false;
+         }},
+        {"a collection added again, with the adder's sync state and the server's folder both put back past it",
+         [](Script& s) {
+             s.collection(0, true);
+             ASSERT_TRUE(s.settle());
+             s.collection(0, false);
+             ASSERT_TRUE(s.settle());
+             s.quit(1);
+             s.quit(2);
+             s.world.keepCopy(0, QStringLiteral("sync-state.json"));
+             s.world.server.takeCopy();
+             s.collection(0, true);
+             ASSERT_TRUE(s.settle());
+             s.quit(0);
+             s.putBack(0, QStringLiteral("sync-state.json"));
+             s.putBackFolder();
          }},
         {"an added collection that could not be saved, gone with a clean quit after the server lost it",
          [](Script& s) {
