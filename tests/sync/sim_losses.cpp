@@ -25,8 +25,10 @@ namespace {
 struct Holder {
     QList<Saying> sayings;
     QJsonObject choices;
-    // The added collections, by id.
+    // The added collections, by id, and the user acts known where each comes from: a list holds
+    // an add only as one of the acts its computer knew of, a server file only as its writer did.
     QSet<QString> collections;
+    QHash<QString, QSet<int>> known;
 };
 
 QByteArray fileBytes(const SimComputer& computer, const QString& name)
@@ -55,6 +57,8 @@ QList<Holder> holders(const SimWorld& world)
                     holder.collections.insert(collection->id());
             }
         }
+        for (const QString& id : std::as_const(holder.collections))
+            holder.known.insert(id, computer.known.value(id));
         list.append(holder);
     }
     Holder server;
@@ -67,6 +71,7 @@ QList<Holder> holders(const SimWorld& world)
         const QJsonObject payload = QJsonDocument::fromJson(file->payload).object();
         if (it.key().startsWith(CloudSync::addedPrefix)) {
             server.collections.insert(it.key());
+            server.known.insert(it.key(), it->known);
         } else if (it.key() == CloudSync::choicesName) {
             server.choices = payload;
         } else if (!QUuid::fromString(it.key()).isNull()) {
@@ -212,17 +217,19 @@ QStringList markLost(const SimHoldings& before, const SimHoldings& after, SimRec
                 told.append(QStringLiteral("the removal of collection %1 (act %2)").arg(it.key()).arg(act.act));
         }
     }
-    // An add that no place holds any more; one that comes back with the event holds again.
+    // An add that no place holds any more; one that comes back with the event holds again. A list
+    // or a file that holds the collection from an older add does not hold this one.
     for (auto it = record.collections.begin(); it != record.collections.end(); ++it) {
-        const auto heldIn = [&](const QList<Holder>& places) {
-            return std::any_of(places.cbegin(), places.cend(),
-                               [&](const Holder& holder) { return holder.collections.contains(it.key()); });
-        };
-        const bool heldBefore = heldIn(before.places);
-        const bool heldAfter = heldIn(after.places);
         for (SimRecord::CollectionAct& act : *it) {
             if (!act.present)
                 continue;
+            const auto heldIn = [&](const QList<Holder>& places) {
+                return std::any_of(places.cbegin(), places.cend(), [&](const Holder& holder) {
+                    return holder.collections.contains(it.key()) && holder.known.value(it.key()).contains(act.act);
+                });
+            };
+            const bool heldBefore = heldIn(before.places);
+            const bool heldAfter = heldIn(after.places);
             if (act.lost && heldAfter && !heldBefore) {
                 act.lost = false;
                 continue;

@@ -273,6 +273,24 @@ TEST(SimLossesTest, WhatIsHeldAgainCountsAndWhatNothingHoldsIsExcused)
              s.putBack(0, QStringLiteral("sync-state.json"));
              s.putBackFolder();
          }},
+        {"an add again that only the server held, gone with the folder put back and its computer killed, while "
+         "a stopped computer's list still holds the first add",
+         [](Script& s) {
+             s.collection(2, true);
+             ASSERT_TRUE(s.settle());
+             s.quit(2);
+             s.world.computers[0].engine()->fetchChanges();
+             ASSERT_TRUE(s.settle());
+             s.collection(0, false);
+             ASSERT_TRUE(s.settle());
+             s.quit(1);
+             s.world.server.takeCopy();
+             s.world.freeze(0, QStringLiteral("added-collections.json"));
+             s.collection(0, true);
+             ASSERT_TRUE(s.settle());
+             s.putBackFolder();
+             s.event([&] { s.world.stop(0, true); });
+         }},
         {"an added collection that could not be saved, gone with a clean quit after the server lost it",
          [](Script& s) {
              s.quit(1);
