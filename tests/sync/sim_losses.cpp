@@ -120,8 +120,9 @@ QStringList markUnheld(QList<SimRecord::Value>& values, const HeldValue& valueIn
 
 struct SimHoldings {
     QList<Holder> places;
-    // Names of the records whose deletion some place holds.
+    // Names of the records whose deletion some place holds, and the user acts those places know.
     QSet<QString> deletions;
+    QHash<QString, QSet<int>> deletionActs;
 };
 
 namespace {
@@ -152,19 +153,26 @@ void addDeletions(const SyncEngine::State::Serialization& serialization, QSet<QS
 
 std::shared_ptr<const SimHoldings> holdingsOf(const SimWorld& world)
 {
-    auto holdings = std::make_shared<SimHoldings>(SimHoldings{holders(world), {}});
+    auto holdings = std::make_shared<SimHoldings>(SimHoldings{holders(world), {}, {}});
     for (const SimComputer& computer : world.computers) {
+        QSet<QString> here;
         if (const auto onDisk = SyncMemory(computer.device->dir.path()).state())
-            addDeletions(*onDisk, holdings->deletions);
+            addDeletions(*onDisk, here);
         if (const WebDavSyncEngine* engine = computer.running ? computer.engine() : nullptr)
-            addDeletions(engine->state().serialization(), holdings->deletions);
+            addDeletions(engine->state().serialization(), here);
+        for (const QString& name : std::as_const(here))
+            holdings->deletionActs[name].unite(
+                QSet<int>(computer.known.value(name)).subtract(computer.forgotten.value(name)));
+        holdings->deletions.unite(here);
     }
     const auto& files = world.server.files();
     for (auto it = files.cbegin(); it != files.cend(); ++it) {
         QString why;
         const std::optional<webdav::RecordFile> file = webdav::decodeRecordFile(it->content, &why);
-        if (file && file->deleted)
+        if (file && file->deleted) {
             holdings->deletions.insert(it.key());
+            holdings->deletionActs[it.key()].unite(it->known);
+        }
     }
     return holdings;
 }
@@ -194,11 +202,11 @@ QStringList markLost(const SimHoldings& before, const SimHoldings& after, SimRec
     // A removal that no place holds any more: a copy of the collection that goes out may bring it
     // back. Only the removals nothing since supersedes are marked: the others decide nothing. One
     // marked that a place holds again (a marker that was on its way to a computer as the folder
-    // went) counts again, as a saying's deletion does.
+    // went) counts again, as a saying's deletion does: held by a place that knows it.
     for (auto it = record.collections.begin(); it != record.collections.end(); ++it) {
         if (after.deletions.contains(it.key())) {
             for (SimRecord::CollectionAct& act : *it) {
-                if (!act.present)
+                if (!act.present && after.deletionActs.value(it.key()).contains(act.act))
                     act.lost = false;
             }
             continue;
@@ -324,6 +332,24 @@ void markLostActs(const SimWorld& world, SimRecord& record, int computer, const 
             if (!act.present && deletingHere.contains(id))
                 continue;
             if (act.present && savingHere.contains(id) && listed.contains(id))
+                continue;
+            bool held = world.server.files().contains(id) && world.server.files().value(id).known.contains(act.act);
+            for (const SimComputer& other : world.computers)
+                held = held || (other.index != computer && other.known.value(id).contains(act.act));
+            act.lost = !held;
+        }
+    }
+}
+
+void markLostRemovals(const SimWorld& world, SimRecord& record, int computer,
+                      const QHash<QString, QSet<int>>& copyKnown)
+{
+    const SimComputer& here = world.computers[computer];
+    for (auto it = record.collections.begin(); it != record.collections.end(); ++it) {
+        const QString& id = it.key();
+        for (SimRecord::CollectionAct& act : *it) {
+            if (act.present || act.lost || !here.known.value(id).contains(act.act) ||
+                copyKnown.value(id).contains(act.act))
                 continue;
             bool held = world.server.files().contains(id) && world.server.files().value(id).known.contains(act.act);
             for (const SimComputer& other : world.computers)

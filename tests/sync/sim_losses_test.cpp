@@ -93,8 +93,10 @@ struct Script {
         event([&] { world.putBack(computer, name); });
         if (name == QLatin1String("added-collections.json"))
             markLostActs(world, record, computer, world.computers[computer].knownAtCopy.value(name));
-        if (name == QLatin1String("sync-state.json"))
+        if (name == QLatin1String("sync-state.json")) {
+            markLostRemovals(world, record, computer, world.computers[computer].knownAtCopy.value(name));
             markPutBackPast(world, record, computer, world.computers[computer].knownAtCopy.value(name));
+        }
     }
     void putBackFolder()
     {
@@ -290,6 +292,28 @@ TEST(SimLossesTest, WhatIsHeldAgainCountsAndWhatNothingHoldsIsExcused)
              ASSERT_TRUE(s.settle());
              s.putBackFolder();
              s.event([&] { s.world.stop(0, true); });
+         }},
+        {"a removal still to go when an older sync state is put back, after an add made again elsewhere",
+         [](Script& s) {
+             s.collection(0, true);
+             ASSERT_TRUE(s.settle());
+             s.collection(0, false);
+             ASSERT_TRUE(s.settle());
+             s.quit(2);
+             s.world.keepCopy(0, QStringLiteral("sync-state.json"));
+             s.world.computers[1].engine()->fetchChanges();
+             ASSERT_TRUE(s.settle());
+             s.collection(1, true);
+             ASSERT_TRUE(s.settle());
+             s.world.computers[0].engine()->fetchChanges();
+             ASSERT_TRUE(s.settle());
+             s.world.server.faults.away = true;
+             s.collection(0, false);
+             s.quit(0);
+             s.putBack(0, QStringLiteral("sync-state.json"));
+             s.world.server.faults.away = false;
+             // The marker the put-back state knows is not the removal: a later event finds it so.
+             s.quit(1);
          }},
         {"an added collection that could not be saved, gone with a clean quit after the server lost it",
          [](Script& s) {

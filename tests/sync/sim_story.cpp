@@ -441,8 +441,10 @@ void SimStory::putBackCopy(int computer)
     markLost(*before, *holdingsOf(world_), record_);
     if (name == QLatin1String("added-collections.json"))
         markLostActs(world_, record_, computer, c.knownAtCopy.value(name));
-    if (name == QLatin1String("sync-state.json"))
+    if (name == QLatin1String("sync-state.json")) {
+        markLostRemovals(world_, record_, computer, c.knownAtCopy.value(name));
         markPutBackPast(world_, record_, computer, c.knownAtCopy.value(name));
+    }
     note(QStringLiteral("c%1's %2 is put back from an older copy").arg(computer).arg(name));
 }
 
