@@ -389,8 +389,11 @@ QStringList checkKept(const SimWorld& world, const SimRecord& record)
                 const bool superseded = std::any_of(it->cbegin(), it->cend(), [&](const SimRecord::CollectionAct& b) {
                     return !b.lost && b.act != act.act && b.knownBefore.contains(act.act);
                 });
-                if (!act.lost && !superseded)
+                if (!act.lost && !superseded) {
                     allowed.insert(act.present);
+                    if (act.eitherWay())
+                        allowed.insert(false);
+                }
             }
             // Every act lost: the collection was never anywhere but in what is gone.
             if (allowed.isEmpty())

@@ -68,12 +68,20 @@ struct SimRecord {
     QList<SameWords> sameWords;
     QSet<QUuid> inSameWords;
     // Each add or removal of an added collection: its number, whether it left the collection
-    // there, and the acts its computer knew of then.
+    // there, the acts its computer knew of then, and the computer.
     struct CollectionAct {
         int act = 0;
         bool present = false;
         QSet<int> knownBefore;
         bool lost = false;
+        int computer = -1;
+        // An add that the sync state of its computer and the server's folder were both put back
+        // past, while no other computer knew of it (see markPutBackPast): those are the only
+        // places that tell an add made again from one a removal followed, so the collection may
+        // end either way.
+        bool stateBehind = false;
+        bool folderBehind = false;
+        bool eitherWay() const { return present && stateBehind && folderBehind; }
     };
     QMap<QString, QList<CollectionAct>> collections;
     // The collection choices, each saying's state in them, and the schedule times, as users set them.

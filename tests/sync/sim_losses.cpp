@@ -25,8 +25,10 @@ namespace {
 struct Holder {
     QList<Saying> sayings;
     QJsonObject choices;
-    // The added collections, by id.
+    // The added collections, by id, and the user acts known where each comes from: a list holds
+    // an add only as one of the acts its computer knew of, a server file only as its writer did.
     QSet<QString> collections;
+    QHash<QString, QSet<int>> known;
 };
 
 QByteArray fileBytes(const SimComputer& computer, const QString& name)
@@ -55,6 +57,8 @@ QList<Holder> holders(const SimWorld& world)
                     holder.collections.insert(collection->id());
             }
         }
+        for (const QString& id : std::as_const(holder.collections))
+            holder.known.insert(id, computer.known.value(id));
         list.append(holder);
     }
     Holder server;
@@ -67,6 +71,7 @@ QList<Holder> holders(const SimWorld& world)
         const QJsonObject payload = QJsonDocument::fromJson(file->payload).object();
         if (it.key().startsWith(CloudSync::addedPrefix)) {
             server.collections.insert(it.key());
+            server.known.insert(it.key(), it->known);
         } else if (it.key() == CloudSync::choicesName) {
             server.choices = payload;
         } else if (!QUuid::fromString(it.key()).isNull()) {
@@ -115,8 +120,9 @@ QStringList markUnheld(QList<SimRecord::Value>& values, const HeldValue& valueIn
 
 struct SimHoldings {
     QList<Holder> places;
-    // Names of the records whose deletion some place holds.
+    // Names of the records whose deletion some place holds, and the user acts those places know.
     QSet<QString> deletions;
+    QHash<QString, QSet<int>> deletionActs;
 };
 
 namespace {
@@ -147,19 +153,26 @@ void addDeletions(const SyncEngine::State::Serialization& serialization, QSet<QS
 
 std::shared_ptr<const SimHoldings> holdingsOf(const SimWorld& world)
 {
-    auto holdings = std::make_shared<SimHoldings>(SimHoldings{holders(world), {}});
+    auto holdings = std::make_shared<SimHoldings>(SimHoldings{holders(world), {}, {}});
     for (const SimComputer& computer : world.computers) {
+        QSet<QString> here;
         if (const auto onDisk = SyncMemory(computer.device->dir.path()).state())
-            addDeletions(*onDisk, holdings->deletions);
+            addDeletions(*onDisk, here);
         if (const WebDavSyncEngine* engine = computer.running ? computer.engine() : nullptr)
-            addDeletions(engine->state().serialization(), holdings->deletions);
+            addDeletions(engine->state().serialization(), here);
+        for (const QString& name : std::as_const(here))
+            holdings->deletionActs[name].unite(
+                QSet<int>(computer.known.value(name)).subtract(computer.forgotten.value(name)));
+        holdings->deletions.unite(here);
     }
     const auto& files = world.server.files();
     for (auto it = files.cbegin(); it != files.cend(); ++it) {
         QString why;
         const std::optional<webdav::RecordFile> file = webdav::decodeRecordFile(it->content, &why);
-        if (file && file->deleted)
+        if (file && file->deleted) {
             holdings->deletions.insert(it.key());
+            holdings->deletionActs[it.key()].unite(it->known);
+        }
     }
     return holdings;
 }
@@ -189,11 +202,11 @@ QStringList markLost(const SimHoldings& before, const SimHoldings& after, SimRec
     // A removal that no place holds any more: a copy of the collection that goes out may bring it
     // back. Only the removals nothing since supersedes are marked: the others decide nothing. One
     // marked that a place holds again (a marker that was on its way to a computer as the folder
-    // went) counts again, as a saying's deletion does.
+    // went) counts again, as a saying's deletion does: held by a place that knows it.
     for (auto it = record.collections.begin(); it != record.collections.end(); ++it) {
         if (after.deletions.contains(it.key())) {
             for (SimRecord::CollectionAct& act : *it) {
-                if (!act.present)
+                if (!act.present && after.deletionActs.value(it.key()).contains(act.act))
                     act.lost = false;
             }
             continue;
@@ -212,17 +225,19 @@ QStringList markLost(const SimHoldings& before, const SimHoldings& after, SimRec
                 told.append(QStringLiteral("the removal of collection %1 (act %2)").arg(it.key()).arg(act.act));
         }
     }
-    // An add that no place holds any more; one that comes back with the event holds again.
+    // An add that no place holds any more; one that comes back with the event holds again. A list
+    // or a file that holds the collection from an older add does not hold this one.
     for (auto it = record.collections.begin(); it != record.collections.end(); ++it) {
-        const auto heldIn = [&](const QList<Holder>& places) {
-            return std::any_of(places.cbegin(), places.cend(),
-                               [&](const Holder& holder) { return holder.collections.contains(it.key()); });
-        };
-        const bool heldBefore = heldIn(before.places);
-        const bool heldAfter = heldIn(after.places);
         for (SimRecord::CollectionAct& act : *it) {
             if (!act.present)
                 continue;
+            const auto heldIn = [&](const QList<Holder>& places) {
+                return std::any_of(places.cbegin(), places.cend(), [&](const Holder& holder) {
+                    return holder.collections.contains(it.key()) && holder.known.value(it.key()).contains(act.act);
+                });
+            };
+            const bool heldBefore = heldIn(before.places);
+            const bool heldAfter = heldIn(after.places);
             if (act.lost && heldAfter && !heldBefore) {
                 act.lost = false;
                 continue;
@@ -344,6 +359,49 @@ void markLostActs(const SimWorld& world, SimRecord& record, int computer, const 
             for (const SimComputer& other : world.computers)
                 held = held || (other.index != computer && other.known.value(id).contains(act.act));
             act.lost = !held;
+        }
+    }
+}
+
+void markLostRemovals(const SimWorld& world, SimRecord& record, int computer,
+                      const QHash<QString, QSet<int>>& copyKnown)
+{
+    const SimComputer& here = world.computers[computer];
+    for (auto it = record.collections.begin(); it != record.collections.end(); ++it) {
+        const QString& id = it.key();
+        for (SimRecord::CollectionAct& act : *it) {
+            if (act.present || act.lost || !here.known.value(id).contains(act.act) ||
+                copyKnown.value(id).contains(act.act))
+                continue;
+            bool held = world.server.files().contains(id) && world.server.files().value(id).known.contains(act.act);
+            for (const SimComputer& other : world.computers)
+                held = held || (other.index != computer && other.known.value(id).contains(act.act));
+            act.lost = !held;
+        }
+    }
+}
+
+void markPutBackPast(const SimWorld& world, SimRecord& record, std::optional<int> computer,
+                     const QHash<QString, QSet<int>>& copyKnown)
+{
+    for (auto it = record.collections.begin(); it != record.collections.end(); ++it) {
+        const QString& id = it.key();
+        for (SimRecord::CollectionAct& act : *it) {
+            if (!act.present)
+                continue;
+            const bool knownElsewhere = std::any_of(std::begin(world.computers), std::end(world.computers),
+                                                    [&](const SimComputer& other) {
+                                                        return other.index != act.computer &&
+                                                               other.known.value(id).contains(act.act);
+                                                    });
+            if (knownElsewhere)
+                continue;
+            if (computer) {
+                if (act.computer == *computer && !copyKnown.value(id).contains(act.act))
+                    act.stateBehind = true;
+            } else if (!world.server.files().value(id).known.contains(act.act)) {
+                act.folderBehind = true;
+            }
         }
     }
 }

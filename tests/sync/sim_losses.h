@@ -14,6 +14,7 @@
 #include <QSet>
 
 #include <memory>
+#include <optional>
 
 namespace quillet::testing {
 
@@ -53,5 +54,18 @@ QStringList markLost(const SimHoldings& before, const SimHoldings& after, SimRec
 // to send knows of.
 void markLostActs(const SimWorld& world, SimRecord& record, int computer,
                   const QHash<QString, QSet<int>>& copyKnown);
+
+// After a computer's sync state was put back from a copy that knew `copyKnown`: marks the removals
+// made there since that no other computer and no marker on the server knows of (the deletion
+// still to go went with the state).
+void markLostRemovals(const SimWorld& world, SimRecord& record, int computer,
+                      const QHash<QString, QSet<int>>& copyKnown);
+// After a computer's sync state was put back from a copy that knew `copyKnown` (a computer given),
+// or the server's folder from its copy (none given): marks the adds of a collection that the
+// place put back no longer knows of (made on that computer, for a sync state), while no other
+// computer knows of them. An add both are put back past may end either way (see
+// SimRecord::CollectionAct).
+void markPutBackPast(const SimWorld& world, SimRecord& record, std::optional<int> computer = std::nullopt,
+                     const QHash<QString, QSet<int>>& copyKnown = {});
 
 } // namespace quillet::testing

@@ -73,7 +73,7 @@ struct Script {
         else
             device(computer).model->removeCollection(stoics().id(), world.now(computer));
         QSet<int>& known = world.computers[computer].known[stoics().id()];
-        record.collections[stoics().id()].append({++acts, add, known});
+        record.collections[stoics().id()].append({++acts, add, known, false, computer});
         known.insert(acts);
     }
     // Something that may take away or give back the only copy of a value.
@@ -93,6 +93,15 @@ struct Script {
         event([&] { world.putBack(computer, name); });
         if (name == QLatin1String("added-collections.json"))
             markLostActs(world, record, computer, world.computers[computer].knownAtCopy.value(name));
+        if (name == QLatin1String("sync-state.json")) {
+            markLostRemovals(world, record, computer, world.computers[computer].knownAtCopy.value(name));
+            markPutBackPast(world, record, computer, world.computers[computer].knownAtCopy.value(name));
+        }
+    }
+    void putBackFolder()
+    {
+        event([&] { world.server.putBackCopy(true); });
+        markPutBackPast(world, record);
     }
     bool settle() { return world.settle(600000); }
     // Every computer syncs; what the checks find broken.
@@ -249,6 +258,62 @@ TEST(SimLossesTest, WhatIsHeldAgainCountsAndWhatNothingHoldsIsExcused)
              s.quit(0);
              s.putBack(0, QStringLiteral("added-collections.json"));
              s.world.server.faults.away = false;
+         }},
+        {"a collection added again, with the adder's sync state and the server's folder both put back past it",
+         [](Script& s) {
+             s.collection(0, true);
+             ASSERT_TRUE(s.settle());
+             s.collection(0, false);
+             ASSERT_TRUE(s.settle());
+             s.quit(1);
+             s.quit(2);
+             s.world.keepCopy(0, QStringLiteral("sync-state.json"));
+             s.world.server.takeCopy();
+             s.collection(0, true);
+             ASSERT_TRUE(s.settle());
+             s.quit(0);
+             s.putBack(0, QStringLiteral("sync-state.json"));
+             s.putBackFolder();
+         }},
+        {"an add again that only the server held, gone with the folder put back and its computer killed, while "
+         "a stopped computer's list still holds the first add",
+         [](Script& s) {
+             s.collection(2, true);
+             ASSERT_TRUE(s.settle());
+             s.quit(2);
+             s.world.computers[0].engine()->fetchChanges();
+             ASSERT_TRUE(s.settle());
+             s.collection(0, false);
+             ASSERT_TRUE(s.settle());
+             s.quit(1);
+             s.world.server.takeCopy();
+             s.world.freeze(0, QStringLiteral("added-collections.json"));
+             s.collection(0, true);
+             ASSERT_TRUE(s.settle());
+             s.putBackFolder();
+             s.event([&] { s.world.stop(0, true); });
+         }},
+        {"a removal still to go when an older sync state is put back, after an add made again elsewhere",
+         [](Script& s) {
+             s.collection(0, true);
+             ASSERT_TRUE(s.settle());
+             s.collection(0, false);
+             ASSERT_TRUE(s.settle());
+             s.quit(2);
+             s.world.keepCopy(0, QStringLiteral("sync-state.json"));
+             s.world.computers[1].engine()->fetchChanges();
+             ASSERT_TRUE(s.settle());
+             s.collection(1, true);
+             ASSERT_TRUE(s.settle());
+             s.world.computers[0].engine()->fetchChanges();
+             ASSERT_TRUE(s.settle());
+             s.world.server.faults.away = true;
+             s.collection(0, false);
+             s.quit(0);
+             s.putBack(0, QStringLiteral("sync-state.json"));
+             s.world.server.faults.away = false;
+             // The marker the put-back state knows is not the removal: a later event finds it so.
+             s.quit(1);
          }},
         {"an added collection that could not be saved, gone with a clean quit after the server lost it",
          [](Script& s) {

@@ -447,7 +447,7 @@ void SimStory::recordCollection(int computer, const QString& id, bool present)
 {
     QSet<int>& known = world_.computers[computer].known[id];
     const int act = ++act_;
-    record_.collections[id].append({act, present, known});
+    record_.collections[id].append({act, present, known, false, computer});
     known.insert(act);
 }
 
@@ -471,6 +471,10 @@ void SimStory::putBackCopy(int computer)
     markLost(*before, *holdingsOf(world_), record_);
     if (name == QLatin1String("added-collections.json"))
         markLostActs(world_, record_, computer, c.knownAtCopy.value(name));
+    if (name == QLatin1String("sync-state.json")) {
+        markLostRemovals(world_, record_, computer, c.knownAtCopy.value(name));
+        markPutBackPast(world_, record_, computer, c.knownAtCopy.value(name));
+    }
     note(QStringLiteral("c%1's %2 is put back from an older copy").arg(computer).arg(name));
 }
 
@@ -660,6 +664,7 @@ void SimStory::putBackFolder()
     const auto before = holdingsOf(world_);
     world_.server.putBackCopy(times);
     markLost(*before, *holdingsOf(world_), record_);
+    markPutBackPast(world_, record_);
     note(times ? QStringLiteral("the folder is put back from the copy, with its files' times")
                : QStringLiteral("the folder is put back from the copy, without its files' times"));
 }

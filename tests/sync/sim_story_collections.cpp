@@ -152,6 +152,9 @@ void SimStory::collectionsScene()
     world_.stop(remover, false);
     world_.putBack(remover, QStringLiteral("sync-state.json"));
     markLost(*before, *holdingsOf(world_), record_);
+    const QHash<QString, QSet<int>> stateKnown = world_.computers[remover].knownAtCopy.value(QStringLiteral("sync-state.json"));
+    markLostRemovals(world_, record_, remover, stateKnown);
+    markPutBackPast(world_, record_, remover, stateKnown);
     note(QStringLiteral("c%1 quits; its sync-state.json is put back from the copy").arg(remover));
     world_.server.faults.away = true;
     note(QStringLiteral("the server is away"));

@@ -57,6 +57,7 @@ SimWorld::SimWorld(quint32 seed, std::optional<WebDavSyncEngine::Timing> timing)
     }
     server.learned = [this](int computer, const QString& name, const QSet<int>& known) {
         computers[computer].known[name].unite(known);
+        computers[computer].forgotten[name].subtract(known);
         current_ = computer;
     };
     server.answering = [this](int computer) {
@@ -226,6 +227,11 @@ bool SimWorld::putBack(int computer, const QString& name)
     SimComputer& c = computers[computer];
     if (c.running || !c.copies.contains(name))
         return false;
+    if (name == QLatin1String("sync-state.json")) {
+        const QHash<QString, QSet<int>> copyKnown = c.knownAtCopy.value(name);
+        for (auto it = c.known.cbegin(); it != c.known.cend(); ++it)
+            c.forgotten[it.key()].unite(QSet<int>(*it).subtract(copyKnown.value(it.key())));
+    }
     QFile file(c.filePath(name));
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(c.copies.value(name)) >= 0;
 }

@@ -34,6 +34,9 @@ struct SimComputer {
     QHash<QString, QHash<QString, QSet<int>>> knownAtCopy;
     // The user acts this computer knows of, by record name (from its own acts and its reads).
     QHash<QString, QSet<int>> known;
+    // Of those, the acts its sync state no longer holds since one was put back from an older copy,
+    // until it reads them again.
+    QHash<QString, QSet<int>> forgotten;
     // The acts that set a value this computer's data has shown since it last started, by what
     // they set (see SimRecord).
     QHash<QString, QSet<int>> seen;

@@ -69,6 +69,9 @@ const int collectionSeedsOnceFailing[] = {
     1658, // a copy sent again meets an older marker (412), then the collection is removed here
     20001763, // the same
     12004360, // the same
+    12000316, // a list from an older add held the collection while the add made again was lost
+    20006297, // a removal still to go went with an older sync state put back
+    30011996, // the same
 };
 
 QString views(const SimWorld& world, const SimRecord& record)
