@@ -92,6 +92,20 @@ protected:
     }
     bool showsPlaceholder() const { return library()->placeholder()->isVisible(); }
 
+    // The window shown and active, listing a five that was added first among 29 fours: rated down
+    // to a four it goes last, far below the list's end. Returns the five's id.
+    QUuid lovedOneAmongThirtyFours()
+    {
+        build();
+        QList<Saying> sayings{own(1, "Loved once", 5, Date(100))};
+        for (int n = 2; n <= 30; ++n)
+            sayings.append(own(n, QStringLiteral("Saying %1").arg(n), 4, Date(1000 + n)));
+        seed(sayings);
+        settle();
+        window->activateWindow();
+        return own(1, "").id;
+    }
+
     // The live controls on the row of the saying.
     SayingRowControls* controlsOf(const QUuid& id)
     {
@@ -779,16 +793,8 @@ TEST_F(LibraryViewTest, TheKeysWorkOnTheRowTheyMovedToWhereverThePointerRests)
 // into view there with its controls, and the next key rates it where it is seen.
 TEST_F(LibraryViewTest, ARowRatedWithTheKeysStaysInViewWithItsControlsWhereverItSorts)
 {
-    build();
-    // The loved one was added first: among the fours it goes last, far below the list's end.
-    QList<Saying> sayings{own(1, "Loved once", 5, Date(100))};
-    for (int n = 2; n <= 30; ++n)
-        sayings.append(own(n, QStringLiteral("Saying %1").arg(n), 4, Date(1000 + n)));
-    seed(sayings);
-    settle();
-    window->activateWindow();
+    const QUuid id = lovedOneAmongThirtyFours();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    const QUuid id = own(1, "").id;
 
     view()->setFocus();
     view()->setCurrentIndex(list().index(0));
@@ -856,15 +862,8 @@ TEST_F(LibraryViewTest, ThePointerMovingOntoARowGivesItTheControlsAfterTheKeys)
 // the row comes into view there with its controls.
 TEST_F(LibraryViewTest, TheKeysRowComesIntoViewWhereItSortsWhileTheListHasTheFocus)
 {
-    build();
-    QList<Saying> sayings{own(1, "Loved once", 5, Date(100))};
-    for (int n = 2; n <= 30; ++n)
-        sayings.append(own(n, QStringLiteral("Saying %1").arg(n), 4, Date(1000 + n)));
-    seed(sayings);
-    settle();
-    window->activateWindow();
+    const QUuid id = lovedOneAmongThirtyFours();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    const QUuid id = own(1, "").id;
 
     view()->setFocus();
     view()->setCurrentIndex(list().index(1));
