@@ -14,10 +14,12 @@
 #include "ui/focus_in_view.h"
 #include "ui/saying_fields.h"
 #include "ui/star_rating.h"
+#include "ui/styles.h"
 #include "ui/words.h"
 
 #include "library_fixture.h"
 #include "support/collection_fixture.h"
+#include "support/focus_ring.h"
 #include "support/printers.h"
 
 #include <QAbstractButton>
@@ -177,6 +179,32 @@ TEST_F(LibraryViewTest, ThePlaceholderTakesTheListsPlace)
     settle();
     EXPECT_TRUE(showsPlaceholder());
     EXPECT_EQ(find<QLabel>("emptyTitle")->text(), "No sayings yet");
+}
+
+// The search field's rounded box shows the focus ring while the field has the keyboard, at 3:1 or
+// more over the box without it, in both appearances; the field's own faint frame is off.
+TEST_F(LibraryViewTest, TheSearchBoxShowsTheFocusRingWhileTheFieldHasTheKeyboard)
+{
+    build();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QLineEdit* search = library()->searchField();
+    QWidget* box = search->parentWidget();
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        window->setPalette(dark ? Styles::darkPalette() : QApplication::style()->standardPalette());
+        const QRect area(box->mapTo(window.get(), QPoint(0, 0)), box->size());
+        const auto picture = [&] { return window->grab(area).toImage().convertToFormat(QImage::Format_RGB32); };
+        search->setFocus(Qt::TabFocusReason);
+        settle();
+        ASSERT_TRUE(search->hasFocus());
+        FocusPictures pictures;
+        pictures.focused = picture();
+        search->clearFocus();
+        settle();
+        pictures.plain = picture();
+        EXPECT_GE(weakestRingSide(pictures), 3.0);
+    }
 }
 
 TEST_F(LibraryViewTest, TheListModelMovesRowsRatherThanStartingAgain)
