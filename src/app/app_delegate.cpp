@@ -8,6 +8,7 @@
 #include "app/popover.h"
 #include "app/presence.h"
 #include "app/unopened_files.h"
+#include "ui/focus_ring_style.h"
 #include "ui/styles.h"
 #include "app/widget_note.h"
 #include "app/window_manager.h"
@@ -114,8 +115,11 @@ void AppDelegate::applicationDidFinishLaunching()
     launched_ = true;
 
     const std::optional<QString> appearance = standard_.string(QStringLiteral("appearance"));
-    if (appearance == QLatin1String("light") || appearance == QLatin1String("dark")) {
-        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    const bool chosen = appearance == QLatin1String("light") || appearance == QLatin1String("dark");
+    // Every window's push buttons, fields, drop-down lists and lists show the keyboard focus as the
+    // ring our own controls draw.
+    QApplication::setStyle(new FocusRingStyle(chosen ? QStyleFactory::create(QStringLiteral("Fusion")) : nullptr));
+    if (chosen) {
         QApplication::setPalette(*appearance == QLatin1String("dark") ? Styles::darkPalette()
                                                                       : QApplication::style()->standardPalette());
     }

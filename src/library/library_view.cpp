@@ -57,7 +57,22 @@ class SearchBox : public QWidget {
 public:
     using QWidget::QWidget;
 
+    // The field whose focus the box shows.
+    void setField(QWidget* field)
+    {
+        field_ = field;
+        field->installEventFilter(this);
+    }
+
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
+            update();
+        return QWidget::eventFilter(watched, event);
+    }
+
+    // The edge is the focus ring, two wide, while the field has the focus.
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
@@ -65,9 +80,17 @@ protected:
         QPainterPath shape;
         shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
         painter.fillPath(shape, palette().color(QPalette::Base));
-        painter.setPen(QPen(Styles::separator(palette()).darker(110), 1));
-        painter.drawPath(shape);
+        if (field_ && field_->hasFocus()) {
+            painter.setPen(QPen(Styles::focusRing(palette()), 2));
+            painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 7.5, 7.5);
+        } else {
+            painter.setPen(QPen(Styles::separator(palette()).darker(110), 1));
+            painter.drawPath(shape);
+        }
     }
+
+private:
+    QWidget* field_ = nullptr;
 };
 
 } // namespace
@@ -190,6 +213,7 @@ QWidget* LibraryView::makeSearchField()
     QPalette clear = search_->palette();
     clear.setColor(QPalette::Base, Qt::transparent);
     search_->setPalette(clear);
+    box->setField(search_);
     // Escape clears a search before it goes on to the window.
     search_->installEventFilter(this);
     connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) {

@@ -14,10 +14,12 @@
 #include "ui/focus_in_view.h"
 #include "ui/saying_fields.h"
 #include "ui/star_rating.h"
+#include "ui/styles.h"
 #include "ui/words.h"
 
 #include "library_fixture.h"
 #include "support/collection_fixture.h"
+#include "support/focus_ring.h"
 #include "support/printers.h"
 
 #include <QAbstractButton>
@@ -92,6 +94,20 @@ protected:
     }
     bool showsPlaceholder() const { return library()->placeholder()->isVisible(); }
 
+    // The window shown and active, listing a five that was added first among 29 fours: rated down
+    // to a four it goes last, far below the list's end. Returns the five's id.
+    QUuid lovedOneAmongThirtyFours()
+    {
+        build();
+        QList<Saying> sayings{own(1, "Loved once", 5, Date(100))};
+        for (int n = 2; n <= 30; ++n)
+            sayings.append(own(n, QStringLiteral("Saying %1").arg(n), 4, Date(1000 + n)));
+        seed(sayings);
+        settle();
+        window->activateWindow();
+        return own(1, "").id;
+    }
+
     // The live controls on the row of the saying.
     SayingRowControls* controlsOf(const QUuid& id)
     {
@@ -163,6 +179,32 @@ TEST_F(LibraryViewTest, ThePlaceholderTakesTheListsPlace)
     settle();
     EXPECT_TRUE(showsPlaceholder());
     EXPECT_EQ(find<QLabel>("emptyTitle")->text(), "No sayings yet");
+}
+
+// The search field's rounded box shows the focus ring while the field has the keyboard, at 3:1 or
+// more over the box without it, in both appearances; the field's own faint frame is off.
+TEST_F(LibraryViewTest, TheSearchBoxShowsTheFocusRingWhileTheFieldHasTheKeyboard)
+{
+    build();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QLineEdit* search = library()->searchField();
+    QWidget* box = search->parentWidget();
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        window->setPalette(dark ? Styles::darkPalette() : QApplication::style()->standardPalette());
+        const QRect area(box->mapTo(window.get(), QPoint(0, 0)), box->size());
+        const auto picture = [&] { return window->grab(area).toImage().convertToFormat(QImage::Format_RGB32); };
+        search->setFocus(Qt::TabFocusReason);
+        settle();
+        ASSERT_TRUE(search->hasFocus());
+        FocusPictures pictures;
+        pictures.focused = picture();
+        search->clearFocus();
+        settle();
+        pictures.plain = picture();
+        EXPECT_GE(weakestRingSide(pictures), 3.0);
+    }
 }
 
 TEST_F(LibraryViewTest, TheListModelMovesRowsRatherThanStartingAgain)
@@ -779,16 +821,8 @@ TEST_F(LibraryViewTest, TheKeysWorkOnTheRowTheyMovedToWhereverThePointerRests)
 // into view there with its controls, and the next key rates it where it is seen.
 TEST_F(LibraryViewTest, ARowRatedWithTheKeysStaysInViewWithItsControlsWhereverItSorts)
 {
-    build();
-    // The loved one was added first: among the fours it goes last, far below the list's end.
-    QList<Saying> sayings{own(1, "Loved once", 5, Date(100))};
-    for (int n = 2; n <= 30; ++n)
-        sayings.append(own(n, QStringLiteral("Saying %1").arg(n), 4, Date(1000 + n)));
-    seed(sayings);
-    settle();
-    window->activateWindow();
+    const QUuid id = lovedOneAmongThirtyFours();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    const QUuid id = own(1, "").id;
 
     view()->setFocus();
     view()->setCurrentIndex(list().index(0));
@@ -856,15 +890,8 @@ TEST_F(LibraryViewTest, ThePointerMovingOntoARowGivesItTheControlsAfterTheKeys)
 // the row comes into view there with its controls.
 TEST_F(LibraryViewTest, TheKeysRowComesIntoViewWhereItSortsWhileTheListHasTheFocus)
 {
-    build();
-    QList<Saying> sayings{own(1, "Loved once", 5, Date(100))};
-    for (int n = 2; n <= 30; ++n)
-        sayings.append(own(n, QStringLiteral("Saying %1").arg(n), 4, Date(1000 + n)));
-    seed(sayings);
-    settle();
-    window->activateWindow();
+    const QUuid id = lovedOneAmongThirtyFours();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    const QUuid id = own(1, "").id;
 
     view()->setFocus();
     view()->setCurrentIndex(list().index(1));

@@ -1,8 +1,10 @@
-// The keyboard focus ring of the switch, the stars and the filled buttons: an unbroken band in the
-// ring colour around the control, drawn only while it has the focus, as clear in the dark
-// appearance as in the light one.
+// The keyboard focus ring of the switch, the stars, the filled buttons and the style's own
+// controls: an unbroken band in the ring colour around the control, drawn only while it has the
+// focus, as clear in the dark appearance as in the light one.
 
 #include "ui/buttons.h"
+#include "ui/focus_ring_style.h"
+#include "ui/named_combo_box.h"
 #include "ui/star_rating.h"
 #include "ui/styles.h"
 #include "ui/toggle_switch.h"
@@ -13,7 +15,10 @@
 #include <QStyle>
 #include <QHBoxLayout>
 #include <QImage>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
+#include <QStyleFactory>
 #include <QTest>
 
 #include "support/focus_ring.h"
@@ -152,6 +157,54 @@ TEST(FocusRingTest, FilledButtonsAndOtherControlsShowTheFocusAtThreeToOneInBothA
         EXPECT_EQ(keep->minimumHeight(), cancel->minimumHeight() + 2 * Buttons::filledRingRoom);
     }
     QApplication::setPalette(light);
+}
+
+// The push buttons, fields, drop-down lists and lists that the style draws show the focus as a ring
+// two pixels wide at 3:1 or more over what they look like without it, in both appearances: a faint
+// line of the highlight's shade one pixel wide, or a tinted row, is not enough.
+TEST(FocusRingTest, TheStylesOwnControlsShowARingAtThreeToOneInBothAppearances)
+{
+    const QString before = QApplication::style()->name();
+    QApplication::setStyle(new FocusRingStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
+    const QPalette light = QApplication::style()->standardPalette();
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        QApplication::setPalette(dark ? Styles::darkPalette() : light);
+        QWidget window;
+        window.setAutoFillBackground(true);
+        auto* row = new QHBoxLayout(&window);
+        auto* combo = new NamedComboBox;
+        combo->addItems({QStringLiteral("Daily"), QStringLiteral("Weekly")});
+        auto* list = new QListWidget;
+        list->addItems({QStringLiteral("Poems"), QStringLiteral("Proverbs")});
+        list->setCurrentRow(0);
+        auto* search = new QLineEdit;
+        search->setClearButtonEnabled(true);
+        const struct {
+            const char* name;
+            QWidget* control;
+        } cases[] = {
+            {"push-button", new QPushButton(QStringLiteral("Sync server…"))},
+            {"line-edit", new QLineEdit(QStringLiteral("Seneca"))},
+            {"search-field", search},
+            {"combo-box", combo},
+            {"list-view", list},
+        };
+        for (const auto& c : cases)
+            row->addWidget(c.control);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            const FocusPictures pictures = focusPictures(c.control);
+            pictures.focused.save(QStringLiteral(QUILLET_TEST_OUTPUT_DIR "/focus-ring-%1-%2.png")
+                                      .arg(QLatin1String(c.name), QLatin1String(dark ? "dark" : "light")));
+            EXPECT_GE(weakestRingSide(pictures), 3.0);
+        }
+    }
+    QApplication::setPalette(light);
+    QApplication::setStyle(QStyleFactory::create(before));
 }
 
 // Return on the red button while it has the focus presses it; otherwise Return goes to the
