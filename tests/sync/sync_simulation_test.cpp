@@ -72,6 +72,7 @@ const int collectionSeedsOnceFailing[] = {
     12000316, // a list from an older add held the collection while the add made again was lost
     20006297, // a removal still to go went with an older sync state put back
     30011996, // the same
+    30003600, // a marker sent again met a copy made since; a removal after it went as the marker's generation
 };
 
 QString views(const SimWorld& world, const SimRecord& record)
