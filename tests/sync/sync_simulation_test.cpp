@@ -63,6 +63,7 @@ const int seedsOnceFailing[] = {
     10008355, // a collection removed, the marker's answer cut off, added again: the marker read took it away
     40006821, // the same
     477, // a change still to go, its list's file put back older: the file went over the server's later copy
+    10017112, // a copy sent again over an older marker, a removal lost with the folder
 };
 // The same for the collection stories.
 const int collectionSeedsOnceFailing[] = {
