@@ -564,6 +564,16 @@ void WebDavSyncEngine::readUnlistedMarker(const RecordID& id, const std::shared_
             keepUnlisted(id.recordName);
             batch->sent.deletedRecordIDs.append(id);
             batch->finished.append(change);
+        } else if (file && tag && !file->deleted && file->type != sayingType && kept != kept_.records.cend() &&
+                   kept->deleted && !kept->type.isEmpty() && file->generation > kept->generation) {
+            // A copy made again after this deletion (of a later generation than its marker): the
+            // deletion yields, as it does to such a copy fetched. Its generation is known from now
+            // on, so that a removal made here next goes one on from it, and the next fetch reads
+            // the copy in.
+            kept_.records.insert(id.recordName, KeptListing::Entry{unknownTag, file->type, false, file->generation});
+            keepListing(kept_);
+            learnTags_ = true;
+            batch->finished.append(change);
         } else {
             // Something else is there (or nothing could be read): the delete stays pending, as
             // after any 412, and goes again with the tag a listing teaches.

@@ -326,3 +326,43 @@ TEST(SimDeletionTest, ACollectionAddedAgainAfterARemovalWhoseAnswerWasCutOffStay
         EXPECT_EQ(computer.device->collections().added().size(), 1) << "computer " << computer.index;
     EXPECT_FALSE(world.server.holdsMarker(stoics.id()));
 }
+
+TEST(SimDeletionTest, ARemovalAfterAMarkerSentAgainMetACopyMadeSinceGoesOverThatCopy)
+{
+    SimWorld world(1);
+    const SharedCollection stoics = stoicsCollection();
+    setCollection(world, 0, stoics, true);
+    ASSERT_TRUE(exchange(world));
+    setCollection(world, 0, stoics, false);
+    ASSERT_TRUE(exchange(world));
+    world.stop(2, false);
+
+    // The server loses the removal's marker while the first computer is away, and the second
+    // adds the collection again into the emptied folder.
+    world.stop(0, false);
+    world.server.emptyFolder();
+    setCollection(world, 1, stoics, true);
+    ASSERT_TRUE(world.settle(settleLimit));
+    ASSERT_FALSE(world.server.holdsMarker(stoics.id()));
+
+    // Back, the first computer finds no file of the collection listed and sends its marker again
+    // as a new file: it meets the copy made since, and reads it. Its user adds the collection and
+    // removes it again at once, and the folder is lost before the next fetch.
+    world.server.faults.unlisted = {stoics.id()};
+    world.server.requests.clear();
+    world.start(0);
+    const QString read = QStringLiteral("0 GET %1 200").arg(stoics.id());
+    for (int step = 0; step < 60000 && !world.server.requests.contains(read); ++step)
+        world.pass(1);
+    ASSERT_TRUE(world.server.requests.contains(read));
+    setCollection(world, 0, stoics, true);
+    setCollection(world, 0, stoics, false);
+    world.server.faults.unlisted.clear();
+    world.server.loseFolder(false);
+    ASSERT_TRUE(exchange(world));
+    world.start(2);
+    ASSERT_TRUE(exchange(world));
+    for (const SimComputer& computer : world.computers)
+        EXPECT_FALSE(holds(computer, stoics.id())) << "computer " << computer.index;
+    EXPECT_TRUE(world.server.holdsMarker(stoics.id()));
+}

@@ -63,6 +63,7 @@ const int seedsOnceFailing[] = {
     10008355, // a collection removed, the marker's answer cut off, added again: the marker read took it away
     40006821, // the same
     477, // a change still to go, its list's file put back older: the file went over the server's later copy
+    10017112, // a copy sent again over an older marker, a removal lost with the folder
 };
 // The same for the collection stories.
 const int collectionSeedsOnceFailing[] = {
@@ -72,6 +73,7 @@ const int collectionSeedsOnceFailing[] = {
     12000316, // a list from an older add held the collection while the add made again was lost
     20006297, // a removal still to go went with an older sync state put back
     30011996, // the same
+    30003600, // a marker sent again met a copy made since; a removal after it went as the marker's generation
 };
 
 QString views(const SimWorld& world, const SimRecord& record)
