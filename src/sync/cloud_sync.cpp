@@ -293,7 +293,12 @@ void CloudSync::forget(const QString& name)
 
 std::optional<SyncEngine::State::Serialization> CloudSync::engineState() const
 {
-    return unsavedState_ ? unsavedState_ : memory_.state();
+    if (unsavedState_)
+        return unsavedState_;
+    // A file this program wrote that cannot be read now still held what was pending then: a
+    // deletion in it must not be lost with it.
+    const std::optional<SyncEngine::State::Serialization> stored = memory_.state();
+    return stored ? stored : writtenState_;
 }
 
 void CloudSync::keepState(const SyncEngine::State::Serialization& state)
@@ -303,6 +308,7 @@ void CloudSync::keepState(const SyncEngine::State::Serialization& state)
         stateRetry_.start();
         return;
     }
+    writtenState_ = state;
     stateRetry_.stop();
     if (std::exchange(unsavedState_, std::nullopt))
         keepRecords();

@@ -275,6 +275,8 @@ private:
     // the end, and until then the kept records wait (they must never run ahead of the engine's
     // listing, or a record the server lost meanwhile would count as sent and never go again).
     std::optional<SyncEngine::State::Serialization> unsavedState_;
+    // The state last written: the next engine starts from it when the file cannot be read back.
+    std::optional<SyncEngine::State::Serialization> writtenState_;
     QTimer stateRetry_;
     // Whether the running catch-up reads every record.
     bool refillRun_ = false;

@@ -1,7 +1,8 @@
 // A saying deleted on one of the simulation's computers while the server is away, in simulated
 // time: whatever stops the deletion on its way to the server (the program killed at once, its
 // sync state unwritable for a while and then killed, a quit and the list's file put back from
-// before), it stays deleted there and reaches every computer once the server is back.
+// before, sync switched off at once and its state unreadable as it is switched on again), it stays
+// deleted there and reaches every computer once the server is back.
 
 #include "sim_time.h"
 #include "sim_world.h"
@@ -68,7 +69,7 @@ bool passUntil(SimWorld& world, const std::function<bool()>& condition)
 
 struct Interruption {
     const char* name;
-    // Deletes the saying on the first computer and stops it.
+    // Deletes the saying on the first computer and stops it, or its sync for a while.
     std::function<void(SimWorld&, const QUuid&)> deleteAndStop;
 };
 
@@ -103,6 +104,17 @@ TEST(SimDeletionTest, ADeletionStaysAndReachesEveryComputerWhateverStopsItOnItsW
              world.pass(1000);
              world.stop(0, false);
              ASSERT_TRUE(world.putBack(0, QStringLiteral("sayings.json")));
+         }},
+        {"sync switched off at once, its state unreadable as it is switched on again",
+         [](SimWorld& world, const QUuid& id) {
+             world.server.faults.away = true;
+             deleteOnFirst(world, id);
+             world.switchSync(0, false);
+             world.pass(1000);
+             world.freeze(0, QStringLiteral("sync-state.json"));
+             world.switchSync(0, true);
+             world.pass(1000);
+             world.thaw(0);
          }},
     };
     for (const Interruption& interruption : interruptions) {
