@@ -63,6 +63,17 @@ void expectUnbrokenRing(const QImage& picture, const QRect& shape, int radius, c
     }
 }
 
+// The control's focus ring stands out at 3:1 or more; the focused picture is kept for people to
+// look at.
+void expectClearRing(const char* name, QWidget* control, bool dark)
+{
+    SCOPED_TRACE(name);
+    const FocusPictures pictures = focusPictures(control);
+    pictures.focused.save(QStringLiteral(QUILLET_TEST_OUTPUT_DIR "/focus-ring-%1-%2.png")
+                              .arg(QLatin1String(name), QLatin1String(dark ? "dark" : "light")));
+    EXPECT_GE(weakestRingSide(pictures), 3.0);
+}
+
 } // namespace
 
 TEST(FocusRingTest, SwitchesAndStarsShowAnUnbrokenRingWhileFocused)
@@ -140,13 +151,8 @@ TEST(FocusRingTest, FilledButtonsAndOtherControlsShowTheFocusAtThreeToOneInBothA
         window.show();
         window.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-        for (const auto& c : cases) {
-            SCOPED_TRACE(c.name);
-            const FocusPictures pictures = focusPictures(c.control);
-            pictures.focused.save(QStringLiteral(QUILLET_TEST_OUTPUT_DIR "/focus-ring-%1-%2.png")
-                                      .arg(QLatin1String(c.name), QLatin1String(dark ? "dark" : "light")));
-            EXPECT_GE(weakestRingSide(pictures), 3.0);
-        }
+        for (const auto& c : cases)
+            expectClearRing(c.name, c.control, dark);
         // The style's own buttons show the focus as a line of the highlight's shade round their
         // edge, one pixel wide, where it meets the window.
         const FocusPictures plain = focusPictures(cancel);
@@ -195,13 +201,8 @@ TEST(FocusRingTest, TheStylesOwnControlsShowARingAtThreeToOneInBothAppearances)
         window.show();
         window.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-        for (const auto& c : cases) {
-            SCOPED_TRACE(c.name);
-            const FocusPictures pictures = focusPictures(c.control);
-            pictures.focused.save(QStringLiteral(QUILLET_TEST_OUTPUT_DIR "/focus-ring-%1-%2.png")
-                                      .arg(QLatin1String(c.name), QLatin1String(dark ? "dark" : "light")));
-            EXPECT_GE(weakestRingSide(pictures), 3.0);
-        }
+        for (const auto& c : cases)
+            expectClearRing(c.name, c.control, dark);
     }
     QApplication::setPalette(light);
     QApplication::setStyle(QStyleFactory::create(before));
