@@ -26,8 +26,9 @@ public:
     // Plays a story of another kind, drawn from a generator of its own: adds and removals of
     // mostly one collection on several computers, often at once or while the server is away,
     // around folders lost, emptied and put back and computers stopped or with files put back;
-    // it ends with a removal and a copy of the same generation meeting (collectionsScene).
-    void playCollections(int steps);
+    // it ends with a removal and a copy of the same generation meeting (collectionsScene); the
+    // user's acts in the settings come between them unless the story is told as it was before.
+    void playCollections(int steps, bool settings = true);
     // The faults stop, stopped computers start, and each syncs in turn until all are idle;
     // gives whether they settled.
     bool finish();

@@ -13,11 +13,11 @@
 
 namespace quillet::testing {
 
-void SimStory::playCollections(int steps)
+void SimStory::playCollections(int steps, bool settings)
 {
     std::seed_seq own{seed_, 0xc011ec7u};
     random_.seed(own);
-    settings_on_ = true;
+    settings_on_ = settings;
     for (int i = 0; i < steps; ++i) {
         ++step_;
         liftDue();

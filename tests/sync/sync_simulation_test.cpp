@@ -50,7 +50,9 @@ struct Outcome {
 
 // Seeds beyond the fixed range whose stories once ended wrong, played beside it whenever no seed
 // is asked for: each keeps the fault it showed from coming back unseen. They are told as they
-// were then, without the server troubles that came later (SimStory::troubleStep). One a line.
+// were then, without the server troubles and the settings steps that came later
+// (SimStory::troubleStep, SimStory::settingsStep); QUILLET_SIM_PLAIN=1 tells the asked seeds so
+// too. One a line.
 const int seedsOnceFailing[] = {
     301074,
     905840,
@@ -97,7 +99,7 @@ Outcome play(quint32 seed, int steps, Kind kind, bool troubles)
     SimWorld world(seed);
     SimStory story(seed, world);
     if (kind == Kind::collections)
-        story.playCollections(steps);
+        story.playCollections(steps, troubles);
     else
         story.play(steps, troubles);
     outcome.broken += story.broken();
@@ -135,6 +137,7 @@ void playSeeds(Kind kind, int fixed, int fixedSteps)
     const int steps = numberFromEnvironment("QUILLET_SIM_STEPS", fixedSteps);
     const int shown = numberFromEnvironment("QUILLET_SIM_SHOWN", 3);
     const std::string prefix = kind == Kind::collections ? "collections seed " : "seed ";
+    const bool plain = qEnvironmentVariableIsSet("QUILLET_SIM_PLAIN");
     QList<int> played;
     for (int seed = first; seed < first + stories; ++seed)
         played.append(seed);
@@ -148,7 +151,7 @@ void playSeeds(Kind kind, int fixed, int fixedSteps)
     QList<int> failed;
     for (qsizetype i = 0; i < played.size(); ++i) {
         const int seed = played.at(i);
-        const Outcome outcome = play(quint32(seed), steps, kind, i < ranged);
+        const Outcome outcome = play(quint32(seed), steps, kind, i < ranged && !plain);
         if (outcome.broken.isEmpty())
             continue;
         failed.append(seed);
