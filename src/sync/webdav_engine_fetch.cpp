@@ -217,8 +217,14 @@ void WebDavSyncEngine::dropDeletedHere(ReadResult& result)
     result.deletions.removeIf([&](const RecordDeletion& deletion) {
         const QString& name = deletion.recordID.recordName;
         const auto known = kept_.records.constFind(name);
-        return known != kept_.records.cend() && known->deleted && !known->type.isEmpty() &&
-               state_.isPending(PendingRecordZoneChange::saveRecord(deletion.recordID)) &&
+        const bool pendingSave = state_.isPending(PendingRecordZoneChange::saveRecord(deletion.recordID));
+        // After an account switch, a collection sent to this account as the user's own adding
+        // (nothing of it known here) goes over a marker when it is sent: one read before then
+        // does not undo it. The marker stays known, so the adding goes one generation on.
+        if (unreadSinceSwitch_ && pendingSave && known == kept_.records.cend() &&
+            deletion.recordType != sayingType)
+            return true;
+        return known != kept_.records.cend() && known->deleted && !known->type.isEmpty() && pendingSave &&
                result.next.records.value(name).generation <= known->generation;
     });
 }
@@ -230,6 +236,8 @@ bool WebDavSyncEngine::applyRead(ReadResult& result, bool asEvents)
         stop();
         return false;
     }
+    if (!result.error && !result.moreComing)
+        unreadSinceSwitch_ = false;
     keepListing(result.next);
     if (!result.lost.isEmpty()) {
         qCWarning(lcSync, "%lld records are missing from the sync server's folder without a deletion marker; "

@@ -13,6 +13,14 @@ namespace quillet {
 namespace {
 
 const QByteArray dataHeader = QByteArrayLiteral("quillet-webdav 1\n");
+// The line after the account's while the folder has not been read whole since a switch.
+const QByteArray unreadLine = QByteArrayLiteral("unread since switch\n");
+
+struct EngineData {
+    QByteArray accountKey;
+    bool unreadSinceSwitch = false;
+    webdav::KeptListing listing;
+};
 
 QByteArray accountKey(const WebDavAccount& account)
 {
@@ -20,8 +28,9 @@ QByteArray accountKey(const WebDavAccount& account)
     return QCryptographicHash::hash(identity.toUtf8(), QCryptographicHash::Sha256).toHex();
 }
 
-// The account key and the kept listing read back from the engine's bytes, or nothing.
-std::optional<std::pair<QByteArray, webdav::KeptListing>> decodeData(const QByteArray& data)
+// The account key, the mark of a switch and the kept listing read back from the engine's bytes,
+// or nothing.
+std::optional<EngineData> decodeData(const QByteArray& data)
 {
     if (!data.startsWith(dataHeader))
         return std::nullopt;
@@ -29,10 +38,14 @@ std::optional<std::pair<QByteArray, webdav::KeptListing>> decodeData(const QByte
     const QByteArray line = data.mid(dataHeader.size(), end - dataHeader.size());
     if (end < 0 || !line.startsWith("account "))
         return std::nullopt;
-    const auto listing = webdav::KeptListing::decoded(data.mid(end + 1));
+    QByteArrayView rest = QByteArrayView(data).sliced(end + 1);
+    const bool unread = rest.startsWith(unreadLine);
+    if (unread)
+        rest = rest.sliced(unreadLine.size());
+    const auto listing = webdav::KeptListing::decoded(rest.toByteArray());
     if (!listing)
         return std::nullopt;
-    return std::pair(line.mid(8), *listing);
+    return EngineData{line.mid(8), unread, *listing};
 }
 
 } // namespace
@@ -76,8 +89,10 @@ WebDavSyncEngine::WebDavSyncEngine(WebDavAccount account, const std::optional<St
     if (saved) {
         if (const auto data = decodeData(saved->engineData)) {
             knewAccount_ = true;
-            if (data->first == accountKey_)
-                kept_ = data->second;
+            if (data->accountKey == accountKey_) {
+                kept_ = data->listing;
+                unreadSinceSwitch_ = data->unreadSinceSwitch;
+            }
         }
     }
     QTimer::singleShot(0, this, &WebDavSyncEngine::start);
@@ -120,13 +135,14 @@ void WebDavSyncEngine::start()
 void WebDavSyncEngine::checkAccount()
 {
     const auto data = decodeData(state_.engineData());
-    if (data && data->first == accountKey_)
+    if (data && data->accountKey == accountKey_)
         return;
     const bool switched = knewAccount_;
     if (switched) {
         // What was pending and how far was read belong to the other account.
         state_.reset();
         kept_ = {};
+        unreadSinceSwitch_ = true;
     }
     keepListing(kept_);
     reportState();
@@ -242,7 +258,8 @@ void WebDavSyncEngine::reportState()
     stateDirty_ = false;
     // The kept listing goes into the state only here: it can be large, and changes often.
     reporting_ = true;
-    state_.setEngineData(dataHeader + "account " + accountKey_ + '\n' + kept_.encoded());
+    state_.setEngineData(dataHeader + "account " + accountKey_ + '\n' + (unreadSinceSwitch_ ? unreadLine : QByteArray()) +
+                         kept_.encoded());
     reporting_ = false;
     deliver(StateUpdate{state_.serialization()});
 }

@@ -234,6 +234,10 @@ private:
     webdav::KeptListing kept_;
     QByteArray accountKey_;
     bool knewAccount_ = false;
+    // The folder has not been read whole since an account switch: the collections the switch
+    // queued count as the user's adds to this account, and a marker read meanwhile does not
+    // undo one before it is sent (dropDeletedHere). Kept in the state, across a restart.
+    bool unreadSinceSwitch_ = false;
 
     bool running_ = false;
     bool wantFetch_ = false;

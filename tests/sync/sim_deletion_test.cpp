@@ -8,10 +8,12 @@
 #include "sim_world.h"
 
 #include "core/uuid_text.h"
+#include "sync/webdav_protocol.h"
 
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -377,4 +379,51 @@ TEST(SimDeletionTest, ARemovalAfterAMarkerSentAgainMetACopyMadeSinceGoesOverThat
     for (const SimComputer& computer : world.computers)
         EXPECT_FALSE(holds(computer, stoics.id())) << "computer " << computer.index;
     EXPECT_TRUE(world.server.holdsMarker(stoics.id()));
+}
+
+TEST(SimDeletionTest, ACollectionBroughtToAnotherAccountIsNotUndoneByAnOlderMarkerInItsFolder)
+{
+    struct Case {
+        const char* name;
+        // Whether the folder can be read only after a restart: the server is away from the
+        // sign-in until the program quits.
+        bool readAfterRestart;
+    };
+    const Case cases[] = {{"read at the sign-in", false}, {"read after a restart", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimWorld world(1);
+        const SharedCollection stoics = stoicsCollection();
+        setCollection(world, 0, stoics, true);
+        ASSERT_TRUE(exchange(world));
+        setCollection(world, 0, stoics, false);
+        ASSERT_TRUE(exchange(world));
+        ASSERT_TRUE(world.server.holdsMarker(stoics.id()));
+
+        // Added again while signed out; the user name typed in another letter case at the
+        // sign-in is another account here, over the same folder and its marker.
+        world.signOut(0);
+        setCollection(world, 0, stoics, true);
+        if (c.readAfterRestart)
+            world.server.faults.away = true;
+        world.signIn(0, QStringLiteral("Ann"));
+        world.pass(1000);
+        if (c.readAfterRestart) {
+            world.stop(0, false);
+            world.server.faults.away = false;
+            world.start(0);
+        }
+        ASSERT_TRUE(exchange(world));
+
+        for (const SimComputer& computer : world.computers)
+            EXPECT_TRUE(holds(computer, stoics.id())) << "computer " << computer.index;
+        // Written over the marker, one generation on from it.
+        const auto file = world.server.files().constFind(stoics.id());
+        ASSERT_NE(file, world.server.files().cend());
+        QString why;
+        const std::optional<webdav::RecordFile> record = webdav::decodeRecordFile(file->content, &why);
+        ASSERT_TRUE(record) << qPrintable(why);
+        EXPECT_FALSE(record->deleted);
+        EXPECT_EQ(record->generation, 2);
+    }
 }
