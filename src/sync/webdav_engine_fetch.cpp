@@ -218,11 +218,10 @@ void WebDavSyncEngine::dropDeletedHere(ReadResult& result)
         const QString& name = deletion.recordID.recordName;
         const auto known = kept_.records.constFind(name);
         const bool pendingSave = state_.isPending(PendingRecordZoneChange::saveRecord(deletion.recordID));
-        // After an account switch, a collection sent to this account as the user's own adding
-        // (nothing of it known here) goes over a marker when it is sent: one read before then
-        // does not undo it. The marker stays known, so the adding goes one generation on.
-        if (unreadSinceSwitch_ && pendingSave && known == kept_.records.cend() &&
-            deletion.recordType != sayingType)
+        // After an account switch, the collections queued for this account are the user's adds to
+        // it, which go over a marker when sent: one read before then does not undo them. The
+        // marker stays known, so the adding goes one generation on from it.
+        if (unreadSinceSwitch_ && pendingSave && deletion.recordType != sayingType)
             return true;
         return known != kept_.records.cend() && known->deleted && !known->type.isEmpty() && pendingSave &&
                result.next.records.value(name).generation <= known->generation;

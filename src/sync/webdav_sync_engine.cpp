@@ -13,11 +13,13 @@ namespace quillet {
 namespace {
 
 const QByteArray dataHeader = QByteArrayLiteral("quillet-webdav 1\n");
-// The line after the account's while the folder has not been read whole since a switch.
+// The line before the account's while the folder has not been read whole since a switch.
 const QByteArray unreadLine = QByteArrayLiteral("unread since switch\n");
 
 struct EngineData {
     QByteArray accountKey;
+    // Empty in the state of an earlier version, which kept only the account's.
+    QByteArray folderKey;
     bool unreadSinceSwitch = false;
     webdav::KeptListing listing;
 };
@@ -28,31 +30,41 @@ QByteArray accountKey(const WebDavAccount& account)
     return QCryptographicHash::hash(identity.toUtf8(), QCryptographicHash::Sha256).toHex();
 }
 
-// The account key, the mark of a switch and the kept listing read back from the engine's bytes,
+QByteArray folderKey(const WebDavAccount& account)
+{
+    const QString address = account.address.adjusted(QUrl::StripTrailingSlash).toString();
+    return QCryptographicHash::hash(address.toUtf8(), QCryptographicHash::Sha256).toHex();
+}
+
+// The keys, the switch not yet read past and the kept listing read back from the engine's bytes,
 // or nothing.
 std::optional<EngineData> decodeData(const QByteArray& data)
 {
     if (!data.startsWith(dataHeader))
         return std::nullopt;
-    const qsizetype end = data.indexOf('\n', dataHeader.size());
-    const QByteArray line = data.mid(dataHeader.size(), end - dataHeader.size());
+    qsizetype start = dataHeader.size();
+    const bool unread = QByteArrayView(data).sliced(start).startsWith(unreadLine);
+    if (unread)
+        start += unreadLine.size();
+    const qsizetype end = data.indexOf('\n', start);
+    const QByteArray line = data.mid(start, end - start);
     if (end < 0 || !line.startsWith("account "))
         return std::nullopt;
-    QByteArrayView rest = QByteArrayView(data).sliced(end + 1);
-    const bool unread = rest.startsWith(unreadLine);
-    if (unread)
-        rest = rest.sliced(unreadLine.size());
-    const auto listing = webdav::KeptListing::decoded(rest.toByteArray());
+    const auto listing = webdav::KeptListing::decoded(data.mid(end + 1));
     if (!listing)
         return std::nullopt;
-    return EngineData{line.mid(8), unread, *listing};
+    const QList<QByteArray> keys = line.mid(8).split(' ');
+    if (keys.size() > 2)
+        return std::nullopt;
+    return EngineData{keys.at(0), keys.value(1), unread, *listing};
 }
 
 } // namespace
 
 WebDavSyncEngine::WebDavSyncEngine(WebDavAccount account, const std::optional<State::Serialization>& saved,
                                    QObject* parent, webdav::Transport* transport)
-    : SyncEngine(saved, parent), account_(std::move(account)), accountKey_(accountKey(account_))
+    : SyncEngine(saved, parent), account_(std::move(account)), accountKey_(accountKey(account_)),
+      folderKey_(folderKey(account_))
 {
     addressProblem_ = webdav::addressProblem(account_.address);
     if (addressProblem_)
@@ -139,9 +151,11 @@ void WebDavSyncEngine::checkAccount()
         return;
     const bool switched = knewAccount_;
     if (switched) {
-        // What was pending and how far was read belong to the other account.
+        // What was pending and how far was read belong to the other account. What is known of
+        // the records (their generations, what was deleted) is of the folder, and stays while the
+        // address is the same.
         state_.reset();
-        kept_ = {};
+        kept_ = data && data->folderKey == folderKey_ ? data->listing.inNewFolder() : webdav::KeptListing();
         unreadSinceSwitch_ = true;
     }
     keepListing(kept_);
@@ -258,8 +272,8 @@ void WebDavSyncEngine::reportState()
     stateDirty_ = false;
     // The kept listing goes into the state only here: it can be large, and changes often.
     reporting_ = true;
-    state_.setEngineData(dataHeader + "account " + accountKey_ + '\n' + (unreadSinceSwitch_ ? unreadLine : QByteArray()) +
-                         kept_.encoded());
+    state_.setEngineData(dataHeader + (unreadSinceSwitch_ ? unreadLine : QByteArray()) + "account " + accountKey_ + ' ' +
+                         folderKey_ + '\n' + kept_.encoded());
     reporting_ = false;
     deliver(StateUpdate{state_.serialization()});
 }

@@ -61,7 +61,9 @@
 //   never logged. Answers are read with a size cap and strictly; what is refused is logged.
 //
 // Keeps the contract of sync_engine.h. The account is identified in the state by its address
-// and user name: a state saved for another account is dropped (switchAccounts).
+// and user name: what a state saved for another account had pending and how far it had read is
+// dropped (switchAccounts). What it knew of the records' generations and deletions is of the
+// folder, and is kept when the address is the same.
 
 #include "sync_engine.h"
 #include "webdav_account.h"
@@ -234,9 +236,11 @@ private:
     webdav::KeptListing kept_;
     QByteArray accountKey_;
     bool knewAccount_ = false;
+    // The digest of the address alone: the folder's, whichever account reaches it.
+    QByteArray folderKey_;
     // The folder has not been read whole since an account switch: the collections the switch
-    // queued count as the user's adds to this account, and a marker read meanwhile does not
-    // undo one before it is sent (dropDeletedHere). Kept in the state, across a restart.
+    // queued count as the user's adds to this account, and a marker read meanwhile does not undo
+    // one before it is sent (dropDeletedHere). Kept in the state, across a restart.
     bool unreadSinceSwitch_ = false;
 
     bool running_ = false;

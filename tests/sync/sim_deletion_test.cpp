@@ -381,15 +381,34 @@ TEST(SimDeletionTest, ARemovalAfterAMarkerSentAgainMetACopyMadeSinceGoesOverThat
     EXPECT_TRUE(world.server.holdsMarker(stoics.id()));
 }
 
-TEST(SimDeletionTest, ACollectionBroughtToAnotherAccountIsNotUndoneByAnOlderMarkerInItsFolder)
+TEST(SimDeletionTest, ACollectionBroughtToAnotherAccountGoesOverTheRemovalsKnownBefore)
 {
     struct Case {
         const char* name;
-        // Whether the folder can be read only after a restart: the server is away from the
-        // sign-in until the program quits.
-        bool readAfterRestart;
+        // What happens between the adding again and the sign-in, and after the sign-in.
+        std::function<void(SimWorld&)> beforeSignIn;
+        std::function<void(SimWorld&)> afterSignIn;
     };
-    const Case cases[] = {{"read at the sign-in", false}, {"read after a restart", true}};
+    const auto nothing = [](SimWorld&) {};
+    const Case cases[] = {
+        {"the marker read at the sign-in", nothing, nothing},
+        {"the marker read after a restart, the server away until then",
+         [](SimWorld& world) { world.server.faults.away = true; },
+         [](SimWorld& world) {
+             world.stop(0, false);
+             world.server.faults.away = false;
+             world.start(0);
+         }},
+        {"the folder emptied, while a stopped computer knows the marker",
+         [](SimWorld& world) {
+             world.stop(1, false);
+             world.server.emptyFolder();
+         },
+         [](SimWorld& world) {
+             ASSERT_TRUE(exchange(world));
+             world.start(1);
+         }},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SimWorld world(1);
@@ -401,23 +420,18 @@ TEST(SimDeletionTest, ACollectionBroughtToAnotherAccountIsNotUndoneByAnOlderMark
         ASSERT_TRUE(world.server.holdsMarker(stoics.id()));
 
         // Added again while signed out; the user name typed in another letter case at the
-        // sign-in is another account here, over the same folder and its marker.
+        // sign-in is another account here, over the same folder.
         world.signOut(0);
         setCollection(world, 0, stoics, true);
-        if (c.readAfterRestart)
-            world.server.faults.away = true;
+        c.beforeSignIn(world);
         world.signIn(0, QStringLiteral("Ann"));
         world.pass(1000);
-        if (c.readAfterRestart) {
-            world.stop(0, false);
-            world.server.faults.away = false;
-            world.start(0);
-        }
+        c.afterSignIn(world);
         ASSERT_TRUE(exchange(world));
 
         for (const SimComputer& computer : world.computers)
             EXPECT_TRUE(holds(computer, stoics.id())) << "computer " << computer.index;
-        // Written over the marker, one generation on from it.
+        // Written over the removal, one generation on from it.
         const auto file = world.server.files().constFind(stoics.id());
         ASSERT_NE(file, world.server.files().cend());
         QString why;
