@@ -10,9 +10,11 @@
 
 #include "core/shared_collection.h"
 #include "core/uuid_text.h"
+#include "sync/sync_memory.h"
 #include "sync/webdav_protocol.h"
 
 #include <QJsonDocument>
+#include <QRegularExpression>
 
 #include <functional>
 #include <optional>
@@ -401,4 +403,34 @@ TEST(SimPutBackTest, AListsFilePutBackUnderAChangeStillToGoDoesNotGoOverTheLater
         for (const SimComputer& computer : world.computers)
             EXPECT_EQ(c.value(computer, id), expected) << "computer " << computer.index;
     }
+}
+
+TEST(SimPutBackTest, ASyncStateWrittenByThePreviousVersionIsStillOfTheSameAccount)
+{
+    SimWorld world(1);
+    world.actFor(0);
+    world.computers[0].device->add(QStringLiteral("Words"));
+    world.computers[0].device->model->addCollection(haiku(), world.now(0));
+    ASSERT_TRUE(exchange(world));
+    world.stop(0, false);
+
+    // The previous version named only the account in its state, not the folder's address apart.
+    const SyncMemory memory(world.computers[0].device->dir.path());
+    std::optional<SyncEngine::State::Serialization> saved = memory.state();
+    ASSERT_TRUE(saved);
+    QByteArray& data = saved->engineData;
+    const qsizetype line = data.indexOf("\naccount ") + 1;
+    ASSERT_GT(line, 0);
+    const qsizetype folder = data.indexOf(' ', line + 8);
+    const qsizetype end = data.indexOf('\n', line);
+    ASSERT_TRUE(folder > 0 && folder < end);
+    data.remove(folder, end - folder);
+    ASSERT_TRUE(memory.keep(*saved));
+
+    const qsizetype from = world.server.requests.size();
+    world.start(0);
+    ASSERT_TRUE(exchange(world));
+    // Taken for another account, it would send everything again.
+    EXPECT_TRUE(world.server.requests.mid(from).filter(QRegularExpression(QStringLiteral("^0 PUT "))).isEmpty());
+    EXPECT_TRUE(holds(world.computers[0], haiku().id()));
 }
