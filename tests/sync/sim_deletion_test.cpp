@@ -381,24 +381,28 @@ TEST(SimDeletionTest, ARemovalAfterAMarkerSentAgainMetACopyMadeSinceGoesOverThat
     EXPECT_TRUE(world.server.holdsMarker(stoics.id()));
 }
 
-TEST(SimDeletionTest, ACollectionBroughtToAnotherAccountGoesOverTheRemovalsKnownBefore)
+TEST(SimDeletionTest, ACollectionBroughtToAnotherAccountGoesOverTheRemovalsInItsFolder)
 {
     struct Case {
         const char* name;
-        // What happens between the adding again and the sign-in, and after the sign-in.
-        std::function<void(SimWorld&)> beforeSignIn;
+        // What happens while the first computer is signed out, before its user adds the
+        // collection again, and after the sign-in.
+        std::function<void(SimWorld&)> whileSignedOut;
         std::function<void(SimWorld&)> afterSignIn;
+        // Of the copy the folder holds at the end.
+        qint64 generation;
     };
     const auto nothing = [](SimWorld&) {};
     const Case cases[] = {
-        {"the marker read at the sign-in", nothing, nothing},
-        {"the marker read after a restart, the server away until then",
+        {"the marker it knew read at the sign-in", nothing, nothing, 2},
+        {"the marker it knew read after a restart, the server away until then",
          [](SimWorld& world) { world.server.faults.away = true; },
          [](SimWorld& world) {
              world.stop(0, false);
              world.server.faults.away = false;
              world.start(0);
-         }},
+         },
+         2},
         {"the folder emptied, while a stopped computer knows the marker",
          [](SimWorld& world) {
              world.stop(1, false);
@@ -407,7 +411,17 @@ TEST(SimDeletionTest, ACollectionBroughtToAnotherAccountGoesOverTheRemovalsKnown
          [](SimWorld& world) {
              ASSERT_TRUE(exchange(world));
              world.start(1);
-         }},
+         },
+         2},
+        {"added and removed again on another computer meanwhile",
+         [](SimWorld& world) {
+             for (const bool added : {true, false}) {
+                 setCollection(world, 1, stoicsCollection(), added);
+                 world.computers[1].engine()->fetchChanges();
+                 world.pass(60000);
+             }
+         },
+         nothing, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -419,11 +433,11 @@ TEST(SimDeletionTest, ACollectionBroughtToAnotherAccountGoesOverTheRemovalsKnown
         ASSERT_TRUE(exchange(world));
         ASSERT_TRUE(world.server.holdsMarker(stoics.id()));
 
-        // Added again while signed out; the user name typed in another letter case at the
-        // sign-in is another account here, over the same folder.
+        // Added again while signed out, the user's last act on it; the user name typed in
+        // another letter case at the sign-in is another account here, over the same folder.
         world.signOut(0);
+        c.whileSignedOut(world);
         setCollection(world, 0, stoics, true);
-        c.beforeSignIn(world);
         world.signIn(0, QStringLiteral("Ann"));
         world.pass(1000);
         c.afterSignIn(world);
@@ -438,6 +452,6 @@ TEST(SimDeletionTest, ACollectionBroughtToAnotherAccountGoesOverTheRemovalsKnown
         const std::optional<webdav::RecordFile> record = webdav::decodeRecordFile(file->content, &why);
         ASSERT_TRUE(record) << qPrintable(why);
         EXPECT_FALSE(record->deleted);
-        EXPECT_EQ(record->generation, 2);
+        EXPECT_EQ(record->generation, c.generation);
     }
 }
