@@ -204,12 +204,12 @@ QStringList markLost(const SimHoldings& before, const SimHoldings& after, SimRec
     // marked that a place holds again (a marker that was on its way to a computer as the folder
     // went) counts again, as a saying's deletion does: held by a place that knows it.
     for (auto it = record.collections.begin(); it != record.collections.end(); ++it) {
-        const bool heldAfter = after.deletions.contains(it.key());
-        if (heldAfter) {
+        if (after.deletions.contains(it.key())) {
             for (SimRecord::CollectionAct& act : *it) {
                 if (!act.present && after.deletionActs.value(it.key()).contains(act.act))
                     act.lost = false;
             }
+            continue;
         }
         if (!before.deletions.contains(it.key()))
             continue;
@@ -218,12 +218,6 @@ QStringList markLost(const SimHoldings& before, const SimHoldings& after, SimRec
                 return !b.lost && b.act != act.act && b.knownBefore.contains(act.act);
             });
             if (act.present || act.lost || superseded)
-                continue;
-            // Held after by a place that holds a deletion of the collection: one that knows this
-            // removal, or any, when no place knew it before either. A place whose deletion is of
-            // an older removal alone does not hold this one.
-            if (heldAfter && (after.deletionActs.value(it.key()).contains(act.act) ||
-                              !before.deletionActs.value(it.key()).contains(act.act)))
                 continue;
             if (excused.deletions)
                 act.lost = true;

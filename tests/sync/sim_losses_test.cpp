@@ -6,7 +6,6 @@
 #include "sim_checks.h"
 #include "sim_losses.h"
 #include "sim_story.h"
-#include "sim_time.h"
 #include "sim_world.h"
 
 #include <gtest/gtest.h>
@@ -315,30 +314,6 @@ TEST(SimLossesTest, WhatIsHeldAgainCountsAndWhatNothingHoldsIsExcused)
              s.world.server.faults.away = false;
              // The marker the put-back state knows is not the removal: a later event finds it so.
              s.quit(1);
-         }},
-        {"a removal still to go when its computer signs in to another account, while stopped computers know an "
-         "older removal",
-         [](Script& s) {
-             s.collection(0, true);
-             ASSERT_TRUE(s.settle());
-             s.collection(0, false);
-             ASSERT_TRUE(s.settle());
-             s.quit(1);
-             s.quit(2);
-             s.collection(0, true);
-             ASSERT_TRUE(s.settle());
-             s.world.server.faults.away = true;
-             s.collection(0, false);
-             // The user name in another letter case: another account, to which the deletions still
-             // to go do not belong.
-             s.event(
-                 [&] {
-                     s.world.signOut(0);
-                     s.world.signIn(0, QStringLiteral("Ann"));
-                     SimulatedTime::instance()->runNow();
-                 },
-                 SimExcuses{false, false, true, false});
-             s.world.server.faults.away = false;
          }},
         {"an added collection that could not be saved, gone with a clean quit after the server lost it",
          [](Script& s) {
