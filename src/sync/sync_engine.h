@@ -26,7 +26,9 @@
 //   an engine made again from that serialization has the same pending changes and knows how
 //   far it had read.
 // - Accounts. An engine made without a serialization reports a signIn when an account is
-//   there. A sign-out or an account switch empties its pending changes and read positions.
+//   there. A sign-out or an account switch empties its pending changes and read positions
+//   (an engine may keep the deletions still to go when the other account reaches the same
+//   place: see webdav_sync_engine.h).
 // - Detaching. After setDelegate(nullptr) the engine calls nothing on its former delegate, and
 //   the answers of database requests still on their way are never delivered.
 

@@ -151,11 +151,21 @@ void WebDavSyncEngine::checkAccount()
         return;
     const bool switched = knewAccount_;
     if (switched) {
-        // What was pending and how far was read belong to the other account. What is known of
-        // the records (their generations, what was deleted) is of the folder, and stays while the
-        // address is the same.
+        // What was pending and how far was read belong to the other account. But the folder is
+        // the same while the address is: what is known of its records (their generations, what
+        // was deleted) stays, and so do the deletions the user made that are still to go, which
+        // would otherwise come back from it.
+        const bool sameFolder = data && data->folderKey == folderKey_;
+        QList<PendingRecordZoneChange> deletions;
+        if (sameFolder) {
+            for (const PendingRecordZoneChange& change : state_.pendingRecordZoneChanges()) {
+                if (change.kind == PendingRecordZoneChange::Kind::deleteRecord)
+                    deletions.append(change);
+            }
+        }
         state_.reset();
-        kept_ = data && data->folderKey == folderKey_ ? data->listing.inNewFolder() : webdav::KeptListing();
+        state_.add(deletions);
+        kept_ = sameFolder ? data->listing.inNewFolder() : webdav::KeptListing();
         unreadSinceSwitch_ = true;
     }
     keepListing(kept_);

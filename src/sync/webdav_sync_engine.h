@@ -62,8 +62,8 @@
 //
 // Keeps the contract of sync_engine.h. The account is identified in the state by its address
 // and user name: what a state saved for another account had pending and how far it had read is
-// dropped (switchAccounts). What it knew of the records' generations and deletions is of the
-// folder, and is kept when the address is the same.
+// dropped (switchAccounts). What it knew of the records' generations and deletions, and the
+// deletions still to go, are of the folder, and are kept when the address is the same.
 
 #include "sync_engine.h"
 #include "webdav_account.h"

@@ -455,3 +455,54 @@ TEST(SimDeletionTest, ACollectionBroughtToAnotherAccountGoesOverTheRemovalsInIts
         EXPECT_EQ(record->generation, c.generation);
     }
 }
+
+TEST(SimDeletionTest, ADeletionStillToGoAtASwitchToAnotherAccountOverTheSameFolderStillGoes)
+{
+    struct Case {
+        const char* name;
+        // Makes the record on the first computer and gives its name; deletes it there.
+        std::function<QString(SimWorld&)> make;
+        std::function<void(SimWorld&, const QString&)> remove;
+        // Whether a computer still holds it.
+        std::function<bool(const SimComputer&, const QString&)> held;
+    };
+    const Case cases[] = {
+        {"a saying",
+         [](SimWorld& world) {
+             world.actFor(0);
+             return uuidText(world.computers[0].device->add(QStringLiteral("Words")));
+         },
+         [](SimWorld& world, const QString& name) { deleteOnFirst(world, *uuidFromText(name)); },
+         [](const SimComputer& computer, const QString& name) {
+             return bool(computer.device->store().saying(*uuidFromText(name)));
+         }},
+        {"an added collection",
+         [](SimWorld& world) {
+             setCollection(world, 0, stoicsCollection(), true);
+             return stoicsCollection().id();
+         },
+         [](SimWorld& world, const QString&) { setCollection(world, 0, stoicsCollection(), false); },
+         [](const SimComputer& computer, const QString& name) { return holds(computer, name); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimWorld world(1);
+        const QString name = c.make(world);
+        ASSERT_TRUE(exchange(world));
+        ASSERT_TRUE(c.held(world.computers[1], name));
+
+        // Deleted, and before it goes, the user name typed in another letter case: another
+        // account here, over the same folder.
+        world.server.faults.away = true;
+        c.remove(world, name);
+        world.signOut(0);
+        world.signIn(0, QStringLiteral("Ann"));
+        world.pass(1000);
+        world.server.faults.away = false;
+        ASSERT_TRUE(exchange(world));
+
+        for (const SimComputer& computer : world.computers)
+            EXPECT_FALSE(c.held(computer, name)) << "computer " << computer.index;
+        EXPECT_TRUE(world.server.holdsMarker(name));
+    }
+}

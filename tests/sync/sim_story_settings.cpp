@@ -100,8 +100,9 @@ void SimStory::signInStep(int computer, const QString& userName)
 
 void SimStory::switchAccount(int computer, const std::function<void()>& attach)
 {
-    // For all the program knows, another account: the deletions it still had to send go with
-    // the old one. What is lost only so is marked here; anything else the final checks judge.
+    // For all the program knows, another account, over the same folder: what it still had to
+    // send, but for its deletions, goes with the old one. What is lost only so is marked here;
+    // anything else the final checks judge.
     const auto before = holdingsOf(world_);
     attach();
     markLost(*before, *holdingsOf(world_), record_, SimExcuses{false, false, true, false});
