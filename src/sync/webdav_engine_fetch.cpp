@@ -209,8 +209,16 @@ void WebDavSyncEngine::dropDeletedHere(ReadResult& result)
             deleted.insert(name);
     }
     state_.remove(outdated);
+    // A saying's copy is handed on all the same: its deletion may be a fold's, made here with a
+    // saying of the same words that a list's file put back has lost since, and the copy is all
+    // that is left of what the fold took from it (CloudSync::merge folds it in again).
+    for (const Record& record : result.records) {
+        if (record.recordType == sayingType)
+            deleted.remove(record.recordID.recordName);
+    }
     // The coordinator also passes over a fetched record whose deletion is pending (CloudSync::merge
-    // asks the same state, after the outdated ones left it): either check alone keeps the deletion.
+    // asks the same state, after the outdated ones left it): either check alone keeps the deletion,
+    // and for a saying the coordinator's alone does.
     result.records.removeIf([&](const Record& record) { return deleted.contains(record.recordID.recordName); });
     // A record made here again over a deletion known here, its save still to go, stays too: a
     // marker read now of no later generation is that very deletion.
