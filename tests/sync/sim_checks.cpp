@@ -200,7 +200,8 @@ bool holdsCopy(const Saying& saying, const Saying& copy)
     if (copy.note.isEmpty()) {
         const auto has = [](const QString& mine, const QString& theirs) { return theirs.isEmpty() || mine == theirs; };
         return has(saying.credit, copy.credit) && has(saying.work, copy.work) && has(saying.link, copy.link) &&
-               (!copy.kind || saying.kind == copy.kind) &&
+               // A fold keeps the kind of the saying it keeps, when it has one.
+               (!copy.kind || saying.kind) &&
                std::all_of(copy.themes.cbegin(), copy.themes.cend(),
                            [&](const QString& theme) { return saying.themes.contains(theme, Qt::CaseInsensitive); });
     }

@@ -335,16 +335,19 @@ TEST(SimLossesTest, WhatIsHeldAgainCountsAndWhatNothingHoldsIsExcused)
                  s.world.actFor(computer);
                  SayingDraft draft;
                  draft.text = group.text;
-                 if (computer == 0)
+                 draft.kind = allKinds().at(computer);
+                 if (computer == 0) {
                      draft.note = QStringLiteral("note");
-                 else
+                 } else {
                      draft.link = QStringLiteral("https://example.org/1");
+                     draft.themes = {QStringLiteral("Wisdom")};
+                 }
                  group.copies.append(*s.device(computer).model->add(draft, s.world.now(computer)));
                  s.record.inSameWords.insert(group.copies.last().id);
              }
              s.record.sameWords.append(group);
-             // The copy without a note leaves every place as the fold reaches them: its link, in
-             // the saying that stays, holds it.
+             // The copy without a note leaves every place as the fold reaches them: its link and
+             // theme, in the saying that stays, hold it, though that saying keeps its own kind.
              s.event([&] {
                  ASSERT_TRUE(s.settle());
                  s.world.computers[1].engine()->fetchChanges();
