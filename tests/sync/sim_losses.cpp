@@ -37,6 +37,25 @@ QByteArray fileBytes(const SimComputer& computer, const QString& name)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// What a record's file holds, the acts its writer knew with it; a marker holds no value.
+void addRecordFile(Holder& holder, const QString& name, const QByteArray& content, const QSet<int>& known)
+{
+    QString why;
+    const std::optional<webdav::RecordFile> file = webdav::decodeRecordFile(content, &why);
+    if (!file || file->deleted)
+        return;
+    const QJsonObject payload = QJsonDocument::fromJson(file->payload).object();
+    if (name.startsWith(CloudSync::addedPrefix)) {
+        holder.collections.insert(name);
+        holder.known.insert(name, known);
+    } else if (name == CloudSync::choicesName) {
+        holder.choices = payload;
+    } else if (!QUuid::fromString(name).isNull()) {
+        if (const auto saying = Saying::fromJson(payload, json::DateCoding::secondsSince2001))
+            holder.sayings.append(*saying);
+    }
+}
+
 QList<Holder> holders(const SimWorld& world)
 {
     QList<Holder> list;
@@ -63,23 +82,20 @@ QList<Holder> holders(const SimWorld& world)
     }
     Holder server;
     const auto& files = world.server.files();
-    for (auto it = files.cbegin(); it != files.cend(); ++it) {
-        QString why;
-        const std::optional<webdav::RecordFile> file = webdav::decodeRecordFile(it->content, &why);
-        if (!file || file->deleted)
+    for (auto it = files.cbegin(); it != files.cend(); ++it)
+        addRecordFile(server, it.key(), it->content, it->known);
+    list.append(server);
+    // A file read from the server before an event and taken in after it is held by its reader
+    // meanwhile, with what its writer knew.
+    for (const SimComputer& computer : world.computers) {
+        if (!computer.running)
             continue;
-        const QJsonObject payload = QJsonDocument::fromJson(file->payload).object();
-        if (it.key().startsWith(CloudSync::addedPrefix)) {
-            server.collections.insert(it.key());
-            server.known.insert(it.key(), it->known);
-        } else if (it.key() == CloudSync::choicesName) {
-            server.choices = payload;
-        } else if (!QUuid::fromString(it.key()).isNull()) {
-            if (const auto saying = Saying::fromJson(payload, json::DateCoding::secondsSince2001))
-                server.sayings.append(*saying);
+        for (const SimServer::Carried& read : world.server.carriedTo(computer.index)) {
+            Holder reader;
+            addRecordFile(reader, read.name, read.content, read.known);
+            list.append(reader);
         }
     }
-    list.append(server);
     return list;
 }
 
@@ -165,14 +181,22 @@ std::shared_ptr<const SimHoldings> holdingsOf(const SimWorld& world)
                 QSet<int>(computer.known.value(name)).subtract(computer.forgotten.value(name)));
         holdings->deletions.unite(here);
     }
-    const auto& files = world.server.files();
-    for (auto it = files.cbegin(); it != files.cend(); ++it) {
+    const auto addMarker = [&](const QString& name, const QByteArray& content, const QSet<int>& known) {
         QString why;
-        const std::optional<webdav::RecordFile> file = webdav::decodeRecordFile(it->content, &why);
+        const std::optional<webdav::RecordFile> file = webdav::decodeRecordFile(content, &why);
         if (file && file->deleted) {
-            holdings->deletions.insert(it.key());
-            holdings->deletionActs[it.key()].unite(it->known);
+            holdings->deletions.insert(name);
+            holdings->deletionActs[name].unite(known);
         }
+    };
+    const auto& files = world.server.files();
+    for (auto it = files.cbegin(); it != files.cend(); ++it)
+        addMarker(it.key(), it->content, it->known);
+    for (const SimComputer& computer : world.computers) {
+        if (!computer.running)
+            continue;
+        for (const SimServer::Carried& read : world.server.carriedTo(computer.index))
+            addMarker(read.name, read.content, read.known);
     }
     return holdings;
 }

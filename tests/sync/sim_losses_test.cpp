@@ -244,6 +244,33 @@ TEST(SimLossesTest, WhatIsHeldAgainCountsAndWhatNothingHoldsIsExcused)
              ASSERT_TRUE(*lost);
              s.quit(1);
          }},
+        {"an add only the server holds, lost with the folder while its copy is on its way to a computer",
+         [](Script& s) {
+             s.quit(1);
+             s.quit(2);
+             // The first computer's list could not be saved: only the server holds the add.
+             s.world.freeze(0, QStringLiteral("added-collections.json"));
+             s.collection(0, true);
+             ASSERT_TRUE(s.settle());
+             s.world.thaw(0);
+             s.quit(0);
+             // The folder goes once the server has given the collection's file to the second
+             // computer, before that computer takes it in: it holds the add, and sends it again
+             // into the folder made again.
+             const auto lost = std::make_shared<bool>(false);
+             const QString read = QStringLiteral("1 GET %1 200").arg(stoics().id());
+             const qsizetype from = s.world.server.requests.size();
+             s.world.server.answering = [&s, lost, read, from, observing = s.world.server.answering](int computer) {
+                 if (computer == 1 && !*lost && s.world.server.requests.mid(from).contains(read)) {
+                     *lost = true;
+                     s.event([&] { s.world.server.loseFolder(true); });
+                 }
+                 observing(computer);
+             };
+             s.world.start(1);
+             ASSERT_TRUE(s.settle());
+             ASSERT_TRUE(*lost);
+         }},
         {"an adding still to go when an older list that holds the collection is put back",
          [](Script& s) {
              s.collection(0, true);
