@@ -132,6 +132,47 @@ QStringList markUnheld(QList<SimRecord::Value>& values, const HeldValue& valueIn
     return told;
 }
 
+// The collection acts marked lost.
+QSet<int> lostActs(const SimRecord& record)
+{
+    QSet<int> lost;
+    for (const QList<SimRecord::CollectionAct>& acts : record.collections) {
+        for (const SimRecord::CollectionAct& act : acts) {
+            if (act.lost)
+                lost.insert(act.act);
+        }
+    }
+    return lost;
+}
+
+// After removals were lost (those marked now, not in `lostBefore`): an add one of them followed
+// that nothing else followed and no place holds (made and removed again on the same computer
+// before it went anywhere) went with it.
+void markAddsOnlyUnderLost(const QList<Holder>& places, SimRecord& record, const QSet<int>& lostBefore)
+{
+    for (auto it = record.collections.begin(); it != record.collections.end(); ++it) {
+        QList<SimRecord::CollectionAct>& acts = *it;
+        const auto heldIn = [&](int act) {
+            return std::any_of(places.cbegin(), places.cend(), [&](const Holder& holder) {
+                return holder.collections.contains(it.key()) && holder.known.value(it.key()).contains(act);
+            });
+        };
+        for (qsizetype i = 0; i < acts.size(); ++i) {
+            const SimRecord::CollectionAct add = acts.at(i);
+            if (!add.present || add.lost || heldIn(add.act))
+                continue;
+            const bool underLost = std::any_of(acts.cbegin(), acts.cend(), [&](const SimRecord::CollectionAct& b) {
+                return !b.present && b.lost && !lostBefore.contains(b.act) && b.knownBefore.contains(add.act);
+            });
+            const bool followed = std::any_of(acts.cbegin(), acts.cend(), [&](const SimRecord::CollectionAct& b) {
+                return !b.lost && b.act != add.act && b.knownBefore.contains(add.act);
+            });
+            if (underLost && !followed)
+                acts[i].lost = true;
+        }
+    }
+}
+
 } // namespace
 
 struct SimHoldings {
@@ -223,6 +264,7 @@ QStringList markLost(const SimHoldings& before, const SimHoldings& after, SimRec
                 told.append(QStringLiteral("the deletion of saying %1").arg(record.names.value(id)));
         }
     }
+    const QSet<int> lostBefore = lostActs(record);
     // A removal that no place holds any more: a copy of the collection that goes out may bring it
     // back. Only the removals nothing since supersedes are marked: the others decide nothing. One
     // marked that a place holds again (a marker that was on its way to a computer as the folder
@@ -249,6 +291,7 @@ QStringList markLost(const SimHoldings& before, const SimHoldings& after, SimRec
                 told.append(QStringLiteral("the removal of collection %1 (act %2)").arg(it.key()).arg(act.act));
         }
     }
+    markAddsOnlyUnderLost(after.places, record, lostBefore);
     // An add that no place holds any more; one that comes back with the event holds again. A list
     // or a file that holds the collection from an older add does not hold this one.
     for (auto it = record.collections.begin(); it != record.collections.end(); ++it) {
@@ -391,6 +434,7 @@ void markLostRemovals(const SimWorld& world, SimRecord& record, int computer,
                       const QHash<QString, QSet<int>>& copyKnown)
 {
     const SimComputer& here = world.computers[computer];
+    const QSet<int> lostBefore = lostActs(record);
     for (auto it = record.collections.begin(); it != record.collections.end(); ++it) {
         const QString& id = it.key();
         for (SimRecord::CollectionAct& act : *it) {
@@ -403,6 +447,7 @@ void markLostRemovals(const SimWorld& world, SimRecord& record, int computer,
             act.lost = !held;
         }
     }
+    markAddsOnlyUnderLost(holders(world), record, lostBefore);
 }
 
 void markPutBackPast(const SimWorld& world, SimRecord& record, std::optional<int> computer,

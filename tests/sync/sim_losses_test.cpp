@@ -271,6 +271,23 @@ TEST(SimLossesTest, WhatIsHeldAgainCountsAndWhatNothingHoldsIsExcused)
              ASSERT_TRUE(s.settle());
              ASSERT_TRUE(*lost);
          }},
+        {"a removal gone with an older sync state put back, after an add made again that went nowhere before it",
+         [](Script& s) {
+             s.world.keepCopy(0, QStringLiteral("sync-state.json"));
+             s.collection(0, true);
+             ASSERT_TRUE(s.settle());
+             s.collection(0, false);
+             ASSERT_TRUE(s.settle());
+             // Added again and removed again while the server is away: the marker there already
+             // holds the collection removed, and nothing else is written.
+             s.world.server.faults.away = true;
+             s.collection(0, true);
+             s.collection(0, false);
+             s.world.server.faults.away = false;
+             ASSERT_TRUE(s.settle());
+             s.quit(0);
+             s.putBack(0, QStringLiteral("sync-state.json"));
+         }},
         {"an adding still to go when an older list that holds the collection is put back",
          [](Script& s) {
              s.collection(0, true);

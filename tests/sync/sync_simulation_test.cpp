@@ -78,6 +78,7 @@ const int collectionSeedsOnceFailing[] = {
     30011996, // the same
     30003600, // a marker sent again met a copy made since; a removal after it went as the marker's generation
     61503452, // an add only the server held, lost with the folder while its copy was on its way to a computer
+    92507402, // a removal gone with an older sync state, after an add made again that went nowhere
 };
 
 QString views(const SimWorld& world, const SimRecord& record)
