@@ -247,11 +247,19 @@ SimExcuses unsavedAtQuit(const SimWorld& world, int computer)
     const SimComputer& c = world.computers[computer];
     // The sync state is written at every quit: it fails only where its file cannot be saved.
     return {!c.device->store().isSaved(), !c.device->collections().choicesIsSaved(),
-            c.frozen.contains(QStringLiteral("sync-state.json")), !c.device->collections().addedIsSaved()};
+            c.frozen.contains(QStringLiteral("sync-state.json")), !c.device->collections().addedIsSaved(), computer};
 }
 
-QStringList markLost(const SimHoldings& before, const SimHoldings& after, SimRecord& record, const SimExcuses& excused)
+QStringList markLost(const SimHoldings& held, const SimHoldings& after, SimRecord& record, const SimExcuses& excused)
 {
+    // A computer that quits cleanly takes away only what it held: what other places changed in the
+    // meantime (a computer taking in a removal read just then) is none of its doing.
+    SimHoldings quitting;
+    if (excused.quitting >= 0) {
+        quitting = held;
+        quitting.places = {held.places.at(excused.quitting)};
+    }
+    const SimHoldings& before = excused.quitting >= 0 ? quitting : held;
     QStringList told;
     for (const QUuid& id : std::as_const(record.deletedSayings)) {
         const QString name = uuidText(id);

@@ -37,6 +37,8 @@ struct SimExcuses {
     bool deletions = true;
     // An add of a collection (added-collections.json).
     bool added = true;
+    // The computer that quits cleanly, when the event is such a quit: only what it held counts.
+    int quitting = -1;
 };
 // What a clean quit of the computer, running now, may lose: only lists whose last save failed.
 SimExcuses unsavedAtQuit(const SimWorld& world, int computer);

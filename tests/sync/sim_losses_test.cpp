@@ -288,6 +288,23 @@ TEST(SimLossesTest, WhatIsHeldAgainCountsAndWhatNothingHoldsIsExcused)
              s.quit(0);
              s.putBack(0, QStringLiteral("sync-state.json"));
          }},
+        {"a collection added while sync was off, taken away by a removal read elsewhere as another computer quits",
+         [](Script& s) {
+             s.world.switchSync(0, false);
+             s.collection(0, true);
+             s.collection(1, true);
+             s.world.pass(30000);
+             s.collection(1, false);
+             s.world.pass(30000);
+             // The first computer, its sync on again, takes in the removal while the third quits:
+             // the two acts never saw each other, and what the first does with the marker is none
+             // of the quit's doing.
+             s.world.switchSync(0, true);
+             s.event([&] {
+                 s.world.stop(2, false);
+                 ASSERT_TRUE(s.settle());
+             }, unsavedAtQuit(s.world, 2));
+         }},
         {"an adding still to go when an older list that holds the collection is put back",
          [](Script& s) {
              s.collection(0, true);
