@@ -178,11 +178,17 @@ void CloudSync::take(const QList<Record>& records, const QList<RecordDeletion>& 
     keepRecords();
 }
 
-void CloudSync::merge(const QList<Record>& records, const QList<RecordDeletion>& deletions)
+void CloudSync::merge(const QList<Record>& records, const QList<RecordDeletion>& deletions, bool metOnSend)
 {
     const Date now = clock::now();
     QList<Saying> remote;
     QList<QUuid> deleted;
+    // Sayings deleted elsewhere while they held a change made here since they last went (a save
+    // pending, or the save the deletion turned away). A deletion may be a fold's: the same words
+    // added on another computer too, folded there into the earlier copy. The change then goes
+    // into that copy, as a fold here takes a copy's details, rather than being lost with the
+    // copy; without a copy of the same words to take it, the deletion wins as always.
+    QSet<QUuid> going;
     for (const Record& record : records) {
         if (record.recordID.zoneID != zoneID())
             continue;
@@ -214,7 +220,13 @@ void CloudSync::merge(const QList<Record>& records, const QList<RecordDeletion>&
         forget(name);
         if (deletion.recordType == sayingType) {
             if (const std::optional<QUuid> id = sayingID(name)) {
-                deleted.append(*id);
+                const bool changedHere =
+                    metOnSend ||
+                    (engine_ && engine_->state().isPending(PendingRecordZoneChange::saveRecord(deletion.recordID)));
+                if (changedHere && model_.store().saying(*id))
+                    going.insert(*id);
+                else
+                    deleted.append(*id);
                 continue;
             }
         }
@@ -226,8 +238,36 @@ void CloudSync::merge(const QList<Record>& records, const QList<RecordDeletion>&
     for (const QUuid& id : model_.store().apply(remote, deleted))
         back.append(save(uuidText(id)));
     queue(back);
+    going.unite(awaitingFold_);
+    // A saying whose deletion the engine knows is on its way out too, whatever was remembered
+    // of it before a restart: it is never the copy a fold keeps.
+    const auto isGoing = [&](const QUuid& id) {
+        return going.contains(id) || (engine_ && engine_->knowsDeleted(RecordID{uuidText(id), zoneID()}));
+    };
     // Each fold is reported through the store's change callback, which queues it.
-    model_.foldDuplicates(now);
+    model_.foldDuplicates(now, isGoing);
+    QList<QUuid> left;
+    for (const QUuid& id : std::as_const(going)) {
+        if (model_.store().saying(id))
+            left.append(id);
+    }
+    if (metOnSend && !left.isEmpty()) {
+        // The copy a fold elsewhere kept may not be here yet: the fold was made there with it,
+        // and this computer has not fetched since. The saying waits for the next fetch, its
+        // save no longer pending (the deletion turns every save away).
+        QList<PendingRecordZoneChange> saves;
+        for (const QUuid& id : std::as_const(left)) {
+            awaitingFold_.insert(id);
+            saves.append(save(uuidText(id)));
+        }
+        if (engine_)
+            engine_->state().remove(saves);
+        fetchNow();
+    } else if (!metOnSend) {
+        awaitingFold_.clear();
+        if (!left.isEmpty())
+            model_.store().apply({}, left);
+    }
     model_.ensureCurrent(now);
 }
 

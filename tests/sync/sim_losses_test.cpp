@@ -388,6 +388,30 @@ TEST(SimLossesTest, WhatIsHeldAgainCountsAndWhatNothingHoldsIsExcused)
              s.world.server.faults.away = true;
              s.quit(0);
          }},
+        {"the same words typed with no note on one computer, folded into the other's copy while anything may be lost",
+         [](Script& s) {
+             SimRecord::SameWords group;
+             group.text = QStringLiteral("Same words");
+             for (const int computer : {0, 1}) {
+                 s.world.actFor(computer);
+                 SayingDraft draft;
+                 draft.text = group.text;
+                 if (computer == 0)
+                     draft.note = QStringLiteral("note");
+                 else
+                     draft.link = QStringLiteral("https://example.org/1");
+                 group.copies.append(*s.device(computer).model->add(draft, s.world.now(computer)));
+                 s.record.inSameWords.insert(group.copies.last().id);
+             }
+             s.record.sameWords.append(group);
+             // The copy without a note leaves every place as the fold reaches them: its link, in
+             // the saying that stays, holds it.
+             s.event([&] {
+                 ASSERT_TRUE(s.settle());
+                 s.world.computers[1].engine()->fetchChanges();
+                 ASSERT_TRUE(s.settle());
+             });
+         }},
         {"an edit that could not be saved, gone with a clean quit while the server was away",
          [](Script& s) {
              const QUuid id = s.add(0, QStringLiteral("Edited"));
