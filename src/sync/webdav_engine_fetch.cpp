@@ -210,6 +210,13 @@ void WebDavSyncEngine::dropDeletedHere(ReadResult& result)
             deleted.insert(name);
     }
     state_.remove(outdated);
+    // A saying's copy is handed on all the same: its deletion may be a fold's, made here with a
+    // saying of the same words that a list's file put back has lost since, and the copy is all
+    // that is left of what the fold took from it (CloudSync::merge folds it in again).
+    for (const Record& record : result.records) {
+        if (record.recordType == sayingType)
+            deleted.remove(record.recordID.recordName);
+    }
     // A marker one generation on from a copy known here as its file was (not a write of this
     // computer's that got no answer), read while a save of the record waits: the delegate tells
     // whether that save is the copy sent again, which yields to it, or made since.
@@ -224,7 +231,8 @@ void WebDavSyncEngine::dropDeletedHere(ReadResult& result)
             removalsOfKnownCopies_.insert(name);
     }
     // The coordinator also passes over a fetched record whose deletion is pending (CloudSync::merge
-    // asks the same state, after the outdated ones left it): either check alone keeps the deletion.
+    // asks the same state, after the outdated ones left it): either check alone keeps the deletion,
+    // and for a saying the coordinator's alone does.
     result.records.removeIf([&](const Record& record) { return deleted.contains(record.recordID.recordName); });
     // A record made here again over a deletion known here, its save still to go, stays too: a
     // marker read now of no later generation is that very deletion.

@@ -5,8 +5,11 @@
 #include "sim_world.h"
 
 #include "core/saying_import.h"
+#include "core/uuid_text.h"
+#include "sync/webdav_protocol.h"
 #include "support/printers.h"
 
+#include <chrono>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -160,5 +163,61 @@ TEST(SimSameWordsTest, ACopyTheUserDeletedStaysDeletedWhateverItsOtherComputerCh
     for (const SimComputer& computer : world.computers) {
         SCOPED_TRACE(computer.index);
         EXPECT_TRUE(withWords(computer, secondCopy().text).isEmpty());
+    }
+}
+
+TEST(SimSameWordsTest, AFoldLostWithTheSayingsFilePutBackBeforeItWentIsMadeAgainFromTheServersCopies)
+{
+    // A change waits a while before it goes, so that a computer can be killed in between.
+    WebDavSyncEngine::Timing timing = simulatedTiming();
+    timing.sendDelay = std::chrono::seconds(5);
+    SimWorld world(1, timing);
+    world.actFor(0);
+    world.computers[0].device->add(QStringLiteral("Other words"));
+    ASSERT_TRUE(world.settle(settleLimit));
+    // The first computer's list before either copy. The second computer adds the first copy, the
+    // first computer the second a second later; each sends its own, the second computer first,
+    // finding nothing of the other's.
+    world.keepCopy(0, QStringLiteral("sayings.json"));
+    world.actFor(1);
+    const QUuid kept = world.computers[1].device->model->add(firstCopy(), world.now(1))->id;
+    world.pass(1000);
+    world.actFor(0);
+    const QUuid folded = world.computers[0].device->model->add(secondCopy(), world.now(0))->id;
+
+    // Then the first computer fetches the first copy and folds its own into it. It is killed
+    // before the fold goes, and its list comes back from before either copy: its engine's state
+    // holds the fold's deletion and the save of the saying kept, the server both copies as they
+    // were sent.
+    const auto hasFolded = [&] {
+        const std::optional<Saying> saying = world.computers[0].device->store().saying(kept);
+        return saying && saying->themes == QStringList{"Greece"};
+    };
+    for (int step = 0; step < 10000 && !hasFolded(); ++step)
+        world.pass(1);
+    ASSERT_TRUE(hasFolded());
+    world.pass(100);
+    world.stop(0, true);
+    for (const QUuid& id : {kept, folded}) {
+        const auto file = world.server.files().constFind(uuidText(id));
+        ASSERT_NE(file, world.server.files().cend());
+        QString why;
+        const std::optional<webdav::RecordFile> record = webdav::decodeRecordFile(file->content, &why);
+        ASSERT_TRUE(record && !record->deleted);
+    }
+    ASSERT_TRUE(world.putBack(0, QStringLiteral("sayings.json")));
+    world.start(0);
+    ASSERT_TRUE(exchange(world));
+
+    for (const SimComputer& computer : world.computers) {
+        SCOPED_TRACE(computer.index);
+        const QList<Saying> sayings = withWords(computer, firstCopy().text);
+        ASSERT_EQ(sayings.size(), 1);
+        const Saying& saying = sayings.first();
+        EXPECT_EQ(saying.id, kept);
+        EXPECT_EQ(saying.work.toStdString(), secondCopy().work.toStdString());
+        EXPECT_EQ(saying.note.toStdString(), "Carved at the temple.\n\nHeard in class.");
+        EXPECT_EQ(saying.themes, QStringList({"Greece"}));
+        EXPECT_EQ(saying.rating, 2);
     }
 }
