@@ -219,6 +219,13 @@ void CloudSync::merge(const QList<Record>& records, const QList<RecordDeletion>&
         if (deletion.recordID.zoneID != zoneID())
             continue;
         const QString& name = deletion.recordID.recordName;
+        // An added collection whose save waits here with no fields kept for it is the user's adding
+        // again, made after this computer forgot the collection's file with its removal; a marker
+        // that removes the very copy the engine knew before is that removal (its state may have
+        // been put back from before it), and the adding goes over it.
+        if (engine_ && name.startsWith(addedPrefix) && engine_->readRemovalOfKnownCopy(deletion.recordID) &&
+            !kept_.systemFields(name))
+            continue;
         forget(name);
         if (deletion.recordType == sayingType) {
             if (const std::optional<QUuid> id = sayingID(name)) {

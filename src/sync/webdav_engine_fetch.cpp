@@ -7,6 +7,7 @@
 #include "webdav_client.h"
 #include "webdav_protocol.h"
 
+#include <QPointer>
 #include <QRegularExpression>
 #include <QUuid>
 
@@ -216,6 +217,19 @@ void WebDavSyncEngine::dropDeletedHere(ReadResult& result)
         if (record.recordType == sayingType)
             deleted.remove(record.recordID.recordName);
     }
+    // A marker one generation on from a copy known here as its file was (not a write of this
+    // computer's that got no answer), read while a save of the record waits: the delegate tells
+    // whether that save is the copy sent again, which yields to it, or made since.
+    removalsOfKnownCopies_.clear();
+    for (const RecordDeletion& deletion : std::as_const(result.deletions)) {
+        const QString& name = deletion.recordID.recordName;
+        const auto known = kept_.records.constFind(name);
+        if (known != kept_.records.cend() && !known->type.isEmpty() && known->type != sayingType &&
+            !known->deleted && !known->olderFile && known->tag != noFileTag &&
+            state_.isPending(PendingRecordZoneChange::saveRecord(deletion.recordID)) &&
+            result.next.records.value(name).generation == known->generation + 1)
+            removalsOfKnownCopies_.insert(name);
+    }
     // The coordinator also passes over a fetched record whose deletion is pending (CloudSync::merge
     // asks the same state, after the outdated ones left it): either check alone keeps the deletion,
     // and for a saying the coordinator's alone does.
@@ -270,9 +284,15 @@ bool WebDavSyncEngine::applyRead(ReadResult& result, bool asEvents)
         if (!deliver(changes))
             return false;
     }
-    if (!asEvents || (result.records.isEmpty() && result.deletions.isEmpty()))
+    if (!asEvents || (result.records.isEmpty() && result.deletions.isEmpty())) {
+        removalsOfKnownCopies_.clear();
         return true;
-    return deliver(FetchedRecordZoneChanges{result.records, result.deletions});
+    }
+    const QPointer<WebDavSyncEngine> self(this);
+    const bool delivered = deliver(FetchedRecordZoneChanges{result.records, result.deletions});
+    if (self)
+        removalsOfKnownCopies_.clear();
+    return delivered;
 }
 
 void WebDavSyncEngine::readZone(std::function<void(ReadResult)> done)
