@@ -137,8 +137,9 @@ Saying merged(const Saying& local, const Saying& remote)
     return result;
 }
 
-QList<Fold> duplicates(const QList<Saying>& sayings)
+QList<Fold> duplicates(const QList<Saying>& sayings, const std::function<bool(const QUuid&)>& going)
 {
+    const auto isGoing = [&going](const Saying* saying) { return going && going(saying->id); };
     QHash<QString, qsizetype> groupOfKey;
     QList<QList<const Saying*>> groups;
     for (const Saying& saying : sayings) {
@@ -165,9 +166,11 @@ QList<Fold> duplicates(const QList<Saying>& sayings)
                 return a->addedAt < b->addedAt;
             return uuidText(a->id) < uuidText(b->id);
         });
+        // A copy on its way out is never kept: the copies that stay come first, each part in order.
+        std::stable_partition(group.begin(), group.end(), [&](const Saying* saying) { return !isGoing(saying); });
         // A copy that credits someone else, or names another work or link, would lose it in the
         // fold: it stays, and the copies left over fold among themselves the same way.
-        while (group.size() >= 2) {
+        while (group.size() >= 2 && !isGoing(group.front())) {
             Fold fold{*group.front(), {}};
             Saying& kept = fold.kept;
             QList<const Saying*> left;

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QUuid>
 
+#include <functional>
+
 namespace quillet::SayingMerge {
 
 // Duplicates folded into the earliest-added of them.
@@ -30,6 +32,9 @@ Saying merged(const Saying& local, const Saying& remote);
 // its computer): that was a wake with the rest in view.
 // A copy whose credit, work or link is set and differs from the kept saying's is not folded in:
 // it stays, and such copies fold among themselves, each group of them into its earliest.
-QList<Fold> duplicates(const QList<Saying>& sayings);
+// A copy that `going` names (deleted elsewhere while it held a change made here since) is never
+// the one kept: it folds into the earliest-added copy that stays and fits, or into none (it is
+// then in no fold, for the caller to remove).
+QList<Fold> duplicates(const QList<Saying>& sayings, const std::function<bool(const QUuid&)>& going = {});
 
 } // namespace quillet::SayingMerge

@@ -153,8 +153,9 @@ public:
     void neverShow(const QUuid& id, Date now);
     // Folds own sayings with the same words into one (SayingStore::foldDuplicates) and gives the
     // removed ids. When the current saying goes, the saying it was folded into becomes current,
-    // not counted as shown; then ensureCurrent(now).
-    QList<QUuid> foldDuplicates(Date now);
+    // not counted as shown; then ensureCurrent(now). A saying that `going` names is never the
+    // one kept.
+    QList<QUuid> foldDuplicates(Date now, const std::function<bool(const QUuid&)>& going = {});
     void setCollection(const QString& id, bool enabled, Date now);
     bool addCollection(const SharedCollection& collection, Date now);
     void removeCollection(const QString& id, Date now);

@@ -78,10 +78,10 @@ std::optional<Saying> SayingModel::keep(const QUuid& id, Date now)
     return copy;
 }
 
-QList<QUuid> SayingModel::foldDuplicates(Date now)
+QList<QUuid> SayingModel::foldDuplicates(Date now, const std::function<bool(const QUuid&)>& going)
 {
     QHash<QUuid, QUuid> keptFor;
-    const QList<QUuid> dropped = store_->foldDuplicates(&keptFor);
+    const QList<QUuid> dropped = store_->foldDuplicates(&keptFor, going);
     // The same words stay on screen: the copy kept takes the current one's place, as a copy
     // kept from a collection does, without counting as a new showing.
     if (currentID_) {

@@ -354,9 +354,9 @@ QList<QUuid> SayingStore::apply(const QList<Saying>& remote, const QList<QUuid>&
     return differing;
 }
 
-QList<QUuid> SayingStore::foldDuplicates(QHash<QUuid, QUuid>* keptFor)
+QList<QUuid> SayingStore::foldDuplicates(QHash<QUuid, QUuid>* keptFor, const std::function<bool(const QUuid&)>& going)
 {
-    const QList<SayingMerge::Fold> folds = SayingMerge::duplicates(sayings_);
+    const QList<SayingMerge::Fold> folds = SayingMerge::duplicates(sayings_, going);
     if (folds.isEmpty())
         return {};
     // Folding replaces sayings and keeps their ids and words, so the indices hold until the

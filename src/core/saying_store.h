@@ -79,8 +79,10 @@ public:
     QList<QUuid> apply(const QList<Saying>& remote, const QList<QUuid>& deleted);
     // Folds own sayings with the same text into the earliest-added one, as one change with one
     // save; gives the removed ids, and in `keptFor`, when given, the id of the saying each one
-    // was folded into.
-    QList<QUuid> foldDuplicates(QHash<QUuid, QUuid>* keptFor = nullptr);
+    // was folded into. A saying that `going` names is never the one kept
+    // (SayingMerge::duplicates); one that folds into none stays.
+    QList<QUuid> foldDuplicates(QHash<QUuid, QUuid>* keptFor = nullptr,
+                                const std::function<bool(const QUuid&)>& going = {});
 
 signals:
     // Fires at every append, replacement or removal in the list; a batch is one change: the

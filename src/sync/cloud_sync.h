@@ -206,8 +206,9 @@ private:
     std::optional<Record> kept(const RecordID& id, const QString& type) const;
     // False when the record was skipped.
     bool takeRecord(const Record& record, QList<Saying>& remote, Date now);
-    // take() without writing the system fields.
-    void merge(const QList<Record>& records, const QList<RecordDeletion>& deletions);
+    // take() without writing the system fields. `metOnSend`: the deletions were met by saves of
+    // this computer's changes, which they turned away.
+    void merge(const QList<Record>& records, const QList<RecordDeletion>& deletions, bool metOnSend = false);
 
     void accountChanged(const SyncEngine::AccountChange& change);
     void zonesChanged(const SyncEngine::FetchedDatabaseChanges& changes);
@@ -284,6 +285,9 @@ private:
     QSet<QString> refillTaken_;
     // The sayings the refill could not read: their saves wait until a later fetch takes the copy.
     QSet<QString> leftUnread_;
+    // Sayings changed here whose deletion a save met: they stay until the next fetch, which may
+    // bring the copy of the same words they were folded into elsewhere (see merge).
+    QSet<QUuid> awaitingFold_;
     // When this run's refill began: a saying changed since then holds the user's edit.
     Date refillSince_;
     // Tells a catch-up's answers from those of a run that ended when its engine was detached.

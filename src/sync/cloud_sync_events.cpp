@@ -285,10 +285,10 @@ void CloudSync::sent(const SyncEngine::SentRecordZoneChanges& changes)
         const RecordID& id = failure.record.recordID;
         switch (failure.error.code) {
         case SyncError::unknownItem:
-            merge({}, {RecordDeletion{id, failure.record.recordType}});
+            merge({}, {RecordDeletion{id, failure.record.recordType}}, true);
             // What no deletion takes away here (the collection choices, the schedule times) goes
-            // again, in place of the deleted record.
-            if (outgoing(id.recordName))
+            // again, in place of the deleted record; a saying that stays waits for a fetch.
+            if (failure.record.recordType != sayingType && outgoing(id.recordName))
                 queue({save(id.recordName)});
             break;
         case SyncError::serverRecordChanged:

@@ -7,6 +7,7 @@
 #include "core/clock.h"
 #include "core/collection_store.h"
 #include "core/json.h"
+#include "core/saying_import.h"
 #include "core/saying_model.h"
 #include "core/saying_store.h"
 #include "core/shared_collection.h"
@@ -178,17 +179,31 @@ void CloudSync::take(const QList<Record>& records, const QList<RecordDeletion>& 
     keepRecords();
 }
 
-void CloudSync::merge(const QList<Record>& records, const QList<RecordDeletion>& deletions)
+void CloudSync::merge(const QList<Record>& records, const QList<RecordDeletion>& deletions, bool metOnSend)
 {
     const Date now = clock::now();
     QList<Saying> remote;
     QList<QUuid> deleted;
+    // Sayings deleted elsewhere while they held a change made here since they last went (a save
+    // pending, or the save the deletion turned away). A deletion may be a fold's: the same words
+    // added on another computer too, folded there into the earlier copy. The change then goes
+    // into that copy, as a fold here takes a copy's details, rather than being lost with the
+    // copy; without a copy of the same words to take it, the deletion wins as always.
+    QSet<QUuid> going;
+    // Server copies of sayings deleted here, the deletion still to go (see below).
+    QList<Saying> deletedHere;
     for (const Record& record : records) {
         if (record.recordID.zoneID != zoneID())
             continue;
         // Deleted here, with the deletion still to go: the server's copy does not bring it back.
-        if (engine_ && engine_->state().isPending(PendingRecordZoneChange::deleteRecord(record.recordID)))
+        if (engine_ && engine_->state().isPending(PendingRecordZoneChange::deleteRecord(record.recordID))) {
+            QString why;
+            if (record.payload && record.recordType == sayingType && record.payload->size() <= payloadLimit) {
+                if (std::optional<Saying> saying = checkedSaying(record, &why))
+                    deletedHere.append(std::move(*saying));
+            }
             continue;
+        }
         if (!record.payload)
             remember(record, false);
         else if (takeRecord(record, remote, now)) {
@@ -204,10 +219,23 @@ void CloudSync::merge(const QList<Record>& records, const QList<RecordDeletion>&
         if (deletion.recordID.zoneID != zoneID())
             continue;
         const QString& name = deletion.recordID.recordName;
+        // An added collection whose save waits here with no fields kept for it is the user's adding
+        // again, made after this computer forgot the collection's file with its removal; a marker
+        // that removes the very copy the engine knew before is that removal (its state may have
+        // been put back from before it), and the adding goes over it.
+        if (engine_ && name.startsWith(addedPrefix) && engine_->readRemovalOfKnownCopy(deletion.recordID) &&
+            !kept_.systemFields(name))
+            continue;
         forget(name);
         if (deletion.recordType == sayingType) {
             if (const std::optional<QUuid> id = sayingID(name)) {
-                deleted.append(*id);
+                const bool changedHere =
+                    metOnSend ||
+                    (engine_ && engine_->state().isPending(PendingRecordZoneChange::saveRecord(deletion.recordID)));
+                if (changedHere && model_.store().saying(*id))
+                    going.insert(*id);
+                else
+                    deleted.append(*id);
                 continue;
             }
         }
@@ -219,8 +247,68 @@ void CloudSync::merge(const QList<Record>& records, const QList<RecordDeletion>&
     for (const QUuid& id : model_.store().apply(remote, deleted))
         back.append(save(uuidText(id)));
     queue(back);
+    // A deletion still to go may be a fold's, made here with the saying kept, whose save is
+    // pending too: the list's file put back after a kill loses the fold, and the list refilled
+    // from the server holds the kept saying without what it took. The server's copy of the
+    // deleted saying folds into it again, rather than going with its details; a copy no saying
+    // of its words with a save pending takes goes as deleted.
+    QSet<QUuid> foldAgain;
+    if (!deletedHere.isEmpty()) {
+        QHash<QString, const Saying*> changedHere;
+        for (const Saying& saying : model_.store().sayings()) {
+            if (!saying.collectionID &&
+                engine_->state().isPending(PendingRecordZoneChange::saveRecord(RecordID{uuidText(saying.id), zoneID()})))
+                changedHere.insert(SayingImport::key(saying.text), &saying);
+        }
+        QList<Saying> copies;
+        for (const Saying& copy : std::as_const(deletedHere)) {
+            const QString key = SayingImport::key(copy.text);
+            if (!key.isEmpty() && changedHere.contains(key) && !model_.store().saying(copy.id)) {
+                copies.append(copy);
+                foldAgain.insert(copy.id);
+            }
+        }
+        if (!copies.isEmpty())
+            model_.store().apply(copies, {});
+    }
+    going.unite(awaitingFold_);
+    // A saying whose deletion the engine knows is on its way out too, whatever was remembered
+    // of it before a restart: it is never the copy a fold keeps.
+    const auto isGoing = [&](const QUuid& id) {
+        return going.contains(id) || foldAgain.contains(id) ||
+               (engine_ && engine_->knowsDeleted(RecordID{uuidText(id), zoneID()}));
+    };
     // Each fold is reported through the store's change callback, which queues it.
-    model_.foldDuplicates(now);
+    model_.foldDuplicates(now, isGoing);
+    QList<QUuid> unfolded;
+    for (const QUuid& id : std::as_const(foldAgain)) {
+        if (model_.store().saying(id))
+            unfolded.append(id);
+    }
+    if (!unfolded.isEmpty())
+        model_.store().apply({}, unfolded);
+    QList<QUuid> left;
+    for (const QUuid& id : std::as_const(going)) {
+        if (model_.store().saying(id))
+            left.append(id);
+    }
+    if (metOnSend && !left.isEmpty()) {
+        // The copy a fold elsewhere kept may not be here yet: the fold was made there with it,
+        // and this computer has not fetched since. The saying waits for the next fetch, its
+        // save no longer pending (the deletion turns every save away).
+        QList<PendingRecordZoneChange> saves;
+        for (const QUuid& id : std::as_const(left)) {
+            awaitingFold_.insert(id);
+            saves.append(save(uuidText(id)));
+        }
+        if (engine_)
+            engine_->state().remove(saves);
+        fetchNow();
+    } else if (!metOnSend) {
+        awaitingFold_.clear();
+        if (!left.isEmpty())
+            model_.store().apply({}, left);
+    }
     model_.ensureCurrent(now);
 }
 

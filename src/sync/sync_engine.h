@@ -283,6 +283,11 @@ public:
     virtual bool knowsRecord(const RecordID&) const { return true; }
     // Whether the newest the engine's own bookkeeping knows of the record is its deletion.
     virtual bool knowsDeleted(const RecordID&) const { return false; }
+    // While the records and deletions a fetch read are handed over: whether the record's deletion
+    // read now is of the very copy the engine's own bookkeeping knew last (answered, one
+    // generation before the marker), while a save of the record waits here. Such a save, when the
+    // delegate knows nothing of the record's file, was made after that deletion.
+    virtual bool readRemovalOfKnownCopy(const RecordID&) const { return false; }
     // Reads again, with the next fetch, every record whose copy the engine's own bookkeeping
     // counts as delivered while `taken` (given the record's name and the copy's change tag) says
     // the delegate does not hold that copy. The engine's state may run ahead of what the

@@ -7,6 +7,7 @@
 #include "webdav_client.h"
 #include "webdav_protocol.h"
 
+#include <QPointer>
 #include <QRegularExpression>
 #include <QUuid>
 
@@ -209,8 +210,29 @@ void WebDavSyncEngine::dropDeletedHere(ReadResult& result)
             deleted.insert(name);
     }
     state_.remove(outdated);
+    // A saying's copy is handed on all the same: its deletion may be a fold's, made here with a
+    // saying of the same words that a list's file put back has lost since, and the copy is all
+    // that is left of what the fold took from it (CloudSync::merge folds it in again).
+    for (const Record& record : result.records) {
+        if (record.recordType == sayingType)
+            deleted.remove(record.recordID.recordName);
+    }
+    // A marker one generation on from a copy known here as its file was (not a write of this
+    // computer's that got no answer), read while a save of the record waits: the delegate tells
+    // whether that save is the copy sent again, which yields to it, or made since.
+    removalsOfKnownCopies_.clear();
+    for (const RecordDeletion& deletion : std::as_const(result.deletions)) {
+        const QString& name = deletion.recordID.recordName;
+        const auto known = kept_.records.constFind(name);
+        if (known != kept_.records.cend() && !known->type.isEmpty() && known->type != sayingType &&
+            !known->deleted && !known->olderFile && known->tag != noFileTag &&
+            state_.isPending(PendingRecordZoneChange::saveRecord(deletion.recordID)) &&
+            result.next.records.value(name).generation == known->generation + 1)
+            removalsOfKnownCopies_.insert(name);
+    }
     // The coordinator also passes over a fetched record whose deletion is pending (CloudSync::merge
-    // asks the same state, after the outdated ones left it): either check alone keeps the deletion.
+    // asks the same state, after the outdated ones left it): either check alone keeps the deletion,
+    // and for a saying the coordinator's alone does.
     result.records.removeIf([&](const Record& record) { return deleted.contains(record.recordID.recordName); });
     // A record made here again over a deletion known here, its save still to go, stays too: a
     // marker read now of no later generation is that very deletion.
@@ -269,9 +291,15 @@ bool WebDavSyncEngine::applyRead(ReadResult& result, bool asEvents)
         if (!deliver(changes))
             return false;
     }
-    if (!asEvents || (result.records.isEmpty() && result.deletions.isEmpty()))
+    if (!asEvents || (result.records.isEmpty() && result.deletions.isEmpty())) {
+        removalsOfKnownCopies_.clear();
         return true;
-    return deliver(FetchedRecordZoneChanges{result.records, result.deletions});
+    }
+    const QPointer<WebDavSyncEngine> self(this);
+    const bool delivered = deliver(FetchedRecordZoneChanges{result.records, result.deletions});
+    if (self)
+        removalsOfKnownCopies_.clear();
+    return delivered;
 }
 
 void WebDavSyncEngine::readZone(std::function<void(ReadResult)> done)

@@ -446,11 +446,12 @@ void WebDavSyncEngine::readServerCopy(const Record& record, bool yieldsToMarker,
             batchAnswered(batch);
             return;
         } else {
-            // The folder is there (the save met a changed copy): a 409 is no missing folder.
+            // The folder is there (the save met a changed copy): a 409 is no missing folder. The
+            // change stays pending whatever kept the copy back: the next sync sends it again.
             error = readErrorFor(response);
             batch->passing = batch->passing || shouldRetry(response);
         }
-        if (!shouldRetry(response) || response.isSuccess())
+        if (response.isSuccess())
             batch->finished.append(change);
         batch->sent.failedRecordSaves.append({record, error});
         batchAnswered(batch);

@@ -121,6 +121,10 @@ public:
     void reportStateNow() override { reportState(); }
     bool knowsRecord(const RecordID& id) const override { return kept_.records.contains(id.recordName); }
     bool knowsDeleted(const RecordID& id) const override;
+    bool readRemovalOfKnownCopy(const RecordID& id) const override
+    {
+        return removalsOfKnownCopies_.contains(id.recordName);
+    }
     QSet<QString>
     readAgainUnless(const std::function<bool(const QString& name, const QString& changeTag)>& taken) override;
 
@@ -280,6 +284,9 @@ private:
     // The files taken in by the reads of a chain (each read leaving files for the next): a
     // later read of the chain leaves them to the first read after it.
     QSet<QString> chainRead_;
+    // The deletions of the read being handed over that remove the copy known here, a save of it
+    // waiting (readRemovalOfKnownCopy).
+    QSet<QString> removalsOfKnownCopies_;
 
     bool reporting_ = false;
     bool stateDirty_ = false;

@@ -2,6 +2,8 @@
 
 #include "support/printers.h"
 
+#include <QSet>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -381,4 +383,57 @@ TEST(SayingMergeTest, ARestGivenEitherCopyStaysUnlessTheWordsWereWokenWithItInVi
             EXPECT_EQ(SayingMerge::merged(kept, earlier), kept);
         }
     }
+}
+
+TEST(SayingMergeTest, ACopyOnItsWayOutIsNeverKeptAndFoldsIntoTheEarliestCopyThatStays)
+{
+    // Copies 0 to 3 in the order they were added; `going` names those deleted elsewhere. Each
+    // case gives the copy kept and the copies folded into it, or no fold.
+    const auto copy = [](double addedAt, const char* credit = "") {
+        Saying saying = own(addedAt == 1 ? "Same words." : "same  WORDS", addedAt);
+        saying.credit = credit;
+        saying.note = QStringLiteral("note %1").arg(addedAt);
+        return saying;
+    };
+    struct Case {
+        const char* name;
+        QList<Saying> copies;
+        QSet<int> going;
+        QList<int> fold; // kept first; empty: no fold
+    };
+    const QList<Case> cases{
+        {"the earliest copy going folds into the next", {copy(1), copy(2)}, {0}, {1, 0}},
+        {"a later copy going folds into the earliest", {copy(1), copy(2), copy(3)}, {1}, {0, 2, 1}},
+        {"two copies going fold into the one that stays", {copy(1), copy(2), copy(3)}, {0, 2}, {1, 0, 2}},
+        {"copies all going fold into none", {copy(1), copy(2)}, {0, 1}, {}},
+        {"a copy going that fits no copy that stays is in no fold", {copy(1, "Ann"), copy(2, "Bo")}, {0}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto going = [&](const QUuid& id) {
+            return std::ranges::any_of(c.going, [&](int i) { return c.copies.at(i).id == id; });
+        };
+        // The list in reverse order: the fold goes by when each copy was added.
+        QList<Saying> list = c.copies;
+        std::reverse(list.begin(), list.end());
+        const QList<SayingMerge::Fold> folds = SayingMerge::duplicates(list, going);
+        if (c.fold.isEmpty()) {
+            EXPECT_TRUE(folds.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(folds.size(), 1);
+        EXPECT_EQ(folds[0].kept.id, c.copies.at(c.fold.first()).id);
+        QList<QUuid> dropped;
+        QStringList notes{c.copies.at(c.fold.first()).note};
+        for (qsizetype i = 1; i < c.fold.size(); ++i) {
+            dropped.append(c.copies.at(c.fold.at(i)).id);
+            notes.append(c.copies.at(c.fold.at(i)).note);
+        }
+        EXPECT_EQ(folds[0].dropped, dropped);
+        EXPECT_EQ(folds[0].kept.note, notes.join(QStringLiteral("\n\n")));
+    }
+    // Nothing going: the earliest is kept, as ever.
+    const QList<Saying> two{copy(2), copy(1)};
+    EXPECT_EQ(SayingMerge::duplicates(two, [](const QUuid&) { return false; }), SayingMerge::duplicates(two));
+    EXPECT_EQ(SayingMerge::duplicates(two).first().kept.id, two.last().id);
 }

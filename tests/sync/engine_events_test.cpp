@@ -299,7 +299,15 @@ TEST_F(EngineEventsTest, EachSendFailureIsHandledByItsCode)
     const QString laterRun =
         QStringLiteral("Syncing failed, and is not tried again after a pause, only with a later sync: ");
     const Case cases[] = {
-        {SyncError::unknownItem, false, QString(), [](SyncDevice& d) { EXPECT_TRUE(d.store().sayings().isEmpty()); }},
+        // Deleted elsewhere: the change here is sent no more, and the saying goes with the fetch
+        // that follows (which would bring the copy of the same words a fold kept, to take it).
+        {SyncError::unknownItem, false, QString(),
+         [](SyncDevice& d) {
+             EXPECT_TRUE(d.pending().isEmpty());
+             settle();
+             EXPECT_TRUE(d.store().sayings().isEmpty());
+             EXPECT_TRUE(d.pending().isEmpty());
+         }},
         {SyncError::serverRecordChanged, false, QString(), unchanged},
         {SyncError::serverRecordChanged, true, QString(),
          [&](SyncDevice& d) {

@@ -197,6 +197,14 @@ bool holdsCopy(const Saying& saying, const Saying& copy)
 {
     if (saying.text != copy.text)
         return false;
+    if (copy.note.isEmpty()) {
+        const auto has = [](const QString& mine, const QString& theirs) { return theirs.isEmpty() || mine == theirs; };
+        return has(saying.credit, copy.credit) && has(saying.work, copy.work) && has(saying.link, copy.link) &&
+               // A fold keeps the kind of the saying it keeps, when it has one.
+               (!copy.kind || saying.kind) &&
+               std::all_of(copy.themes.cbegin(), copy.themes.cend(),
+                           [&](const QString& theme) { return saying.themes.contains(theme, Qt::CaseInsensitive); });
+    }
     const QStringList paragraphs = saying.note.split(QStringLiteral("\n\n"));
     return saying.note == copy.note || paragraphs.contains(copy.note);
 }
@@ -223,7 +231,7 @@ bool holdsCopyOf(const Saying& saying, const Saying& copy)
 {
     if (saying.id == copy.id)
         return saying.text == copy.text;
-    return !copy.note.isEmpty() && holdsCopy(saying, copy);
+    return holdsCopy(saying, copy);
 }
 
 QString sayingValue(const Saying& saying)

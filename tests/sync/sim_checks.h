@@ -100,10 +100,10 @@ QString stateKey(const QString& key);
 // than one act set shows only what each of them does; one no act set shows none.
 QSet<int> actsShown(const QList<SimRecord::Value>& values, const QString& value);
 // Whether a copy of the same words stands whole in a saying: its words, and its note as the note
-// or as one of its paragraphs.
+// or as one of its paragraphs; a copy without a note by its credit, work, link and themes, and a
+// kind if it had one.
 bool holdsCopy(const Saying& saying, const Saying& copy);
-// Whether a saying is a copy of the same words, or holds one folded in (known by its note; a
-// copy without a note is known by its id alone).
+// Whether a saying is a copy of the same words, or holds one folded in (as holdsCopy tells).
 bool holdsCopyOf(const Saying& saying, const Saying& copy);
 // Whether the same words may rest, from the user's rests and wakes of the sayings that held the
 // copies given (by their place): a rest still held stands unless a wake came after it, which may

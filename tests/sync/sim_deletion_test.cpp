@@ -506,3 +506,27 @@ TEST(SimDeletionTest, ADeletionStillToGoAtASwitchToAnotherAccountOverTheSameFold
         EXPECT_TRUE(world.server.holdsMarker(name));
     }
 }
+
+TEST(SimDeletionTest, ACollectionAddedAgainWhileTheServerRefusesToGiveItsFileStaysAdded)
+{
+    SimWorld world(1);
+    const SharedCollection stoics = stoicsCollection();
+    setCollection(world, 0, stoics, true);
+    ASSERT_TRUE(exchange(world));
+
+    // The server writes the collection's file but answers 409 to every read of it: the removal's
+    // marker goes, and the adding again made next meets it (412) without its copy being readable.
+    world.server.faults.refusedRead = stoics.id();
+    world.server.faults.refusedReadStatus = 409;
+    setCollection(world, 0, stoics, false);
+    ASSERT_TRUE(world.settle(settleLimit));
+    ASSERT_TRUE(world.server.holdsMarker(stoics.id()));
+    setCollection(world, 0, stoics, true);
+    world.pass(60000);
+
+    world.server.faults.refusedRead.clear();
+    ASSERT_TRUE(exchange(world));
+    for (const SimComputer& computer : world.computers)
+        EXPECT_TRUE(holds(computer, stoics.id())) << "computer " << computer.index;
+    EXPECT_FALSE(world.server.holdsMarker(stoics.id()));
+}

@@ -37,6 +37,25 @@ QByteArray fileBytes(const SimComputer& computer, const QString& name)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// What a record's file holds, the acts its writer knew with it; a marker holds no value.
+void addRecordFile(Holder& holder, const QString& name, const QByteArray& content, const QSet<int>& known)
+{
+    QString why;
+    const std::optional<webdav::RecordFile> file = webdav::decodeRecordFile(content, &why);
+    if (!file || file->deleted)
+        return;
+    const QJsonObject payload = QJsonDocument::fromJson(file->payload).object();
+    if (name.startsWith(CloudSync::addedPrefix)) {
+        holder.collections.insert(name);
+        holder.known.insert(name, known);
+    } else if (name == CloudSync::choicesName) {
+        holder.choices = payload;
+    } else if (!QUuid::fromString(name).isNull()) {
+        if (const auto saying = Saying::fromJson(payload, json::DateCoding::secondsSince2001))
+            holder.sayings.append(*saying);
+    }
+}
+
 QList<Holder> holders(const SimWorld& world)
 {
     QList<Holder> list;
@@ -63,23 +82,20 @@ QList<Holder> holders(const SimWorld& world)
     }
     Holder server;
     const auto& files = world.server.files();
-    for (auto it = files.cbegin(); it != files.cend(); ++it) {
-        QString why;
-        const std::optional<webdav::RecordFile> file = webdav::decodeRecordFile(it->content, &why);
-        if (!file || file->deleted)
+    for (auto it = files.cbegin(); it != files.cend(); ++it)
+        addRecordFile(server, it.key(), it->content, it->known);
+    list.append(server);
+    // A file read from the server before an event and taken in after it is held by its reader
+    // meanwhile, with what its writer knew.
+    for (const SimComputer& computer : world.computers) {
+        if (!computer.running)
             continue;
-        const QJsonObject payload = QJsonDocument::fromJson(file->payload).object();
-        if (it.key().startsWith(CloudSync::addedPrefix)) {
-            server.collections.insert(it.key());
-            server.known.insert(it.key(), it->known);
-        } else if (it.key() == CloudSync::choicesName) {
-            server.choices = payload;
-        } else if (!QUuid::fromString(it.key()).isNull()) {
-            if (const auto saying = Saying::fromJson(payload, json::DateCoding::secondsSince2001))
-                server.sayings.append(*saying);
+        for (const SimServer::Carried& read : world.server.carriedTo(computer.index)) {
+            Holder reader;
+            addRecordFile(reader, read.name, read.content, read.known);
+            list.append(reader);
         }
     }
-    list.append(server);
     return list;
 }
 
@@ -114,6 +130,47 @@ QStringList markUnheld(QList<SimRecord::Value>& values, const HeldValue& valueIn
         }
     }
     return told;
+}
+
+// The collection acts marked lost.
+QSet<int> lostActs(const SimRecord& record)
+{
+    QSet<int> lost;
+    for (const QList<SimRecord::CollectionAct>& acts : record.collections) {
+        for (const SimRecord::CollectionAct& act : acts) {
+            if (act.lost)
+                lost.insert(act.act);
+        }
+    }
+    return lost;
+}
+
+// After removals were lost (those marked now, not in `lostBefore`): an add one of them followed
+// that nothing else followed and no place holds (made and removed again on the same computer
+// before it went anywhere) went with it.
+void markAddsOnlyUnderLost(const QList<Holder>& places, SimRecord& record, const QSet<int>& lostBefore)
+{
+    for (auto it = record.collections.begin(); it != record.collections.end(); ++it) {
+        QList<SimRecord::CollectionAct>& acts = *it;
+        const auto heldIn = [&](int act) {
+            return std::any_of(places.cbegin(), places.cend(), [&](const Holder& holder) {
+                return holder.collections.contains(it.key()) && holder.known.value(it.key()).contains(act);
+            });
+        };
+        for (qsizetype i = 0; i < acts.size(); ++i) {
+            const SimRecord::CollectionAct add = acts.at(i);
+            if (!add.present || add.lost || heldIn(add.act))
+                continue;
+            const bool underLost = std::any_of(acts.cbegin(), acts.cend(), [&](const SimRecord::CollectionAct& b) {
+                return !b.present && b.lost && !lostBefore.contains(b.act) && b.knownBefore.contains(add.act);
+            });
+            const bool followed = std::any_of(acts.cbegin(), acts.cend(), [&](const SimRecord::CollectionAct& b) {
+                return !b.lost && b.act != add.act && b.knownBefore.contains(add.act);
+            });
+            if (underLost && !followed)
+                acts[i].lost = true;
+        }
+    }
 }
 
 } // namespace
@@ -165,14 +222,22 @@ std::shared_ptr<const SimHoldings> holdingsOf(const SimWorld& world)
                 QSet<int>(computer.known.value(name)).subtract(computer.forgotten.value(name)));
         holdings->deletions.unite(here);
     }
-    const auto& files = world.server.files();
-    for (auto it = files.cbegin(); it != files.cend(); ++it) {
+    const auto addMarker = [&](const QString& name, const QByteArray& content, const QSet<int>& known) {
         QString why;
-        const std::optional<webdav::RecordFile> file = webdav::decodeRecordFile(it->content, &why);
+        const std::optional<webdav::RecordFile> file = webdav::decodeRecordFile(content, &why);
         if (file && file->deleted) {
-            holdings->deletions.insert(it.key());
-            holdings->deletionActs[it.key()].unite(it->known);
+            holdings->deletions.insert(name);
+            holdings->deletionActs[name].unite(known);
         }
+    };
+    const auto& files = world.server.files();
+    for (auto it = files.cbegin(); it != files.cend(); ++it)
+        addMarker(it.key(), it->content, it->known);
+    for (const SimComputer& computer : world.computers) {
+        if (!computer.running)
+            continue;
+        for (const SimServer::Carried& read : world.server.carriedTo(computer.index))
+            addMarker(read.name, read.content, read.known);
     }
     return holdings;
 }
@@ -182,11 +247,19 @@ SimExcuses unsavedAtQuit(const SimWorld& world, int computer)
     const SimComputer& c = world.computers[computer];
     // The sync state is written at every quit: it fails only where its file cannot be saved.
     return {!c.device->store().isSaved(), !c.device->collections().choicesIsSaved(),
-            c.frozen.contains(QStringLiteral("sync-state.json")), !c.device->collections().addedIsSaved()};
+            c.frozen.contains(QStringLiteral("sync-state.json")), !c.device->collections().addedIsSaved(), computer};
 }
 
-QStringList markLost(const SimHoldings& before, const SimHoldings& after, SimRecord& record, const SimExcuses& excused)
+QStringList markLost(const SimHoldings& held, const SimHoldings& after, SimRecord& record, const SimExcuses& excused)
 {
+    // A computer that quits cleanly takes away only what it held: what other places changed in the
+    // meantime (a computer taking in a removal read just then) is none of its doing.
+    SimHoldings quitting;
+    if (excused.quitting >= 0) {
+        quitting = held;
+        quitting.places = {held.places.at(excused.quitting)};
+    }
+    const SimHoldings& before = excused.quitting >= 0 ? quitting : held;
     QStringList told;
     for (const QUuid& id : std::as_const(record.deletedSayings)) {
         const QString name = uuidText(id);
@@ -199,6 +272,7 @@ QStringList markLost(const SimHoldings& before, const SimHoldings& after, SimRec
                 told.append(QStringLiteral("the deletion of saying %1").arg(record.names.value(id)));
         }
     }
+    const QSet<int> lostBefore = lostActs(record);
     // A removal that no place holds any more: a copy of the collection that goes out may bring it
     // back. Only the removals nothing since supersedes are marked: the others decide nothing. One
     // marked that a place holds again (a marker that was on its way to a computer as the folder
@@ -225,6 +299,7 @@ QStringList markLost(const SimHoldings& before, const SimHoldings& after, SimRec
                 told.append(QStringLiteral("the removal of collection %1 (act %2)").arg(it.key()).arg(act.act));
         }
     }
+    markAddsOnlyUnderLost(after.places, record, lostBefore);
     // An add that no place holds any more; one that comes back with the event holds again. A list
     // or a file that holds the collection from an older add does not hold this one.
     for (auto it = record.collections.begin(); it != record.collections.end(); ++it) {
@@ -367,6 +442,7 @@ void markLostRemovals(const SimWorld& world, SimRecord& record, int computer,
                       const QHash<QString, QSet<int>>& copyKnown)
 {
     const SimComputer& here = world.computers[computer];
+    const QSet<int> lostBefore = lostActs(record);
     for (auto it = record.collections.begin(); it != record.collections.end(); ++it) {
         const QString& id = it.key();
         for (SimRecord::CollectionAct& act : *it) {
@@ -379,6 +455,7 @@ void markLostRemovals(const SimWorld& world, SimRecord& record, int computer,
             act.lost = !held;
         }
     }
+    markAddsOnlyUnderLost(holders(world), record, lostBefore);
 }
 
 void markPutBackPast(const SimWorld& world, SimRecord& record, std::optional<int> computer,

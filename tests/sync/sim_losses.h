@@ -5,7 +5,8 @@
 // only copy of a change that had not gone out yet: no computer and no server can give it back,
 // and the checks then ask for the latest value still held somewhere. Marked right after such an
 // event, from every place that can still give a value back: the running computers' lists, the
-// stopped computers' files, and the server's files. A clean quit that loses anything else is a
+// stopped computers' files, the server's files, and the files a running computer has read from
+// the server and not taken in yet. A clean quit that loses anything else is a
 // failure of its own: the program writes everything it holds as it goes.
 
 #include "sim_checks.h"
@@ -36,6 +37,8 @@ struct SimExcuses {
     bool deletions = true;
     // An add of a collection (added-collections.json).
     bool added = true;
+    // The computer that quits cleanly, when the event is such a quit: only what it held counts.
+    int quitting = -1;
 };
 // What a clean quit of the computer, running now, may lose: only lists whose last save failed.
 SimExcuses unsavedAtQuit(const SimWorld& world, int computer);

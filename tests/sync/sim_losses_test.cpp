@@ -244,6 +244,67 @@ TEST(SimLossesTest, WhatIsHeldAgainCountsAndWhatNothingHoldsIsExcused)
              ASSERT_TRUE(*lost);
              s.quit(1);
          }},
+        {"an add only the server holds, lost with the folder while its copy is on its way to a computer",
+         [](Script& s) {
+             s.quit(1);
+             s.quit(2);
+             // The first computer's list could not be saved: only the server holds the add.
+             s.world.freeze(0, QStringLiteral("added-collections.json"));
+             s.collection(0, true);
+             ASSERT_TRUE(s.settle());
+             s.world.thaw(0);
+             s.quit(0);
+             // The folder goes once the server has given the collection's file to the second
+             // computer, before that computer takes it in: it holds the add, and sends it again
+             // into the folder made again.
+             const auto lost = std::make_shared<bool>(false);
+             const QString read = QStringLiteral("1 GET %1 200").arg(stoics().id());
+             const qsizetype from = s.world.server.requests.size();
+             s.world.server.answering = [&s, lost, read, from, observing = s.world.server.answering](int computer) {
+                 if (computer == 1 && !*lost && s.world.server.requests.mid(from).contains(read)) {
+                     *lost = true;
+                     s.event([&] { s.world.server.loseFolder(true); });
+                 }
+                 observing(computer);
+             };
+             s.world.start(1);
+             ASSERT_TRUE(s.settle());
+             ASSERT_TRUE(*lost);
+         }},
+        {"a removal gone with an older sync state put back, after an add made again that went nowhere before it",
+         [](Script& s) {
+             s.world.keepCopy(0, QStringLiteral("sync-state.json"));
+             s.collection(0, true);
+             ASSERT_TRUE(s.settle());
+             s.collection(0, false);
+             ASSERT_TRUE(s.settle());
+             // Added again and removed again while the server is away: the marker there already
+             // holds the collection removed, and nothing else is written.
+             s.world.server.faults.away = true;
+             s.collection(0, true);
+             s.collection(0, false);
+             s.world.server.faults.away = false;
+             ASSERT_TRUE(s.settle());
+             s.quit(0);
+             s.putBack(0, QStringLiteral("sync-state.json"));
+         }},
+        {"a collection added while sync was off, taken away by a removal read elsewhere as another computer quits",
+         [](Script& s) {
+             s.world.switchSync(0, false);
+             s.collection(0, true);
+             s.collection(1, true);
+             s.world.pass(30000);
+             s.collection(1, false);
+             s.world.pass(30000);
+             // The first computer, its sync on again, takes in the removal while the third quits:
+             // the two acts never saw each other, and what the first does with the marker is none
+             // of the quit's doing.
+             s.world.switchSync(0, true);
+             s.event([&] {
+                 s.world.stop(2, false);
+                 ASSERT_TRUE(s.settle());
+             }, unsavedAtQuit(s.world, 2));
+         }},
         {"an adding still to go when an older list that holds the collection is put back",
          [](Script& s) {
              s.collection(0, true);
@@ -326,6 +387,33 @@ TEST(SimLossesTest, WhatIsHeldAgainCountsAndWhatNothingHoldsIsExcused)
              s.event([&] { s.world.server.emptyFolder(); });
              s.world.server.faults.away = true;
              s.quit(0);
+         }},
+        {"the same words typed with no note on one computer, folded into the other's copy while anything may be lost",
+         [](Script& s) {
+             SimRecord::SameWords group;
+             group.text = QStringLiteral("Same words");
+             for (const int computer : {0, 1}) {
+                 s.world.actFor(computer);
+                 SayingDraft draft;
+                 draft.text = group.text;
+                 draft.kind = allKinds().at(computer);
+                 if (computer == 0) {
+                     draft.note = QStringLiteral("note");
+                 } else {
+                     draft.link = QStringLiteral("https://example.org/1");
+                     draft.themes = {QStringLiteral("Wisdom")};
+                 }
+                 group.copies.append(*s.device(computer).model->add(draft, s.world.now(computer)));
+                 s.record.inSameWords.insert(group.copies.last().id);
+             }
+             s.record.sameWords.append(group);
+             // The copy without a note leaves every place as the fold reaches them: its link and
+             // theme, in the saying that stays, hold it, though that saying keeps its own kind.
+             s.event([&] {
+                 ASSERT_TRUE(s.settle());
+                 s.world.computers[1].engine()->fetchChanges();
+                 ASSERT_TRUE(s.settle());
+             });
          }},
         {"an edit that could not be saved, gone with a clean quit while the server was away",
          [](Script& s) {

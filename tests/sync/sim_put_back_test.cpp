@@ -434,3 +434,41 @@ TEST(SimPutBackTest, ASyncStateWrittenByThePreviousVersionIsStillOfTheSameAccoun
     EXPECT_TRUE(world.server.requests.mid(from).filter(QRegularExpression(QStringLiteral("^0 PUT "))).isEmpty());
     EXPECT_TRUE(holds(world.computers[0], haiku().id()));
 }
+
+TEST(SimPutBackTest, ACollectionAddedAgainAsTheFirstFetchAfterAnOlderSyncStateReadsItsOwnRemovalStaysAdded)
+{
+    SimWorld world(1);
+    const SharedCollection stoics = stoicsCollection();
+    world.actFor(0);
+    world.computers[0].device->model->addCollection(stoics, world.now(0));
+    ASSERT_TRUE(exchange(world));
+    // The first computer's sync state from while it held the collection.
+    world.keepCopy(0, QStringLiteral("sync-state.json"));
+    world.actFor(0);
+    world.computers[0].device->model->removeCollection(stoics.id(), world.now(0));
+    ASSERT_TRUE(exchange(world));
+    ASSERT_TRUE(world.server.holdsMarker(stoics.id()));
+    world.stop(0, false);
+    ASSERT_TRUE(world.putBack(0, QStringLiteral("sync-state.json")));
+
+    // Started again, its first fetch reads its own marker, which the older state knows nothing
+    // of; the user adds the collection again as the marker comes.
+    const QString read = QStringLiteral("0 GET %1 200").arg(stoics.id());
+    const qsizetype from = world.server.requests.size();
+    bool added = false;
+    world.server.answering = [&, observing = world.server.answering](int computer) {
+        observing(computer);
+        if (computer == 0 && !added && world.server.requests.mid(from).contains(read)) {
+            added = true;
+            world.actFor(0);
+            world.computers[0].device->model->addCollection(stoics, world.now(0));
+        }
+    };
+    world.start(0);
+    ASSERT_TRUE(world.settle(settleLimit));
+    ASSERT_TRUE(added);
+    ASSERT_TRUE(exchange(world));
+    for (const SimComputer& computer : world.computers)
+        EXPECT_TRUE(holds(computer, stoics.id())) << "computer " << computer.index;
+    EXPECT_FALSE(world.server.holdsMarker(stoics.id()));
+}

@@ -59,31 +59,50 @@ public:
         ++server_.onTheWay_;
         const bool reading = request.verb == "GET";
         readsOnTheWay_ += reading;
+        const int serial = ++serial_;
+        if (read)
+            carrying_.insert(serial, Carried{read->first, response.body, read->second});
         const int delay = std::uniform_int_distribution<int>(0, 2)(server_.random_);
-        QTimer::singleShot(delay, [this, response, read, reading, done = std::move(done)] {
+        QTimer::singleShot(delay, [this, response, read, reading, serial, done = std::move(done)] {
             --server_.onTheWay_;
             readsOnTheWay_ -= reading;
             if (server_.answering)
                 server_.answering(computer_);
             if (read && !response.cutOff)
                 heard_.append(*read);
+            if (response.cutOff)
+                carrying_.remove(serial);
             done(response);
             // What reads tell is learned once no other read is on its way to the reader: the
             // program takes in a round of reads as a whole, and a user acting before has not
             // seen it.
-            if (readsOnTheWay_ == 0 && server_.learned) {
-                for (const Read& heard : std::exchange(heard_, {}))
-                    server_.learned(computer_, heard.first, heard.second);
+            if (readsOnTheWay_ == 0) {
+                carrying_.clear();
+                if (server_.learned) {
+                    for (const Read& heard : std::exchange(heard_, {}))
+                        server_.learned(computer_, heard.first, heard.second);
+                }
             }
         });
     }
+
+    QList<Carried> carried() const { return carrying_.values(); }
 
 private:
     SimServer& server_;
     int computer_;
     int readsOnTheWay_ = 0;
     QList<Read> heard_;
+    // The reads answered and not taken in yet, by the order they were asked in.
+    QMap<int, Carried> carrying_;
+    int serial_ = 0;
 };
+
+QList<SimServer::Carried> SimServer::carriedTo(int computer) const
+{
+    const auto link = links_.constFind(computer);
+    return link == links_.cend() ? QList<Carried>() : (*link)->carried();
+}
 
 webdav::Transport& SimServer::transport(int computer)
 {

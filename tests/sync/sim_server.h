@@ -93,6 +93,15 @@ public:
     webdav::Transport& transport(int computer);
     // Whether an answer is still on its way.
     bool isQuiet() const { return onTheWay_ == 0; }
+    // A file's content that the server gave a computer to read and the computer has not taken in
+    // yet (the answer on its way, or come while other reads of its round still are), with the
+    // acts its writer knew: the reader holds it as much as the server did.
+    struct Carried {
+        QString name;
+        QByteArray content;
+        QSet<int> known;
+    };
+    QList<Carried> carriedTo(int computer) const;
 
     QUrl address() const { return QUrl(QStringLiteral("http://127.0.0.1:8080/dav/")); }
     qint64 nowMs() const;

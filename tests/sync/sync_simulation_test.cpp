@@ -66,6 +66,7 @@ const int seedsOnceFailing[] = {
     40006821, // the same
     477, // a change still to go, its list's file put back older: the file went over the server's later copy
     10017112, // a copy sent again over an older marker, a removal lost with the folder
+    10016625, // the choices read at a start, lost with the folder before the reader took them in
 };
 // The same for the collection stories.
 const int collectionSeedsOnceFailing[] = {
@@ -76,6 +77,8 @@ const int collectionSeedsOnceFailing[] = {
     20006297, // a removal still to go went with an older sync state put back
     30011996, // the same
     30003600, // a marker sent again met a copy made since; a removal after it went as the marker's generation
+    61503452, // an add only the server held, lost with the folder while its copy was on its way to a computer
+    92507402, // a removal gone with an older sync state, after an add made again that went nowhere
 };
 
 QString views(const SimWorld& world, const SimRecord& record)
