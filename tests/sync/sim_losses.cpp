@@ -283,6 +283,22 @@ QStringList markLost(const SimHoldings& held, const SimHoldings& after, SimRecor
                 if (!act.present && after.deletionActs.value(it.key()).contains(act.act))
                     act.lost = false;
             }
+            // A deletion of the collection still held says nothing of a later removal that only
+            // the places gone knew: that removal is lost all the same.
+            for (SimRecord::CollectionAct& act : *it) {
+                if (act.present || act.lost || !before.deletionActs.value(it.key()).contains(act.act) ||
+                    after.deletionActs.value(it.key()).contains(act.act))
+                    continue;
+                const bool superseded = std::any_of(it->cbegin(), it->cend(), [&](const SimRecord::CollectionAct& b) {
+                    return !b.lost && b.act != act.act && b.knownBefore.contains(act.act);
+                });
+                if (superseded)
+                    continue;
+                if (excused.deletions)
+                    act.lost = true;
+                else
+                    told.append(QStringLiteral("the removal of collection %1 (act %2)").arg(it.key()).arg(act.act));
+            }
             continue;
         }
         if (!before.deletions.contains(it.key()))

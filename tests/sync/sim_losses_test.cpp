@@ -376,6 +376,38 @@ TEST(SimLossesTest, WhatIsHeldAgainCountsAndWhatNothingHoldsIsExcused)
              // The marker the put-back state knows is not the removal: a later event finds it so.
              s.quit(1);
          }},
+        {"a removal sent while the sync state could not be saved, gone with the folder after the state "
+         "from before is put back, which still holds an older removal",
+         [](Script& s) {
+             s.quit(2);
+             s.collection(0, true);
+             ASSERT_TRUE(s.settle());
+             s.collection(0, false);
+             s.world.freeze(0, QStringLiteral("sync-state.json"));
+             ASSERT_TRUE(s.settle());
+             s.world.computers[1].engine()->fetchChanges();
+             ASSERT_TRUE(s.settle());
+             s.collection(1, true);
+             ASSERT_TRUE(s.settle());
+             // A clean quit that loses nothing; the losses' look would read the state file that
+             // cannot be saved now.
+             s.world.stop(1, false);
+             s.world.computers[0].engine()->fetchChanges();
+             ASSERT_TRUE(s.settle());
+             ASSERT_EQ(s.device(0).collections().added().size(), 1);
+             s.collection(0, false);
+             ASSERT_TRUE(s.settle());
+             s.world.thaw(0);
+             // The copy is the file as it was before its saves failed.
+             s.world.keepCopy(0, QStringLiteral("sync-state.json"));
+             s.quit(0);
+             s.putBack(0, QStringLiteral("sync-state.json"));
+             s.world.server.faults.away = true;
+             s.world.start(0);
+             s.world.pass(500);
+             s.event([&] { s.world.server.emptyFolder(); });
+             s.world.server.faults.away = false;
+         }},
         {"an added collection that could not be saved, gone with a clean quit after the server lost it",
          [](Script& s) {
              s.quit(1);

@@ -198,6 +198,7 @@ void SimWorld::freeze(int computer, const QString& name)
         return;
     QDir().mkpath(path);
     c.frozen.append(name);
+    c.knownAtFreeze.insert(name, c.known);
 }
 
 void SimWorld::thaw(int computer)
@@ -206,8 +207,11 @@ void SimWorld::thaw(int computer)
     for (const QString& name : std::as_const(c.frozen)) {
         const QString path = c.filePath(name);
         QDir(path).removeRecursively();
-        if (QFile::exists(path + QStringLiteral(".kept")))
-            QFile::rename(path + QStringLiteral(".kept"), path);
+        c.thawedContent.remove(name);
+        QFile file(path);
+        if (QFile::exists(path + QStringLiteral(".kept")) && QFile::rename(path + QStringLiteral(".kept"), path) &&
+            file.open(QIODevice::ReadOnly))
+            c.thawedContent.insert(name, file.readAll());
     }
     c.frozen.clear();
 }
@@ -217,8 +221,10 @@ void SimWorld::keepCopy(int computer, const QString& name)
     SimComputer& c = computers[computer];
     QFile file(c.filePath(name));
     if (!c.frozen.contains(name) && file.open(QIODevice::ReadOnly)) {
-        c.copies.insert(name, file.readAll());
-        c.knownAtCopy.insert(name, c.known);
+        const QByteArray content = file.readAll();
+        c.copies.insert(name, content);
+        const bool unwrittenSinceThaw = c.thawedContent.contains(name) && c.thawedContent.value(name) == content;
+        c.knownAtCopy.insert(name, unwrittenSinceThaw ? c.knownAtFreeze.value(name) : c.known);
     }
 }
 

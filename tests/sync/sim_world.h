@@ -32,6 +32,10 @@ struct SimComputer {
     // Older copies of files of its folder, by name, and the user acts known when each was taken.
     QHash<QString, QByteArray> copies;
     QHash<QString, QHash<QString, QSet<int>>> knownAtCopy;
+    // A file put in place again after a spell it could not be saved holds what it held before
+    // that spell, until the program writes it again: its bytes then, and the acts known then.
+    QHash<QString, QByteArray> thawedContent;
+    QHash<QString, QHash<QString, QSet<int>>> knownAtFreeze;
     // The user acts this computer knows of, by record name (from its own acts and its reads).
     QHash<QString, QSet<int>> known;
     // Of those, the acts its sync state no longer holds since one was put back from an older copy,
