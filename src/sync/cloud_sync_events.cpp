@@ -224,10 +224,11 @@ void CloudSync::zonesChanged(const SyncEngine::FetchedDatabaseChanges& changes)
             // added collection sent or fetched before is a copy sent again, and yields to a
             // removal met there, as a copy does: it keeps its fields, and so its change tag (its
             // content counts as sent no more). Only an adding the user made since goes over one.
-            const QHash<QString, QByteArray> digests = kept_.digestsByName();
-            for (auto it = digests.cbegin(); it != digests.cend(); ++it) {
+            // One kept so at an earlier reset, not yet sent or read again, stays so.
+            const QHash<QString, QByteArray> fields = kept_.systemFieldsByName();
+            for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
                 if (it.key().startsWith(addedPrefix))
-                    copies.remember(it.key(), *kept_.systemFields(it.key()), std::nullopt);
+                    copies.remember(it.key(), *it, std::nullopt);
             }
         }
         kept_ = std::move(copies);

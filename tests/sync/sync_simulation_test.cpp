@@ -80,6 +80,11 @@ const int collectionSeedsOnceFailing[] = {
     61503452, // an add only the server held, lost with the folder while its copy was on its way to a computer
     92507402, // a removal gone with an older sync state, after an add made again that went nowhere
 };
+// Collection seeds that once failed as told with the server troubles and the settings steps, and
+// are told so.
+const int collectionSeedsOnceFailingWithSettings[] = {
+    93509474, // a second folder made again before a collection went again took its fields away
+};
 
 QString views(const SimWorld& world, const SimRecord& record)
 {
@@ -144,17 +149,24 @@ void playSeeds(Kind kind, int fixed, int fixedSteps)
     QList<int> played;
     for (int seed = first; seed < first + stories; ++seed)
         played.append(seed);
-    const qsizetype ranged = played.size();
+    QSet<int> toldWithTroubles;
+    if (!plain)
+        toldWithTroubles = QSet<int>(played.cbegin(), played.cend());
     if (!qEnvironmentVariableIsSet("QUILLET_SIM_STORIES") && !qEnvironmentVariableIsSet("QUILLET_SIM_SEED")) {
-        if (kind == Kind::mixed)
+        if (kind == Kind::mixed) {
             played.append(QList<int>(std::begin(seedsOnceFailing), std::end(seedsOnceFailing)));
-        else
+        } else {
             played.append(QList<int>(std::begin(collectionSeedsOnceFailing), std::end(collectionSeedsOnceFailing)));
+            for (const int seed : collectionSeedsOnceFailingWithSettings) {
+                played.append(seed);
+                toldWithTroubles.insert(seed);
+            }
+        }
     }
     QList<int> failed;
     for (qsizetype i = 0; i < played.size(); ++i) {
         const int seed = played.at(i);
-        const Outcome outcome = play(quint32(seed), steps, kind, i < ranged && !plain);
+        const Outcome outcome = play(quint32(seed), steps, kind, toldWithTroubles.contains(seed));
         if (outcome.broken.isEmpty())
             continue;
         failed.append(seed);
